@@ -1,0 +1,257 @@
+#pragma once
+// The engine: scene objects, their behaviours and lifecycle, time, scenes and templates.
+//
+// A frame (`step`) runs, in order:
+//   scene loads advance -> physics steps (each: behaviours' on_fixed_update, then the systems'
+//   fixed step: world step and contact events) -> start of behaviours not yet started ->
+//   on_update -> due delayed calls and routines -> on_late_update -> systems' render ->
+//   end-of-frame routines -> destruction of marked objects -> systems' end of frame (the
+//   preference store commits there).
+// The engine is an ordinary object: tests make one, step it with a fixed delta and drop it.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/scene/component.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/scene_load.h"
+#include "platform/scene/time.h"
+
+namespace siren {
+
+struct EngineSettings {
+    float fixed_delta_time = 0.02f;  ///< seconds per physics step
+    int max_fixed_steps = 5;         ///< physics steps per frame at most; the rest is dropped
+    float max_frame_delta = 0.25f;   ///< real seconds; longer frames are clamped
+    float scene_load_seconds = 0.2f; ///< real seconds a background scene load takes
+    std::uint64_t seed = 1;          ///< seed of the engine's random numbers
+};
+
+/// A service that hooks into the frame: physics, rendering, audio, the preference store.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    /// After the behaviours' on_fixed_update of each physics step.
+    virtual void on_fixed_step(float /*dt*/) {}
+    /// After on_late_update: draw the frame.
+    virtual void on_render() {}
+    /// At the very end of the frame, after destruction.
+    virtual void on_end_of_frame() {}
+    /// Right before the objects of a scene are destroyed by a scene change.
+    virtual void on_scene_unloading() {}
+};
+
+using SceneBuilder = std::function<void(Engine&)>;
+using TemplateBuilder = std::function<void(GameObject& root)>;
+
+/// An object template registered by path. Instantiating it runs its builder on a fresh root.
+class Template {
+public:
+    Template() = default;
+    const std::string& path() const { return m_path; }
+    bool valid() const { return m_builder != nullptr; }
+    explicit operator bool() const { return valid(); }
+
+private:
+    friend class Engine;
+    std::string m_path;
+    const TemplateBuilder* m_builder = nullptr;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineSettings settings = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- frame ---------------------------------------------------------------------------
+    /// Runs one frame of `real_dt` real seconds (clamped to max_frame_delta).
+    void step(float real_dt);
+    /// Runs frames of `dt` until `seconds` of real time have passed.
+    void simulate(float seconds, float dt = 1.0f / 60.0f);
+
+    FrameTime& time() { return m_time; }
+    const FrameTime& time() const { return m_time; }
+    void set_time_scale(float scale) { m_time.time_scale = scale < 0.0f ? 0.0f : scale; }
+    float time_scale() const { return m_time.time_scale; }
+    int target_frame_rate() const { return m_target_frame_rate; }
+    void set_target_frame_rate(int fps) { m_target_frame_rate = fps; }
+    /// Graphics quality level, 0 (low) to 2 (high); other values are clamped.
+    int quality_level() const { return m_quality_level; }
+    void set_quality_level(int level);
+    Log& log() { return m_log; }
+    Random& random() { return m_random; }
+    const EngineSettings& settings() const { return m_settings; }
+
+    // --- objects -------------------------------------------------------------------------
+    /// Creates an active object under `parent` (nullptr: a root of the active scene).
+    GameObject& create_object(std::string name, Transform* parent = nullptr);
+    /// Marks the object and everything below it for destruction at the end of the frame.
+    /// References read empty from now on.
+    void destroy(GameObject& object);
+    void destroy(Component& component);
+    /// Destroys after `delay` game seconds.
+    void destroy(GameObject& object, float delay);
+    /// Marks a root object (or the root of the given object) to survive scene loads.
+    void dont_destroy_on_load(GameObject& object);
+
+    /// Runs `build` with lifecycle deferred: objects and components created inside get their
+    /// creation and enable steps together when it returns, after their fields were set.
+    void build(const std::function<void()>& build);
+
+    /// The first active object with this name; a name with '/' is a path from a root.
+    GameObject* find(std::string_view name_or_path);
+    GameObject* find_with_tag(std::string_view tag);
+    void find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out);
+    template <class T>
+    T* find_object_of_type(bool include_inactive = false) {
+        for (auto& o : m_objects) {
+            if (!o->is_alive() || (!include_inactive && !o->active_in_hierarchy())) continue;
+            if (T* t = o->get<T>()) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    void find_objects_of_type(std::vector<T*>& out, bool include_inactive = false) {
+        for (auto& o : m_objects) {
+            if (!o->is_alive() || (!include_inactive && !o->active_in_hierarchy())) continue;
+            o->get_all<T>(out);
+        }
+    }
+    /// The live root objects, in creation order (persistent ones included).
+    void roots(std::vector<GameObject*>& out) const;
+    std::size_t object_count() const { return m_objects.size(); }
+
+    // --- templates -----------------------------------------------------------------------
+    void register_template(std::string path, TemplateBuilder builder);
+    /// The template at `path`; an invalid template (and an error line) when none is registered.
+    Template load_template(std::string_view path);
+    /// Builds a new object tree from the template under `parent`. With keep_world the template's
+    /// own placement is a world placement; otherwise it is local to the parent.
+    /// Returns nullptr (and logs) for an invalid template.
+    GameObject* instantiate(const Template& t, Transform* parent = nullptr, bool keep_world = false);
+    GameObject* instantiate(const Template& t, Vec3 position, Quat rotation,
+                            Transform* parent = nullptr);
+
+    // --- scenes --------------------------------------------------------------------------
+    void register_scene(std::string name, SceneBuilder builder);
+    bool has_scene(std::string_view name) const;
+    /// Replaces the current scene with `name` at the next frame's load phase. Returns false
+    /// (and logs an error) when no such scene is registered.
+    bool load_scene(std::string_view name);
+    /// Starts loading `name` in the background (real time). See SceneLoad.
+    std::shared_ptr<SceneLoad> load_scene_async(std::string_view name);
+    const std::string& active_scene_name() const { return m_active_scene; }
+    /// How many scenes have been activated so far.
+    int scene_generation() const { return m_scene_generation; }
+
+    // --- systems -------------------------------------------------------------------------
+    template <class T, class... Args>
+    T& add_system(Args&&... args) {
+        auto s = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *s;
+        m_systems.push_back(std::move(s));
+        m_system_index[std::type_index(typeid(T))] = &ref;
+        return ref;
+    }
+    template <class T>
+    T* system() const {
+        auto it = m_system_index.find(std::type_index(typeid(T)));
+        return it == m_system_index.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    // --- used by behaviours --------------------------------------------------------------
+    std::uint64_t start_routine(Behaviour& owner, Routine routine);
+    void stop_routine(const Behaviour& owner, std::uint64_t id);
+    void stop_routines_of(const void* owner_behaviour, const void* owner_object);
+    void schedule_call(Behaviour& owner, Behaviour::Method method, float delay, float period);
+    void cancel_calls(const Behaviour& owner, Behaviour::Method method, bool match);
+    bool has_calls(const Behaviour& owner, Behaviour::Method method) const;
+    /// Visits every live component on an object that is active and enabled, for contact events.
+    template <class F>
+    void for_each_live_component(GameObject& object, F&& f) {
+        for (std::size_t i = 0; i < object.components().size(); ++i) {
+            Component* c = object.components()[i].get();
+            if (c->is_active_and_enabled()) f(*c);
+        }
+    }
+
+private:
+    friend class GameObject;
+    friend class Component;
+
+    struct DelayedCall {
+        Ref<Behaviour> owner;
+        Behaviour::Method method;
+        double due;
+        float period; // < 0: once
+        bool cancelled = false;
+    };
+    struct TimedDestroy {
+        Ref<GameObject> object;
+        double due;
+    };
+
+    void register_component(Component& c);
+    void activate_tree(GameObject& root);
+    void deactivate_tree(GameObject& root);
+    void create_and_enable(Component& c);
+    void disable(Component& c);
+    void mark_tree(GameObject& object);
+    void run_start_phase();
+    void run_fixed_steps();
+    void run_routines(bool end_of_frame);
+    void run_delayed_calls();
+    void advance_scene_loads(float real_dt);
+    void replace_scene(const std::string& name);
+    void destroy_marked();
+    void destroy_now(std::vector<GameObject*>& objects);
+    void resume(RoutineTask& task);
+    void finish_task(RoutineTask& task);
+
+    EngineSettings m_settings;
+    FrameTime m_time;
+    RoutineClock m_clock;
+    Log m_log;
+    Random m_random;
+    int m_target_frame_rate = 60;
+    int m_quality_level = 1;
+    double m_fixed_accumulator = 0.0;
+    std::uint64_t m_next_id = 1;
+
+    std::vector<std::unique_ptr<GameObject>> m_objects;
+    std::vector<Component*> m_components; // creation order; compacted at the end of frame
+    std::vector<Component*> m_pending_start;
+    std::vector<std::unique_ptr<RoutineTask>> m_routines;
+    std::vector<DelayedCall> m_calls;
+    std::vector<TimedDestroy> m_timed_destroys;
+    std::uint64_t m_next_routine_id = 1;
+    bool m_has_marked = false;
+    int m_build_depth = 0;
+    std::vector<GameObject*> m_built_objects;
+
+    std::map<std::string, SceneBuilder, std::less<>> m_scenes;
+    std::map<std::string, TemplateBuilder, std::less<>> m_templates;
+    std::string m_active_scene;
+    std::string m_pending_scene;
+    std::vector<std::shared_ptr<SceneLoad>> m_loads;
+    int m_scene_generation = 0;
+    int m_current_scene_id = 0;
+
+    std::vector<std::unique_ptr<EngineSystem>> m_systems;
+    std::map<std::type_index, EngineSystem*> m_system_index;
+
+    // Scratch buffers reused every frame so steady-state frames do not allocate.
+    std::vector<GameObject*> m_scratch_objects;
+};
+
+} // namespace siren
