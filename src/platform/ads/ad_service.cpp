@@ -1,0 +1,98 @@
+#include "platform/ads/ad_service.h"
+
+#include <algorithm>
+
+namespace siren {
+
+AdService::AdService(Engine& engine, AdServiceSettings settings)
+    : m_engine(&engine), m_settings(settings), m_random(settings.seed) {}
+
+AdService& AdService::get(Engine& engine) {
+    if (auto* s = engine.system<AdService>()) return *s;
+    return engine.add_system<AdService>(engine);
+}
+
+void AdService::initialize(const std::string& app_id) {
+    m_app_id = app_id;
+    ++m_initialized;
+    m_engine->log().info("Ad service initialised for '" + app_id + "'");
+}
+
+double AdService::now() const { return m_engine->time().unscaled_time; }
+
+bool AdService::draw_fill() { return m_random.value() < m_settings.fill_rate; }
+
+std::shared_ptr<InterstitialAd> AdService::create_interstitial(const std::string& ad_unit_id) {
+    auto ad = std::make_shared<InterstitialAd>(*this, ad_unit_id);
+    // Forget ads nobody holds any more before adding one.
+    m_interstitials.erase(std::remove_if(m_interstitials.begin(), m_interstitials.end(),
+                                         [](const auto& w) { return w.expired(); }),
+                          m_interstitials.end());
+    m_interstitials.push_back(ad);
+    return ad;
+}
+
+std::shared_ptr<BannerView> AdService::create_banner(const std::string& ad_unit_id, AdSize size,
+                                                     AdPosition position) {
+    auto banner = std::make_shared<BannerView>(*this, ad_unit_id, size, position);
+    m_banners.erase(std::remove_if(m_banners.begin(), m_banners.end(),
+                                   [](const auto& w) { return w.expired(); }),
+                    m_banners.end());
+    m_banners.push_back(banner);
+    return banner;
+}
+
+InterstitialAd* AdService::showing() const {
+    for (const auto& w : m_interstitials)
+        if (auto ad = w.lock(); ad && ad->m_state == AdState::Showing) return ad.get();
+    return nullptr;
+}
+
+int AdService::visible_banner_count() const {
+    int n = 0;
+    for (const auto& w : m_banners)
+        if (auto b = w.lock(); b && b->is_visible()) ++n;
+    return n;
+}
+
+void AdService::on_end_of_frame() {
+    const double t = now();
+    for (const auto& w : m_interstitials) {
+        auto ad = w.lock();
+        if (!ad || ad->m_state != AdState::Loading || t < ad->m_answer_at) continue;
+        ad->m_state = ad->m_fills ? AdState::Loaded : AdState::Failed;
+    }
+    for (const auto& w : m_banners) {
+        auto b = w.lock();
+        if (!b || b->m_state != AdState::Loading || t < b->m_answer_at) continue;
+        b->m_state = b->m_fills ? AdState::Loaded : AdState::Failed;
+    }
+}
+
+void InterstitialAd::load(const AdRequest&) {
+    if (m_state == AdState::Showing) return;
+    m_state = AdState::Loading;
+    m_answer_at = m_service->now() + static_cast<double>(m_service->m_settings.latency_seconds);
+    m_fills = m_service->draw_fill();
+}
+
+void InterstitialAd::show() {
+    if (m_state != AdState::Loaded) return;
+    m_state = AdState::Showing;
+    m_service->m_shown.push_back(m_unit);
+    m_service->m_engine->log().info("Interstitial shown: " + m_unit);
+    if (m_service->m_settings.close_at_once) close();
+}
+
+void InterstitialAd::close() {
+    if (m_state == AdState::Showing) m_state = AdState::Closed;
+}
+
+void BannerView::load(const AdRequest&) {
+    if (m_destroyed) return;
+    m_state = AdState::Loading;
+    m_answer_at = m_service->now() + static_cast<double>(m_service->m_settings.latency_seconds);
+    m_fills = m_service->draw_fill();
+}
+
+} // namespace siren

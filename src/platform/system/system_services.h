@@ -1,0 +1,50 @@
+#pragma once
+// System services: open a link with the system's handler, and quit.
+//
+// Links are opened by spawning `xdg-open` with the link as its only argument (an argument
+// vector, never a shell), and only for http, https and market links. Headless runs and tests
+// record the links instead of launching anything.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/log.h"
+
+namespace siren {
+
+struct SystemSettings {
+    bool record_only = true;            ///< record links instead of launching a handler
+    std::string opener = "xdg-open";    ///< program that opens a link, looked up on PATH
+    std::size_t max_url_length = 2048;  ///< longer links are refused
+};
+
+class SystemServices {
+public:
+    SystemServices(Log& log, SystemSettings settings = {});
+    ~SystemServices();
+    SystemServices(const SystemServices&) = delete;
+    SystemServices& operator=(const SystemServices&) = delete;
+
+    /// True when `url` may be opened: an http://, https:// or market:// link of printable
+    /// ASCII with no spaces, within the length limit.
+    static bool is_openable(std::string_view url, std::size_t max_length = 2048);
+    /// Opens the link (or records it). Refused links are logged and return false.
+    bool open_url(std::string_view url);
+    const std::vector<std::string>& opened_urls() const { return m_opened; }
+
+    /// Asks the application to quit at the end of the frame.
+    void quit() { m_quit = true; }
+    bool quit_requested() const { return m_quit; }
+
+private:
+    Log* m_log;
+    SystemSettings m_settings;
+    std::vector<std::string> m_opened;
+    void reap_openers();
+
+    bool m_quit = false;
+    std::vector<int> m_openers; // pids of openers not yet reaped
+};
+
+} // namespace siren
