@@ -11,7 +11,9 @@ Engine::Engine(EngineSettings settings) : m_settings(settings), m_random(setting
     m_scratch_objects.reserve(256);
 }
 
-Engine::~Engine() {
+Engine::~Engine() { shutdown(); }
+
+void Engine::shutdown() {
     for (auto& t : m_routines) finish_task(*t);
     m_routines.clear();
     m_calls.clear();

@@ -69,9 +69,15 @@ private:
 class Engine {
 public:
     explicit Engine(EngineSettings settings = {});
+    /// Calls shutdown().
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
+
+    /// Ends every routine, destroys every object (their disable and destroy steps run) and then
+    /// every system. The log stays usable. Called by the destructor; call it earlier when
+    /// something the behaviours use (the preference store) must outlive their destruction.
+    void shutdown();
 
     // --- frame ---------------------------------------------------------------------------
     /// Runs one frame of `real_dt` real seconds (clamped to max_frame_delta).

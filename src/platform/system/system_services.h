@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/scene/engine.h"
 
 namespace siren {
 
@@ -19,9 +20,13 @@ struct SystemSettings {
     std::size_t max_url_length = 2048;  ///< longer links are refused
 };
 
-class SystemServices {
+/// One per engine (an engine system), reached with get().
+class SystemServices final : public EngineSystem {
 public:
     SystemServices(Log& log, SystemSettings settings = {});
+    /// The engine's services, added with default settings (record only) on first use.
+    static SystemServices& get(Engine& engine);
+    SystemSettings& settings() { return m_settings; }
     ~SystemServices();
     SystemServices(const SystemServices&) = delete;
     SystemServices& operator=(const SystemServices&) = delete;

@@ -1,0 +1,23 @@
+#include "race/spawn_level.h"
+
+#include "platform/prefs/prefs_system.h"
+#include "platform/prefs/saturating.h"
+
+namespace siren {
+
+std::string SpawnLevel::car_template_path(int car_index) {
+    return "PoliceCar" + std::to_string(static_cast<long long>(car_index) + 1) + "Obstacle";
+}
+
+void SpawnLevel::on_enable() {
+    if (!SpawnPoint) {
+        engine().log().error("SpawnLevel: the spawn point is not set");
+        return;
+    }
+    const int index = prefs(engine()).get_int("car_selected_index");
+    const Template t = engine().load_template(car_template_path(index));
+    if (!t.valid()) return; // logged by the engine; the scene runs on without a car
+    car_container = engine().instantiate(t, &SpawnPoint->transform(), false);
+}
+
+} // namespace siren

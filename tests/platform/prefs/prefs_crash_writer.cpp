@@ -1,0 +1,33 @@
+// Crash-test writer: opens the store in the folder given as its argument and commits step after
+// step until it is killed, writing "i\n" to stdout after each commit of step i has returned.
+
+#include "platform/prefs/crash_writer_protocol.h"
+#include "platform/prefs/pref_store.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: prefs_crash_writer FOLDER\n");
+        return 2;
+    }
+    siren::Log log;
+    log.add_sink(siren::Log::stderr_sink(siren::LogLevel::Warning));
+    siren::PrefStore store = siren::PrefStore::open(argv[1], log);
+    if (!store.is_persistent()) return 3;
+
+    for (std::int32_t i = store.get_int("balance") + 1;; ++i) {
+        store.set_int("balance", i);
+        store.set_int("check", siren::test::crash_check(i));
+        store.set_string("balance_text", std::to_string(i));
+        store.set_string(siren::test::crash_note_key(i), siren::test::crash_note(i));
+        store.set_float("half", static_cast<float>(i) * 0.5f);
+        if (!store.commit_if_dirty()) return 4;
+        char line[16];
+        const int length = std::snprintf(line, sizeof line, "%d\n", static_cast<int>(i));
+        // One write() per line: a pipe delivers it whole or not at all.
+        if (::write(STDOUT_FILENO, line, static_cast<std::size_t>(length)) != length) return 5;
+    }
+}
