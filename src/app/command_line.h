@@ -1,0 +1,43 @@
+#pragma once
+// The command line of siren-stunts.
+//
+//   siren-stunts [--headless] [--seconds N] [--data-dir DIR] [--ad-fill RATE]
+//                [--ad-latency SECONDS] [--seed N] [--autoplay] [--script FILE]
+//                [--screenshot FILE --scene NAME --after SECONDS] [--width W --height H]
+//   siren-stunts prefs dump [--data-dir DIR]
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace siren {
+
+enum class Command { Play, PrefsDump, Help };
+
+struct CommandLine {
+    Command command = Command::Play;
+    bool headless = false;
+    std::optional<float> seconds;        ///< game seconds to run, then exit
+    std::string data_dir;                ///< empty: the XDG data folder
+    std::optional<float> ad_fill;        ///< 0 to 1
+    std::optional<float> ad_latency;     ///< real seconds
+    std::uint64_t seed = 1;
+    bool autoplay = false;
+    std::string script;
+    std::string screenshot;
+    std::string scene;
+    float after = 1.0f;
+    int width = 1280;
+    int height = 720;
+};
+
+/// Parses argv. On a bad command line returns nullopt and puts a message in `error`.
+std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string& error);
+
+/// The usage text printed by --help and after a bad command line.
+const char* usage_text();
+
+/// $XDG_DATA_HOME/siren-stunts, or ~/.local/share/siren-stunts.
+std::string default_data_dir();
+
+} // namespace siren

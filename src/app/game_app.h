@@ -1,0 +1,46 @@
+#pragma once
+// The game as a process: the engine with its services (saved state, ads, system services),
+// the game's content, and the frame loop headless or in a window.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/command_line.h"
+#include "content/game_settings.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/scene/engine.h"
+
+namespace siren {
+
+class GameApp {
+public:
+    /// Opens the data folder (created when missing), the saved state and the settings file,
+    /// and registers the game's scenes. Nothing runs until a run_ call.
+    explicit GameApp(const CommandLine& command_line);
+    ~GameApp();
+    GameApp(const GameApp&) = delete;
+    GameApp& operator=(const GameApp&) = delete;
+
+    Engine& engine() { return *m_engine; }
+    PrefStore& store() { return *m_prefs; }
+    const GameSettings& settings() const { return m_settings; }
+    const std::filesystem::path& data_dir() const { return m_data_dir; }
+
+    /// Loads the start-up scene.
+    void boot();
+    /// Runs frames of a fixed delta until `seconds` of game time have passed (or forever when
+    /// empty) or the game asks to quit. Returns the process exit code.
+    int run_headless(std::optional<float> seconds, float frame_delta = 1.0f / 60.0f);
+    /// True once the game asked to quit.
+    bool quit_requested();
+
+private:
+    CommandLine m_command_line;
+    std::filesystem::path m_data_dir;
+    GameSettings m_settings;
+    std::unique_ptr<Engine> m_engine;
+    std::optional<PrefStore> m_prefs;
+};
+
+} // namespace siren

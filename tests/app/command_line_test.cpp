@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+
+namespace siren {
+namespace {
+
+TEST(CommandLine, ParsesTheProductsFlags) {
+    std::string err;
+    auto cl = parse_command_line({"--headless", "--seconds", "5", "--data-dir", "/tmp/x",
+                                  "--ad-fill", "0.5", "--ad-latency", "2"},
+                                 err);
+    ASSERT_TRUE(cl) << err;
+    EXPECT_TRUE(cl->headless);
+    EXPECT_FLOAT_EQ(*cl->seconds, 5.0f);
+    EXPECT_EQ(cl->data_dir, "/tmp/x");
+    EXPECT_FLOAT_EQ(*cl->ad_fill, 0.5f);
+    EXPECT_FLOAT_EQ(*cl->ad_latency, 2.0f);
+    cl = parse_command_line({"prefs", "dump", "--data-dir", "d"}, err);
+    ASSERT_TRUE(cl);
+    EXPECT_EQ(cl->command, Command::PrefsDump);
+}
+
+TEST(CommandLine, RejectsBadInputWithAMessage) {
+    const struct {
+        std::vector<std::string> args;
+        const char* fragment;
+    } cases[] = {
+        {{"--seconds"}, "needs a value"},
+        {{"--seconds", "abc"}, "--seconds"},
+        {{"--seconds", "nan"}, "--seconds"},
+        {{"--ad-fill", "1.5"}, "0 to 1"},
+        {{"--bogus"}, "unknown option"},
+        {{"prefs"}, "needs a command"},
+        {{"prefs", "erase"}, "unknown prefs command"},
+        {{"--screenshot", "a.png"}, "--scene"},
+        {{"--width", "10"}, "64 to 8192"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_FALSE(parse_command_line(c.args, err));
+        EXPECT_NE(err.find(c.fragment), std::string::npos) << err;
+    }
+}
+
+} // namespace
+} // namespace siren

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/script/object_path.h"
+#include "app/script/script_runner.h"
+
+namespace siren {
+namespace {
+
+struct ScriptTest : ::testing::Test {
+    Engine engine;
+    PrefStore store{engine.log()};
+    ScriptHooks hooks;
+    std::ostringstream out;
+
+    void SetUp() override {
+        engine.register_scene("Menu", [](Engine& e) {
+            auto& canvas = e.create_object("Canvas");
+            e.create_object("Play", &canvas.transform());
+            e.create_object("Panel", &canvas.transform()).set_active(false);
+        });
+        engine.load_scene("Menu");
+        engine.step(0.02f);
+    }
+    ScriptResult run(const std::string& text) { return run_script(text, engine, store, hooks, out); }
+};
+
+TEST_F(ScriptTest, PathsTakeNamesOrChildIndexes) {
+    EXPECT_EQ(find_by_path(engine, "Canvas/Play"), engine.find("Play"));
+    EXPECT_EQ(find_by_path(engine, "Canvas/#1")->name(), "Panel"); // inactive objects count
+    EXPECT_EQ(find_by_path(engine, "#0/#0")->name(), "Play");
+    EXPECT_EQ(find_by_path(engine, "Canvas/#9"), nullptr);
+    EXPECT_EQ(find_by_path(engine, "Nope/Play"), nullptr);
+    EXPECT_EQ(path_of(*engine.find("Play")), "Canvas/Play");
+}
+
+TEST_F(ScriptTest, StepsRunInOrderAndTheFirstFailingLineIsNamed) {
+    const auto ok = run("# setup\n"
+                        "set-pref money int 250\n"
+                        "set-pref name string Player 42\n"
+                        "set-pref vol float -20\n"
+                        "wait 0.5\n"
+                        "frames 3\n"
+                        "expect-pref money 250\n"
+                        "expect-pref name Player 42\n"
+                        "expect-pref vol -20\n"
+                        "expect-scene Menu\n"
+                        "expect-active Canvas/Play true\n"
+                        "expect-active Canvas/Panel false\n"
+                        "dump-tree\n");
+    EXPECT_TRUE(ok.ok) << ok.message;
+    EXPECT_GE(engine.time().unscaled_time, 0.5);
+    EXPECT_NE(out.str().find("  Panel (inactive)"), std::string::npos);
+
+    const struct {
+        const char* script;
+        int line;
+        const char* fragment;
+    } failures[] = {
+        {"expect-pref coins 1\n", 1, "the key is missing"},
+        {"set-pref money int 5\n\nexpect-pref money 6\n", 3, "found 5"},
+        {"expect-scene Garage\n", 1, "found Menu"},
+        {"expect-active Canvas/Panel true\n", 1, "to be active"},
+        {"click Canvas/Missing\n", 1, "no scene object"},
+        {"click Canvas/Play\n", 1, "not available"},
+        {"fly away\n", 1, "unknown step"},
+        {"wait -1\n", 1, "seconds from 0"},
+        {"set-pref x int 99999999999\n", 1, "32-bit"},
+        {"drive 2 0 0\n", 1, "throttle 0..1"},
+    };
+    for (const auto& f : failures) {
+        const auto r = run(f.script);
+        EXPECT_FALSE(r.ok) << f.script;
+        EXPECT_EQ(r.line, f.line) << f.script;
+        EXPECT_NE(r.message.find(f.fragment), std::string::npos) << r.message;
+    }
+}
+
+TEST_F(ScriptTest, HooksCarryClicksAndTexts) {
+    std::vector<std::string> clicked;
+    hooks.click = [&](GameObject& o, std::string&) {
+        clicked.push_back(o.name());
+        return true;
+    };
+    hooks.text_of = [](GameObject& o) -> std::optional<std::string> {
+        if (o.name() == "Play") return std::string("PLAY NOW");
+        return std::nullopt;
+    };
+    EXPECT_TRUE(run("click Canvas/Play\nexpect-text Canvas/Play PLAY NOW\n").ok);
+    EXPECT_EQ(clicked, (std::vector<std::string>{"Play"}));
+    const auto r = run("expect-text Canvas/Panel anything\n");
+    EXPECT_NE(r.message.find("no text widget"), std::string::npos);
+}
+
+TEST_F(ScriptTest, AScriptCannotRunForever) {
+    ScriptSettings s;
+    s.max_frames = 10;
+    const auto r = run_script("frames 11\n", engine, store, hooks, out, s);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("limit"), std::string::npos);
+}
+
+} // namespace
+} // namespace siren
