@@ -46,6 +46,8 @@ public:
     /// Enabled, created, alive, and its object active in the hierarchy.
     bool is_active_and_enabled() const;
     bool has_started() const { return m_started; }
+    /// True once the creation step has run.
+    bool is_created() const { return m_created; }
 
     virtual void on_create() {}
     virtual void on_enable() {}
@@ -58,6 +60,8 @@ public:
     virtual void on_collision_enter(const Collision& /*collision*/) {}
     virtual void on_disable() {}
     virtual void on_destroy() {}
+    /// After the object or one of its ancestors got a new parent (created components only).
+    virtual void on_transform_parent_changed() {}
 
 private:
     friend class Engine;

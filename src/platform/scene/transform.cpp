@@ -156,7 +156,18 @@ bool Transform::set_parent(Transform* parent, bool keep_world) {
                              parent_scale.z != 0.0f ? world_scale.z / parent_scale.z : 0.0f));
     }
     m_owner->on_hierarchy_changed(was_active);
+    notify_parent_changed();
     return true;
+}
+
+void Transform::notify_parent_changed() {
+    // Callbacks may re-parent again: walk by index and stop at anything destroyed meanwhile.
+    GameObject& o = *m_owner;
+    for (std::size_t i = 0; i < o.components().size(); ++i) {
+        Component& c = *o.components()[i];
+        if (c.is_alive() && c.is_created()) c.on_transform_parent_changed();
+    }
+    for (std::size_t i = 0; i < m_children.size(); ++i) m_children[i]->notify_parent_changed();
 }
 
 Transform* Transform::find(std::string_view name_or_path) const {

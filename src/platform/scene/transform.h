@@ -85,6 +85,7 @@ private:
     friend class Engine;
     void mark_dirty();
     void detach_from_parent();
+    void notify_parent_changed();
 
     GameObject* m_owner;
     Transform* m_parent = nullptr;

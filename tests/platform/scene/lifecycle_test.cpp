@@ -242,3 +242,27 @@ TEST(Templates, InstantiateKeepsLocalOrWorldPlacement) {
 
 } // namespace
 } // namespace siren
+
+namespace siren {
+namespace {
+
+class ParentWatcher : public Behaviour {
+public:
+    int changes = 0;
+    void on_transform_parent_changed() override { ++changes; }
+};
+
+TEST(Lifecycle, ReparentingTellsEveryComponentBelow) {
+    Engine engine;
+    GameObject& a = engine.create_object("A");
+    GameObject& b = engine.create_object("B");
+    GameObject& child = engine.create_object("Child", &b.transform());
+    auto& watcher = child.add<ParentWatcher>();
+    b.transform().set_parent(&a.transform());
+    EXPECT_EQ(watcher.changes, 1);
+    b.transform().set_parent(&a.transform()); // the same parent: nothing changes
+    EXPECT_EQ(watcher.changes, 1);
+}
+
+} // namespace
+} // namespace siren
