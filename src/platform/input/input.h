@@ -1,0 +1,185 @@
+#pragma once
+// The player's input for one engine: touches, the primary mouse button, keys, the back key, a
+// gamepad, and the driving actions built from them with remappable bindings.
+//
+// Feeding and frames. Events are fed through the `feed_*` calls (the SDL adapter in
+// input_sdl.h, or tests and scripts directly). Frame-edge states ("went down this frame",
+// touch phase Began/Ended) describe what was fed since the previous frame ended: the engine's
+// end of frame calls begin_frame(), which clears the edges, drops ended touches and turns the
+// others Stationary. The app's loop is therefore
+//     input.begin_frame();   // optional: a no-op right after an engine frame
+//     feed events;           // SDL events, or injected ones
+//     engine.step(dt);       // behaviours and the UI read the state
+// Use begin_frame() yourself only for an Input that is not added to an engine.
+//
+// Positions are pixels with the origin at the top-left corner of the screen, y down.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/core/math.h"
+#include "platform/input/gamepad.h"
+#include "platform/input/input_bindings.h"
+#include "platform/input/key.h"
+#include "platform/scene/engine.h"
+
+namespace siren {
+
+enum class TouchPhase : unsigned char { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    /// Small id: the lowest id not held by another current touch when the finger went down
+    /// (the first finger is 0). Stays with the finger until it lifts.
+    int finger_id = 0;
+    TouchPhase phase = TouchPhase::Began;
+    Vec2 position{0.0f}; ///< pixels
+    Vec2 delta{0.0f};    ///< pixels moved since the previous frame
+    /// True in the frame the finger went down, even if it also lifted in that frame (its
+    /// phase then reads Ended).
+    bool began_this_frame = false;
+    std::int64_t device_finger = 0; ///< the id the device gave the finger
+};
+
+struct InputSettings {
+    float stick_dead_zone = 0.2f;    ///< stick travel (0..1) ignored around the centre
+    float trigger_dead_zone = 0.05f; ///< trigger travel (0..1) ignored at rest
+    float press_threshold = 0.5f;    ///< an analog input at or above this counts as held
+};
+
+class Input final : public EngineSystem {
+public:
+    static constexpr int kMaxTouches = 10; ///< further fingers are ignored
+    static constexpr int kMouseButtons = 3;
+
+    explicit Input(InputSettings settings = {});
+
+    /// Starts a new input frame (see the banner). Idempotent when nothing was fed in between.
+    void begin_frame();
+    void on_end_of_frame() override { begin_frame(); }
+    /// Touch-button actions are released: the buttons holding them go away with the scene.
+    void on_scene_unloading() override { clear_touch_actions(); }
+
+    // --- feeding --------------------------------------------------------------------------
+    /// Size of the screen in pixels, used to place touches given in 0..1 coordinates.
+    void set_screen_size(Vec2 pixels) { m_screen_size = pixels; }
+    Vec2 screen_size() const { return m_screen_size; }
+    void feed_key(Key key, bool down);
+    /// By key name (see key.h). False, and nothing fed, for an unknown name.
+    bool feed_key(std::string_view name, bool down);
+    void feed_mouse_move(Vec2 pixels);
+    /// Button 0 is the primary button; 1 middle, 2 secondary. Other numbers are ignored.
+    void feed_mouse_button(int button, bool down, Vec2 pixels);
+    /// A finger touching down. A finger already down is treated as a move; an eleventh finger
+    /// is ignored.
+    void feed_touch_down(std::int64_t device_finger, Vec2 pixels);
+    void feed_touch_move(std::int64_t device_finger, Vec2 pixels);
+    /// A finger lifting (or cancelled by the system). Unknown fingers are ignored.
+    void feed_touch_up(std::int64_t device_finger, Vec2 pixels, bool canceled = false);
+    /// Connecting or disconnecting the gamepad; disconnecting releases its buttons and axes.
+    void feed_gamepad_connected(bool connected);
+    /// Sticks -1..1 (y positive down), triggers 0..1; values outside are clamped.
+    void feed_gamepad_axis(GamepadAxis axis, float value);
+    void feed_gamepad_button(GamepadButton button, bool down);
+    /// Releases every key, button and touch (as when the window loses focus).
+    void release_all();
+
+    /// Holds or releases a driving action from an on-screen touch button. Stays until
+    /// released (or until the scene unloads).
+    void set_touch_action(DrivingAction action, bool held);
+    void clear_touch_actions();
+
+    void set_bindings(const InputBindings& bindings) { m_bindings = bindings; }
+    const InputBindings& bindings() const { return m_bindings; }
+    const InputSettings& settings() const { return m_settings; }
+
+    // --- touches --------------------------------------------------------------------------
+    int touch_count() const { return m_touch_count; }
+    /// Touches in the order their fingers went down. `index` must be below touch_count().
+    const Touch& touch(int index) const { return m_touches[static_cast<std::size_t>(index)]; }
+    std::span<const Touch> touches() const {
+        return {m_touches.data(), static_cast<std::size_t>(m_touch_count)};
+    }
+
+    // --- mouse ----------------------------------------------------------------------------
+    /// Button 0 (primary) went down / is held / went up in this frame.
+    bool mouse_button_down(int button = 0) const { return mouse_flag(m_mouse_down, button); }
+    bool mouse_button_held(int button = 0) const { return mouse_flag(m_mouse_held, button); }
+    bool mouse_button_up(int button = 0) const { return mouse_flag(m_mouse_up, button); }
+    Vec2 mouse_position() const { return m_mouse_position; }
+    /// True once any mouse event was fed.
+    bool has_mouse() const { return m_has_mouse; }
+
+    // --- keys -----------------------------------------------------------------------------
+    bool key_down(Key key) const { return m_key_down[index(key)]; }
+    bool key_held(Key key) const { return m_key_held[index(key)]; }
+    bool key_up(Key key) const { return m_key_up[index(key)]; }
+    /// By name (see key.h); false for an unknown name.
+    bool key_down(std::string_view name) const;
+    bool key_held(std::string_view name) const;
+    bool key_up(std::string_view name) const;
+    /// The back key (Escape, or whatever is bound to `back`) went down in this frame.
+    bool back_down() const;
+
+    // --- gamepad --------------------------------------------------------------------------
+    bool gamepad_connected() const { return m_pad_connected; }
+    /// Raw axis value (no dead zone).
+    float gamepad_axis(GamepadAxis axis) const { return m_axes[static_cast<std::size_t>(axis)]; }
+    bool gamepad_button_down(GamepadButton b) const { return m_pad_down[static_cast<std::size_t>(b)]; }
+    bool gamepad_button_held(GamepadButton b) const { return m_pad_held[static_cast<std::size_t>(b)]; }
+    bool gamepad_button_up(GamepadButton b) const { return m_pad_up[static_cast<std::size_t>(b)]; }
+
+    // --- driving actions ------------------------------------------------------------------
+    /// 0..1: the strongest of the action's bound inputs and its touch button.
+    float action_value(DrivingAction action) const;
+    bool action_held(DrivingAction action) const;
+    /// Became held in this frame (or was pressed and released within it).
+    bool action_down(DrivingAction action) const;
+    bool action_up(DrivingAction action) const;
+    float throttle() const { return action_value(DrivingAction::Throttle); }
+    float brake() const { return action_value(DrivingAction::Brake); }
+    /// -1 (full left) .. 1 (full right).
+    float steer() const;
+    bool handbrake() const { return action_held(DrivingAction::Handbrake); }
+
+private:
+    static std::size_t index(Key k) { return static_cast<std::size_t>(k); }
+    static bool mouse_flag(const std::array<bool, kMouseButtons>& flags, int button) {
+        return button >= 0 && button < kMouseButtons && flags[static_cast<std::size_t>(button)];
+    }
+    float source_value(InputSource s) const;
+    float source_previous_value(InputSource s) const;
+    bool source_down(InputSource s) const;
+    Touch* find_touch(std::int64_t device_finger);
+
+    InputSettings m_settings;
+    InputBindings m_bindings = InputBindings::defaults();
+    Vec2 m_screen_size{1280.0f, 720.0f};
+
+    std::array<bool, kKeyCount> m_key_held{};
+    std::array<bool, kKeyCount> m_key_down{};
+    std::array<bool, kKeyCount> m_key_up{};
+
+    std::array<bool, kMouseButtons> m_mouse_held{};
+    std::array<bool, kMouseButtons> m_mouse_down{};
+    std::array<bool, kMouseButtons> m_mouse_up{};
+    Vec2 m_mouse_position{0.0f};
+    bool m_has_mouse = false;
+
+    std::array<Touch, kMaxTouches> m_touches{};
+    int m_touch_count = 0;
+
+    bool m_pad_connected = false;
+    std::array<float, kGamepadAxisCount> m_axes{};
+    std::array<float, kGamepadAxisCount> m_axes_previous{};
+    std::array<bool, kGamepadButtonCount> m_pad_held{};
+    std::array<bool, kGamepadButtonCount> m_pad_down{};
+    std::array<bool, kGamepadButtonCount> m_pad_up{};
+
+    std::array<bool, kDrivingActionCount> m_touch_action{};
+    std::array<bool, kDrivingActionCount> m_touch_action_down{};
+    std::array<bool, kDrivingActionCount> m_action_held_previous{};
+};
+
+} // namespace siren

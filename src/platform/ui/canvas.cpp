@@ -1,0 +1,36 @@
+#include "platform/ui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/scene/engine.h"
+#include "platform/ui/ui_system.h"
+
+namespace siren::ui {
+
+float Canvas::scale_for(Vec2 screen) const {
+    if (scale_mode == CanvasScaleMode::ConstantPixelSize)
+        return constant_scale > 0.0f ? constant_scale : 1.0f;
+    if (!(reference_resolution.x > 0.0f && reference_resolution.y > 0.0f) ||
+        !(screen.x > 0.0f && screen.y > 0.0f))
+        return 1.0f;
+    const float m = std::clamp(match_width_or_height, 0.0f, 1.0f);
+    const float log_w = std::log2(screen.x / reference_resolution.x);
+    const float log_h = std::log2(screen.y / reference_resolution.y);
+    return std::exp2(lerp(log_w, log_h, m));
+}
+
+void Canvas::on_enable() {
+    if (UiSystem* ui = engine().system<UiSystem>()) {
+        ui->register_canvas(*this);
+    } else {
+        engine().log().error("ui: canvas '" + game_object().name() +
+                             "' needs the engine's UiSystem; it shows nothing");
+    }
+}
+
+void Canvas::on_disable() {
+    if (UiSystem* ui = engine().system<UiSystem>()) ui->unregister_canvas(*this);
+}
+
+} // namespace siren::ui

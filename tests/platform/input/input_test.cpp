@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "platform/input/input.h"
+
+namespace siren {
+namespace {
+
+// An engine with an Input; `frame()` runs one engine frame, whose end starts the next input
+// frame, as in the app.
+struct InputFixture : ::testing::Test {
+    Engine engine;
+    Input& input = engine.add_system<Input>();
+    void frame() { engine.step(1.0f / 60.0f); }
+};
+
+TEST_F(InputFixture, KeyAndMouseEdgesLastOneFrame) {
+    input.feed_key(Key::W, true);
+    input.feed_mouse_button(0, true, {10.0f, 20.0f});
+    EXPECT_TRUE(input.key_down(Key::W));
+    EXPECT_TRUE(input.key_held("w"));
+    EXPECT_TRUE(input.mouse_button_down());
+    frame();
+    EXPECT_FALSE(input.key_down(Key::W));
+    EXPECT_TRUE(input.key_held(Key::W));
+    EXPECT_FALSE(input.mouse_button_down());
+    EXPECT_TRUE(input.mouse_button_held());
+
+    input.feed_key(Key::W, false);
+    input.feed_mouse_button(0, false, {30.0f, 20.0f});
+    EXPECT_TRUE(input.key_up(Key::W));
+    EXPECT_TRUE(input.mouse_button_up());
+    EXPECT_EQ(input.mouse_position(), Vec2(30.0f, 20.0f));
+    frame();
+    EXPECT_FALSE(input.key_up(Key::W));
+    EXPECT_FALSE(input.mouse_button_up());
+    EXPECT_FALSE(input.key_held(Key::W));
+
+    // A tap shorter than a frame still shows both edges.
+    input.feed_key(Key::Escape, true);
+    input.feed_key(Key::Escape, false);
+    EXPECT_TRUE(input.key_down(Key::Escape));
+    EXPECT_TRUE(input.key_up(Key::Escape));
+    EXPECT_TRUE(input.back_down());
+    // begin_frame right after an engine frame changes nothing.
+    frame();
+    input.begin_frame();
+    EXPECT_FALSE(input.back_down());
+    EXPECT_FALSE(input.key_down("nosuchkey"));
+    EXPECT_FALSE(input.feed_key("nosuchkey", true));
+}
+
+TEST_F(InputFixture, TouchPhasesFollowTheFingerAcrossFrames) {
+    input.feed_touch_down(77, {100.0f, 100.0f});
+    ASSERT_EQ(input.touch_count(), 1);
+    EXPECT_EQ(input.touch(0).finger_id, 0);
+    EXPECT_EQ(input.touch(0).phase, TouchPhase::Began);
+    frame();
+    EXPECT_EQ(input.touch(0).phase, TouchPhase::Stationary);
+    input.feed_touch_move(77, {130.0f, 90.0f});
+    EXPECT_EQ(input.touch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(input.touch(0).delta, Vec2(30.0f, -10.0f));
+
+    // A second finger takes the lowest free id; when the first lifts, a third takes id 0.
+    input.feed_touch_down(5, {500.0f, 300.0f});
+    EXPECT_EQ(input.touch(1).finger_id, 1);
+    frame();
+    input.feed_touch_up(77, {130.0f, 90.0f});
+    EXPECT_EQ(input.touch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(input.touch(1).phase, TouchPhase::Stationary);
+    frame();
+    ASSERT_EQ(input.touch_count(), 1);
+    EXPECT_EQ(input.touch(0).finger_id, 1);
+    input.feed_touch_down(9, {1.0f, 1.0f});
+    EXPECT_EQ(input.touch(1).finger_id, 0);
+
+    // Down and up within one frame: phase Ended, and the press is still visible.
+    input.feed_touch_down(11, {2.0f, 2.0f});
+    input.feed_touch_up(11, {2.0f, 2.0f});
+    EXPECT_EQ(input.touch(2).phase, TouchPhase::Ended);
+    EXPECT_TRUE(input.touch(2).began_this_frame);
+    frame();
+    EXPECT_EQ(input.touch_count(), 2);
+
+    input.release_all();
+    EXPECT_EQ(input.touch(0).phase, TouchPhase::Canceled);
+    frame();
+    EXPECT_EQ(input.touch_count(), 0);
+}
+
+TEST_F(InputFixture, KeysAndTouchButtonsCombineIntoDrivingActions) {
+    EXPECT_EQ(input.throttle(), 0.0f);
+    input.feed_key(Key::Up, true);
+    input.set_touch_action(DrivingAction::Throttle, true);
+    EXPECT_EQ(input.throttle(), 1.0f);
+    EXPECT_TRUE(input.action_down(DrivingAction::Throttle));
+    frame();
+    EXPECT_FALSE(input.action_down(DrivingAction::Throttle));
+    input.feed_key(Key::Up, false);
+    EXPECT_EQ(input.throttle(), 1.0f) << "the touch button still holds it";
+    EXPECT_FALSE(input.action_up(DrivingAction::Throttle));
+    input.set_touch_action(DrivingAction::Throttle, false);
+    EXPECT_EQ(input.throttle(), 0.0f);
+    EXPECT_TRUE(input.action_up(DrivingAction::Throttle));
+
+    // Steering: right is positive; a key one way and a touch button the other cancel out.
+    input.feed_key(Key::D, true);
+    EXPECT_EQ(input.steer(), 1.0f);
+    input.set_touch_action(DrivingAction::SteerLeft, true);
+    EXPECT_EQ(input.steer(), 0.0f);
+    input.feed_key(Key::D, false);
+    EXPECT_EQ(input.steer(), -1.0f);
+
+    // The gamepad stick is analog past its dead zone; the trigger throttles.
+    input.set_touch_action(DrivingAction::SteerLeft, false);
+    input.feed_gamepad_connected(true);
+    input.feed_gamepad_axis(GamepadAxis::LeftX, 0.1f);
+    EXPECT_EQ(input.steer(), 0.0f);
+    input.feed_gamepad_axis(GamepadAxis::LeftX, 0.6f);
+    EXPECT_NEAR(input.steer(), 0.5f, 1e-5f);
+    input.feed_gamepad_axis(GamepadAxis::RightTrigger, 1.0f);
+    EXPECT_EQ(input.throttle(), 1.0f);
+    input.feed_gamepad_connected(false);
+    EXPECT_EQ(input.throttle(), 0.0f);
+
+    input.feed_key(Key::Space, true);
+    EXPECT_TRUE(input.handbrake());
+
+    // Held touch buttons go with their scene.
+    input.set_touch_action(DrivingAction::Brake, true);
+    input.on_scene_unloading();
+    EXPECT_EQ(input.brake(), 0.0f);
+}
+
+TEST(InputBindings, SectionRemapsActionsAndReportsBadLines) {
+    Log log;
+    InputBindings b = InputBindings::defaults();
+    const int problems = b.parse("# my keys\n"
+                                 "throttle = I, PadA\n"
+                                 "brake = K, Banana, Down\n"
+                                 "steer_left = J\n"
+                                 "jump = Space\n"
+                                 "handbrake\n"
+                                 "back = Nonsense\n"
+                                 "steer_right = none\n",
+                                 log);
+    EXPECT_EQ(problems, 5); // line 7 counts twice: its input and the empty list
+    EXPECT_TRUE(log.contains("bindings line 3: unknown input 'Banana' for brake"));
+    EXPECT_TRUE(log.contains("bindings line 5: unknown action 'jump'"));
+    EXPECT_TRUE(log.contains("bindings line 6: expected"));
+    EXPECT_TRUE(log.contains("bindings line 7: no usable input for back"));
+
+    Input input;
+    input.set_bindings(b);
+    input.feed_key(Key::W, true);
+    EXPECT_EQ(input.throttle(), 0.0f) << "a bound line replaces the defaults";
+    input.feed_key(Key::I, true);
+    EXPECT_EQ(input.throttle(), 1.0f);
+    input.feed_key(Key::Down, true);
+    EXPECT_EQ(input.brake(), 1.0f);
+    input.feed_key(Key::D, true);
+    EXPECT_EQ(input.steer(), 0.0f) << "steer_right was cleared";
+    input.feed_key(Key::Escape, true);
+    EXPECT_TRUE(input.back_down()) << "a bad line keeps the action's inputs";
+}
+
+TEST(InputBindings, EveryNameReadsBack) {
+    for (std::size_t k = 0; k < kKeyCount; ++k) {
+        const InputSource s = InputSource::key(static_cast<Key>(k));
+        EXPECT_EQ(input_source_from_name(input_source_name(s)), s) << input_source_name(s);
+    }
+    for (std::size_t b = 0; b < kGamepadButtonCount; ++b) {
+        const InputSource s = InputSource::pad(static_cast<GamepadButton>(b));
+        EXPECT_EQ(input_source_from_name(input_source_name(s)), s) << input_source_name(s);
+    }
+    for (const char* name : {"PadLeftStickLeft", "padrightstickdown", "PadRightTrigger"})
+        EXPECT_TRUE(input_source_from_name(name).has_value()) << name;
+    EXPECT_EQ(key_from_name("return"), Key::Enter);
+}
+
+} // namespace
+} // namespace siren
