@@ -1,13 +1,24 @@
 #include "app/game_app.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
 
+#include "app/window/screenshot.h"
+#include "app/window/ui_overlay.h"
+#include "app/window/window.h"
 #include "content/game_content.h"
 #include "platform/ads/ad_service.h"
 #include "platform/prefs/prefs_system.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/input/input.h"
+#include "platform/input/input_sdl.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/render_system.h"
+#include "platform/social/social_sdk.h"
 #include "platform/system/system_services.h"
+#include "platform/ui/ui_system.h"
 
 namespace siren {
 
@@ -44,7 +55,23 @@ GameApp::GameApp(const CommandLine& cl)
                                      .close_at_once = cl.headless,
                                      .seed = cl.seed});
     m_engine->add_system<SystemServices>(log, SystemSettings{.record_only = cl.headless});
-    register_game_content(*m_engine, m_settings);
+    m_engine->add_system<SocialSdk>(*m_engine, SocialSettings{(m_data_dir / "social-events.jsonl").string()});
+    PhysicsWorld::get(*m_engine);
+    auto& input = m_engine->add_system<Input>();
+    input.set_screen_size({static_cast<float>(cl.width), static_cast<float>(cl.height)});
+    // The UI lays out and draws before the renderer, which puts its overlay over the scene.
+    auto& ui = m_engine->add_system<ui::UiSystem>(*m_engine);
+    ui.set_screen_size({static_cast<float>(cl.width), static_cast<float>(cl.height)});
+    // Headless runs draw nothing: the renderer keeps its null backend until a window gives it one.
+    m_engine->add_system<RenderSystem>(*m_engine);
+    draw_ui_overlay(*m_engine);
+    m_engine->add_system<AudioMixer>(*m_engine);
+    ContentOptions options;
+    options.autopilot = cl.autoplay;
+    m_catalog = register_game_content(*m_engine, m_settings, options);
+    InputBindings bindings = InputBindings::defaults();
+    bindings.parse(m_settings.bindings, log);
+    input.set_bindings(bindings);
 }
 
 GameApp::~GameApp() {
@@ -59,6 +86,73 @@ void GameApp::boot() { m_engine->load_scene(kBootScene); }
 bool GameApp::quit_requested() {
     auto* sys = m_engine->system<SystemServices>();
     return sys && sys->quit_requested();
+}
+
+bool GameApp::screenshot(const std::string& file, std::string& why) {
+    const ScreenshotResult r = render_scene_screenshot(*m_engine, file, m_command_line.width, m_command_line.height);
+    if (!r.ok) why = r.error;
+    return r.ok;
+}
+
+int GameApp::run_screenshot(const std::string& file, const std::string& scene, float after) {
+    if (!m_engine->has_scene(scene)) {
+        std::fprintf(stderr, "siren-stunts: no scene is named '%s'\n", scene.c_str());
+        return 2;
+    }
+    if (scene != kBootScene) {
+        // The persisting services come from the start-up scene: let it run first.
+        m_engine->simulate(3.5f);
+        m_engine->load_scene(scene);
+    }
+    m_engine->simulate(after);
+    std::string why;
+    if (!screenshot(file, why)) {
+        std::fprintf(stderr, "siren-stunts: no screenshot: %s\n", why.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int GameApp::run_window() {
+    WindowSettings ws;
+    ws.width = m_command_line.width;
+    ws.height = m_command_line.height;
+    ws.screenshot_dir = (m_data_dir / "screenshots").string();
+    std::string error;
+    auto window = Window::create(ws, m_engine->log(), &error);
+    if (!window) {
+        std::fprintf(stderr, "siren-stunts: cannot open a window: %s\n(try --headless)\n", error.c_str());
+        return 1;
+    }
+    auto* render = m_engine->system<RenderSystem>();
+    auto gl = window->create_render_backend();
+    if (!gl.backend) {
+        std::fprintf(stderr, "siren-stunts: no OpenGL 3.3: %s\n", gl.error.c_str());
+        return 1;
+    }
+    render->set_backend(std::move(gl.backend));
+    Input& input = *m_engine->system<Input>();
+    auto& ui = *m_engine->system<ui::UiSystem>();
+    window->set_event_hook([&input](const void* e) { feed_sdl_event(input, e); });
+    if (auto* mixer = m_engine->system<AudioMixer>())
+        if (auto device = create_sdl_audio_device(*mixer, m_engine->log())) mixer->set_device(std::move(device));
+
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    while (!window->quit_requested() && !quit_requested()) {
+        window->begin_frame(*render);
+        const Vec2 px{static_cast<float>(window->drawable_width()), static_cast<float>(window->drawable_height())};
+        input.set_screen_size(px);
+        ui.set_screen_size(px);
+        const auto now = clock::now();
+        const float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        m_engine->step(dt);
+        window->end_frame(*render);
+    }
+    // The GL objects go while the window's context is still there.
+    render->set_backend(nullptr);
+    return m_prefs->save() ? 0 : 1;
 }
 
 int GameApp::run_headless(std::optional<float> seconds, float frame_delta) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/command_line.h"
+#include "content/game_content.h"
 #include "content/game_settings.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/scene/engine.h"
@@ -26,12 +27,20 @@ public:
     PrefStore& store() { return *m_prefs; }
     const GameSettings& settings() const { return m_settings; }
     const std::filesystem::path& data_dir() const { return m_data_dir; }
+    const LevelCatalog& levels() const { return *m_catalog; }
 
     /// Loads the start-up scene.
     void boot();
     /// Runs frames of a fixed delta until `seconds` of game time have passed (or forever when
     /// empty) or the game asks to quit. Returns the process exit code.
     int run_headless(std::optional<float> seconds, float frame_delta = 1.0f / 60.0f);
+    /// Opens the window and plays until it is closed or the game quits. Returns the exit code.
+    int run_window();
+    /// Loads `scene` (after the start-up when it is another scene), runs `after` seconds and
+    /// writes one frame to `file`. Returns the exit code.
+    int run_screenshot(const std::string& file, const std::string& scene, float after);
+    /// Renders the current frame to a PNG; false (and why) when no GL context can be had.
+    bool screenshot(const std::string& file, std::string& why);
     /// True once the game asked to quit.
     bool quit_requested();
 
@@ -41,6 +50,7 @@ private:
     GameSettings m_settings;
     std::unique_ptr<Engine> m_engine;
     std::optional<PrefStore> m_prefs;
+    std::shared_ptr<const LevelCatalog> m_catalog;
 };
 
 } // namespace siren

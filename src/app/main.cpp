@@ -1,8 +1,13 @@
 #include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/command_line.h"
+#include "app/game_hooks.h"
 #include "app/game_app.h"
 #include "platform/prefs/pref_store.h"
 
@@ -37,8 +42,29 @@ int main(int argc, char** argv) {
     if (cl->command == Command::PrefsDump) return prefs_dump(*cl);
 
     GameApp app(*cl);
+    if (!cl->screenshot.empty()) {
+        app.boot();
+        return app.run_screenshot(cl->screenshot, cl->scene, cl->after);
+    }
     app.boot();
+    if (cl->headless && cl->autoplay) return run_autoplay(app, std::cout);
+    if (cl->headless && !cl->script.empty()) {
+        std::ifstream in(cl->script);
+        if (!in) {
+            std::fprintf(stderr, "siren-stunts: cannot read the script %s\n", cl->script.c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        Engine& engine = app.engine();
+        const ScriptHooks hooks = make_game_hooks(
+            engine, [&engine](float dt) { engine.step(dt); },
+            [&app](const std::string& file, std::string& why) { return app.screenshot(file, why); });
+        const ScriptResult r = run_script(text.str(), engine, app.store(), hooks, std::cout);
+        if (!r.ok) std::fprintf(stderr, "siren-stunts: %s\n", r.message.c_str());
+        app.store().save();
+        return r.ok ? 0 : 1;
+    }
     if (cl->headless) return app.run_headless(cl->seconds);
-    std::fprintf(stderr, "siren-stunts: the window is not available in this build; use --headless\n");
-    return 2;
+    return app.run_window();
 }

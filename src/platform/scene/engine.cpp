@@ -532,6 +532,7 @@ void Engine::step(float real_dt) {
     m_clock.frame = m_time.frame_count;
 
     advance_scene_loads(real_dt);
+    for (auto& s : m_systems) s->on_frame_begin();
     run_fixed_steps();
     run_start_phase();
 

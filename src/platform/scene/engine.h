@@ -2,7 +2,7 @@
 // The engine: scene objects, their behaviours and lifecycle, time, scenes and templates.
 //
 // A frame (`step`) runs, in order:
-//   scene loads advance -> physics steps (each: behaviours' on_fixed_update, then the systems'
+//   scene loads advance -> systems' frame begin -> physics steps (each: behaviours' on_fixed_update, then the systems'
 //   fixed step: world step and contact events) -> start of behaviours not yet started ->
 //   on_update -> due delayed calls and routines -> on_late_update -> systems' render ->
 //   end-of-frame routines -> destruction of marked objects -> systems' end of frame (the
@@ -39,6 +39,8 @@ struct EngineSettings {
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
+    /// At the start of each frame, after scene loads advanced and before the physics steps.
+    virtual void on_frame_begin() {}
     /// After the behaviours' on_fixed_update of each physics step.
     virtual void on_fixed_step(float /*dt*/) {}
     /// After on_late_update: draw the frame.

@@ -1,0 +1,63 @@
+#include "app/autoplay.h"
+
+#include <ostream>
+
+#include "app/game_app.h"
+#include "app/game_hooks.h"
+#include "app/script/object_path.h"
+
+namespace siren {
+
+int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
+    Engine& engine = app.engine();
+    // What happens in the race reaches the log; echo the lines a player would notice.
+    engine.log().add_sink([&out](LogLevel, std::string_view text) {
+        for (const char* prefix : {"Checkpoint ", "Level ", "Fell off", "Interstitial shown"})
+            if (text.rfind(prefix, 0) == 0) {
+                out << text << '\n';
+                out.flush();
+                return;
+            }
+    });
+    auto frame = [&engine](float dt) { engine.step(dt); };
+    ScriptHooks hooks = make_game_hooks(engine, frame);
+    auto run = [&](const std::string& script) {
+        const ScriptResult r = run_script(script, engine, app.store(), hooks, out);
+        if (!r.ok) out << "autoplay: " << r.message << '\n';
+        return r.ok;
+    };
+
+    out << "Booting\n";
+    if (!run("wait 3.5\nexpect-scene DemoGlobalMap\n")) return 1;
+    out << "Menu: money " << app.store().get_int("money") << '\n';
+    if (GameObject* tos = find_by_path(engine, "MenuCanvas/TOSPanel"); tos && tos->active_self())
+        if (!run("click MenuCanvas/TOSPanel/Accept\n")) return 1;
+    if (!run("click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/Ramps\nframes 2\n"
+             "expect-text MenuCanvas/LevelPanel/LevelsGrid/#0/Text LEVEL 1\n"
+             "click MenuCanvas/LevelPanel/LevelsGrid/#0\n"))
+        return 1;
+    out << "Clicked LEVEL 1 of the ramp levels\n";
+
+    const float dt = 1.0f / 60.0f;
+    bool ready = false, go = false, driving = false;
+    const double start = engine.time().time;
+    while (engine.time().time - start < static_cast<double>(settings.time_limit)) {
+        engine.step(dt);
+        if (engine.active_scene_name() != "RampsScene") continue;
+        GameObject* r = find_by_path(engine, "ControlsCanvas/Ready");
+        GameObject* g = find_by_path(engine, "ControlsCanvas/Go");
+        GameObject* u = find_by_path(engine, "ControlsCanvas/UiCanvas");
+        if (r && r->active_self() && !ready) out << "Countdown: READY\n", ready = true;
+        if (g && g->active_self() && !go) out << "Countdown: GO!\n", go = true;
+        if (u && u->active_self() && !driving) out << "Driving\n", driving = true;
+        if (GameObject* end = find_by_path(engine, "ControlsCanvas/EndScreen"); end && end->active_self()) {
+            out << "End screen shown: money " << app.store().get_int("money") << ", stars "
+                << app.store().get_int("city_level_stars_0") << '\n';
+            return 0;
+        }
+    }
+    out << "autoplay: the end screen did not show within " << settings.time_limit << " s\n";
+    return 1;
+}
+
+} // namespace siren

@@ -1,0 +1,64 @@
+#include "content/content_behaviours.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/car/car_controller.h"
+#include "platform/car/car_scene_manager.h"
+#include "platform/car/drive_input.h"
+#include "platform/input/input.h"
+#include "platform/loader/scene_loader.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+#include "vehicle/autopilot.h"
+
+namespace siren {
+
+void LoadingBar::on_update() {
+    const int progress = SceneLoader::instance(engine()).Progress;
+    if (fill) fill->fill_amount = static_cast<float>(progress) / 100.0f;
+    if (percent) {
+        char buf[8];
+        auto r = std::to_chars(buf, buf + 4, progress);
+        *r.ptr++ = '%';
+        percent->set_text(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    }
+}
+
+void ChaseCamera::on_late_update() {
+    CarController* car = CarSceneManager::get(engine()).active_car();
+    if (!car) return;
+    const Transform& t = car->transform();
+    Vec3 flat = t.forward();
+    flat.y = 0.0f;
+    if (glm::length(flat) < 1e-3f) flat = kForward;
+    flat = glm::normalize(flat);
+    const Vec3 target = t.position() - flat * distance + Vec3(0.0f, height, 0.0f);
+    Transform& me = transform();
+    const float dt = engine().time().delta_time;
+    const float k = m_placed ? std::min(1.0f, dt * position_rate) : 1.0f;
+    m_placed = true;
+    me.set_position(glm::mix(me.position(), target, k));
+    me.look_at(t.position() + flat * look_ahead + Vec3(0.0f, 0.8f, 0.0f));
+}
+
+void PlayerDriver::on_update() {
+    CarController* car = CarSceneManager::get(engine()).active_car();
+    if (!car) return;
+    if (engine().find_object_of_type<Autopilot>()) return;
+    const Input* input = engine().system<Input>();
+    DriveInput in;
+    if (input && (!controls || controls->active_in_hierarchy())) {
+        in.throttle = input->throttle();
+        in.brake = input->brake();
+        in.steer = input->steer();
+        in.handbrake = input->handbrake();
+    }
+    car->set_input(in);
+}
+
+void Turntable::on_update() {
+    transform().rotate(kUp, degrees_per_second * engine().time().delta_time, Space::World);
+}
+
+} // namespace siren

@@ -1,0 +1,75 @@
+#include "content/game_content.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "content/police_car.h"
+
+#ifndef SIREN_ASSETS_DIR
+#define SIREN_ASSETS_DIR "assets"
+#endif
+
+namespace siren {
+
+const LevelData* LevelCatalog::find(int gameplay_type, int index) const {
+    const auto& list = gameplay_type != 0 ? bumps : ramps;
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
+    return &list[static_cast<std::size_t>(index)];
+}
+
+std::string default_assets_dir() {
+    if (const char* env = std::getenv("SIREN_ASSETS"); env && *env) return env;
+    return SIREN_ASSETS_DIR;
+}
+
+LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::string>& problems) {
+    LevelCatalog catalog;
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    if (ec) problems.push_back("cannot read the level folder " + folder + ": " + ec.message());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        auto r = load_level(f);
+        if (!r.ok()) {
+            problems.push_back(r.error);
+            continue;
+        }
+        auto& list = r.level->family == LevelFamily::Bump ? catalog.bumps : catalog.ramps;
+        list.push_back(std::move(*r.level));
+    }
+    for (auto* list : {&catalog.ramps, &catalog.bumps}) {
+        std::sort(list->begin(), list->end(), [](const LevelData& a, const LevelData& b) { return a.index < b.index; });
+        // Indexes must run 0, 1, 2...: the grid and the saved state count levels that way.
+        for (std::size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i].index != static_cast<int>(i)) {
+                problems.push_back((*list)[i].file_name + ": index: expected " + std::to_string(i) +
+                                   " (levels of a family are numbered without gaps)");
+                list->resize(i);
+                break;
+            }
+    }
+    return catalog;
+}
+
+std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const GameSettings& settings,
+                                                          const ContentOptions& options) {
+    std::vector<std::string> problems;
+    const std::string assets = options.assets_dir.empty() ? default_assets_dir() : options.assets_dir;
+    auto catalog = std::make_shared<LevelCatalog>(load_level_catalog(assets + "/levels", problems));
+    for (const auto& p : problems) engine.log().error("Level: " + p);
+    const int per_world = static_cast<int>(std::min(catalog->ramps.size(), catalog->bumps.size()));
+
+    register_police_cars(engine);
+    register_cell_template(engine);
+    engine.register_scene(kBootScene, [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); });
+    engine.register_scene(kMenuScene, [](Engine& e) { build_menu_scene(e); });
+    engine.register_scene(kGarageScene, [](Engine& e) { build_menu_scene(e); });
+    engine.register_scene(kLoadScene, [](Engine& e) { build_load_screen(e); });
+    engine.register_scene(kRampsScene, [catalog, options](Engine& e) { build_ramps_scene(e, *catalog, options); });
+    return catalog;
+}
+
+} // namespace siren

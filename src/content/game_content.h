@@ -1,0 +1,53 @@
+#pragma once
+// The game's content: every scene and object template, registered with an engine.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/game_settings.h"
+#include "content/levels/level_data.h"
+#include "platform/scene/engine.h"
+
+namespace siren {
+
+inline constexpr const char* kBootScene = "Boot";
+inline constexpr const char* kMenuScene = "DemoGlobalMap";
+inline constexpr const char* kGarageScene = "Garage";
+inline constexpr const char* kLoadScene = "LoadScreen";
+inline constexpr const char* kRampsScene = "RampsScene";
+
+/// The shipped levels, by family, in level-index order.
+struct LevelCatalog {
+    std::vector<LevelData> ramps;
+    std::vector<LevelData> bumps;
+    /// The level a scene shows for a stored gameplay type and index, or nullptr.
+    const LevelData* find(int gameplay_type, int index) const;
+};
+
+/// Reads every level file in `folder` (ramp_NN.json, bump_NN.json). Files that fail to load
+/// are reported in `problems` and left out.
+LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::string>& problems);
+
+/// How the scenes are set up beyond the settings file.
+struct ContentOptions {
+    std::string assets_dir;     ///< empty: the built-in assets folder
+    bool autopilot = false;     ///< level scenes drive the car with the autopilot
+};
+
+/// Registers the scenes "Boot", "DemoGlobalMap" (also as "Garage"), "LoadScreen", "RampsScene"
+/// and the templates "cell", "PoliceCar1Obstacle"... Returns the level catalogue it uses.
+std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const GameSettings& settings,
+                                                          const ContentOptions& options = {});
+
+/// The built-in assets folder (the source tree's assets/, or $SIREN_ASSETS when set).
+std::string default_assets_dir();
+
+// Scene builders (one file each).
+void build_boot_scene(Engine& engine, const GameSettings& settings, int levels_per_world);
+void build_menu_scene(Engine& engine);
+void build_load_screen(Engine& engine);
+void build_ramps_scene(Engine& engine, const LevelCatalog& levels, const ContentOptions& options);
+void register_cell_template(Engine& engine);
+
+} // namespace siren

@@ -1,0 +1,127 @@
+#include "content/game_settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace siren {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool parse_float(std::string_view text, float lo, float hi, float& out) {
+    float v = 0.0f;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;
+    if (v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+bool printable(std::string_view s) {
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void parse_game_settings(std::string_view text, GameSettings& s, std::vector<std::string>& problems) {
+    std::string section;
+    int line_no = 0;
+    auto problem = [&](const std::string& what) {
+        if (problems.size() < 100) problems.push_back("line " + std::to_string(line_no) + ": " + what);
+    };
+    while (!text.empty()) {
+        ++line_no;
+        const std::size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        if (line.size() > GameSettings::kMaxLineBytes) {
+            problem("longer than " + std::to_string(GameSettings::kMaxLineBytes) + " bytes, skipped");
+            continue;
+        }
+        line = trim(line);
+        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+        if (!printable(line)) {
+            problem("control characters, skipped");
+            continue;
+        }
+        if (line.front() == '[') {
+            if (line.back() != ']') {
+                problem("a section header must end with ']'");
+                continue;
+            }
+            section = std::string(trim(line.substr(1, line.size() - 2)));
+            if (section != "ads" && section != "promo" && section != "gifts" && section != "bindings")
+                problem("unknown section [" + section + "]");
+            continue;
+        }
+        if (section == "bindings") {
+            s.bindings.append(line);
+            s.bindings.push_back('\n');
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            problem("expected 'key = value'");
+            continue;
+        }
+        const std::string key(trim(line.substr(0, eq)));
+        const std::string_view value = trim(line.substr(eq + 1));
+        auto set_text = [&](std::string& field) { field = std::string(value); };
+        auto set_float = [&](float& field, float lo, float hi) {
+            if (!parse_float(value, lo, hi, field))
+                problem(key + " must be a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+        };
+        bool known = true;
+        if (section == "ads") {
+            if (key == "app_id") set_text(s.ads.app_id);
+            else if (key == "interstitial_high") set_text(s.ads.interstitial_high);
+            else if (key == "interstitial_medium") set_text(s.ads.interstitial_medium);
+            else if (key == "interstitial_low") set_text(s.ads.interstitial_low);
+            else if (key == "banner") set_text(s.ads.banner);
+            else if (key == "fill_rate") set_float(s.ads.fill_rate, 0.0f, 1.0f);
+            else if (key == "latency_seconds") set_float(s.ads.latency_seconds, 0.0f, 60.0f);
+            else known = false;
+        } else if (section == "promo") {
+            if (key == "feed_url") set_text(s.promo_feed_url);
+            else known = false;
+        } else if (section == "gifts") {
+            if (key == "website") set_text(s.gift_website);
+            else if (key == "social") set_text(s.gift_social);
+            else if (key == "video") set_text(s.gift_video);
+            else if (key == "rating") set_text(s.gift_rating);
+            else known = false;
+        } else {
+            known = false;
+        }
+        if (!known) problem("unknown setting '" + key + "'" + (section.empty() ? "" : " in [" + section + "]"));
+    }
+}
+
+GameSettings load_game_settings(const std::string& path, std::vector<std::string>& problems) {
+    GameSettings s;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return s;
+    std::string text(GameSettings::kMaxFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > GameSettings::kMaxFileBytes) {
+        problems.push_back("larger than " + std::to_string(GameSettings::kMaxFileBytes) +
+                           " bytes: ignored, defaults used");
+        return s;
+    }
+    parse_game_settings(text, s, problems);
+    return s;
+}
+
+} // namespace siren

@@ -1,0 +1,54 @@
+#pragma once
+// The game's settings file ("settings.ini" in the data folder): ad identifiers and the ad
+// simulation, the promotion feed address, gift links and key bindings. Every value has a
+// default; the file only overrides, and command-line flags override the file.
+//
+//   # comment
+//   [ads]
+//   fill_rate = 0.9
+//   [bindings]
+//   throttle = W, Up
+//
+// The file is outside input: it is read with size limits, unknown or malformed lines are
+// reported with their line number and skipped, and nothing in it can crash the game.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace siren {
+
+struct AdSettings {
+    std::string app_id = "siren-stunts-app";
+    std::string interstitial_high = "siren-interstitial-high";
+    std::string interstitial_medium = "siren-interstitial-medium";
+    std::string interstitial_low = "siren-interstitial-low";
+    std::string banner = "siren-banner-top";
+    float fill_rate = 1.0f;       ///< 0 to 1
+    float latency_seconds = 1.0f; ///< real seconds, 0 to 60
+};
+
+struct GameSettings {
+    AdSettings ads;
+    std::string promo_feed_url = "file:assets/promo/feed.json";
+    std::string gift_website = "https://sirenstunts.example/";
+    std::string gift_social = "https://social.example/sirenstunts";
+    std::string gift_video = "https://video.example/sirenstunts";
+    std::string gift_rating = "market://details?id=com.sirenstunts.game";
+    /// The [bindings] section as text, handed to the input module as it stands.
+    std::string bindings;
+
+    static constexpr std::size_t kMaxFileBytes = 64 * 1024;
+    static constexpr std::size_t kMaxLineBytes = 1024;
+};
+
+/// Parses settings text over `settings` (values not in the text stay). Problems are appended to
+/// `problems` as "line N: ..." texts.
+void parse_game_settings(std::string_view text, GameSettings& settings,
+                         std::vector<std::string>& problems);
+
+/// Reads `path` when it exists (a missing file is no problem). Oversized files are refused.
+GameSettings load_game_settings(const std::string& path, std::vector<std::string>& problems);
+
+} // namespace siren

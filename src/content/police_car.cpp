@@ -1,0 +1,147 @@
+#include "content/police_car.h"
+
+#include <algorithm>
+
+#include "content/scene_kit.h"
+#include "platform/car/car_controller.h"
+#include "platform/car/car_scene_manager.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/physics/wheel_collider.h"
+#include "platform/render/mesh_builders.h"
+#include "race/spawn_level.h"
+
+namespace siren {
+
+namespace {
+
+const PoliceCarSpec kSpecs[kPoliceCarCount] = {
+    {"Interceptor", {1.80f, 0.62f, 4.60f}, 2.2f, 1500.0f, 1.00f, 160.0f, 2.2f, {0.95f, 0.95f, 0.97f, 1}, {0.08f, 0.22f, 0.62f, 1}},
+    {"Patrol", {1.84f, 0.66f, 4.70f}, 2.4f, 1580.0f, 1.05f, 165.0f, 2.2f, {0.10f, 0.11f, 0.14f, 1}, {0.95f, 0.95f, 0.97f, 1}},
+    {"Highway", {1.86f, 0.60f, 4.80f}, 2.1f, 1550.0f, 1.15f, 175.0f, 2.3f, {0.92f, 0.92f, 0.95f, 1}, {0.05f, 0.45f, 0.20f, 1}},
+    {"Pursuit", {1.82f, 0.58f, 4.50f}, 2.0f, 1450.0f, 1.20f, 180.0f, 2.4f, {0.16f, 0.30f, 0.70f, 1}, {0.95f, 0.95f, 0.97f, 1}},
+    {"Ranger", {1.92f, 0.78f, 4.70f}, 2.5f, 1800.0f, 1.25f, 165.0f, 2.3f, {0.28f, 0.34f, 0.22f, 1}, {0.95f, 0.82f, 0.20f, 1}},
+    {"Sheriff", {1.88f, 0.70f, 4.75f}, 2.4f, 1700.0f, 1.25f, 170.0f, 2.35f, {0.62f, 0.48f, 0.30f, 1}, {0.95f, 0.95f, 0.97f, 1}},
+    {"Metro", {1.76f, 0.60f, 4.30f}, 2.0f, 1350.0f, 1.15f, 175.0f, 2.4f, {0.95f, 0.80f, 0.12f, 1}, {0.10f, 0.11f, 0.14f, 1}},
+    {"Tactical", {1.95f, 0.80f, 4.90f}, 2.6f, 1950.0f, 1.45f, 170.0f, 2.4f, {0.18f, 0.19f, 0.22f, 1}, {0.85f, 0.12f, 0.15f, 1}},
+    {"Vector", {1.86f, 0.54f, 4.55f}, 1.9f, 1420.0f, 1.45f, 195.0f, 2.5f, {0.92f, 0.92f, 0.95f, 1}, {0.85f, 0.12f, 0.15f, 1}},
+    {"Phantom", {1.90f, 0.52f, 4.60f}, 1.8f, 1400.0f, 1.65f, 210.0f, 2.6f, {0.06f, 0.06f, 0.08f, 1}, {0.20f, 0.55f, 0.95f, 1}},
+};
+
+void build_wheel_model(Engine& e, Transform& pivot, float radius, Color rim) {
+    kit::mesh_object(e, &pivot, "Tyre", make_cylinder(radius, 0.26f, 24, Axis::X),
+                     kit::material({0.07f, 0.07f, 0.08f, 1.0f}, 0.1f));
+    kit::mesh_object(e, &pivot, "Rim", make_cylinder(radius * 0.62f, 0.28f, 12, Axis::X),
+                     kit::material(rim, 0.7f));
+}
+
+void build_car(GameObject& root, const PoliceCarSpec& spec) {
+    Engine& e = root.engine();
+    root.set_tag("Player");
+    root.add<Rigidbody>().set_mass(spec.mass);
+    auto& car = root.add<CarController>();
+    // Spawned straight from the template by the level: the car makes itself the player's car.
+    car.set_registers_as_player(true);
+    CarSettings s = car.settings();
+    for (auto& p : s.torque_curve) p.torque *= spec.torque_scale;
+    s.top_speed_kmh = spec.top_speed_kmh;
+    car.set_settings(s);
+
+    const Vec3 b = spec.body;
+    // The collider that touches trigger volumes: one level below the root, tagged like it.
+    GameObject& body = e.create_object("Body", &root.transform());
+    body.set_tag("Player");
+    body.transform().set_local_position({0.0f, 0.35f, 0.0f});
+    body.add<BoxCollider>().set_size({b.x, 1.0f, b.z + 0.2f});
+
+    Transform* bt = &body.transform();
+    auto paint = kit::material(spec.paint, 0.55f);
+    kit::mesh_object(e, bt, kPaintPart, make_rounded_box(b, 0.14f, 3), paint, {0.0f, 0.0f, 0.0f});
+    // A stripe along each side.
+    auto stripe = kit::material(spec.stripe, 0.4f);
+    for (float side : {-1.0f, 1.0f})
+        kit::mesh_object(e, bt, "Stripe", make_box({0.02f, 0.16f, b.z * 0.8f}), stripe,
+                         {side * (b.x * 0.5f + 0.005f), 0.02f, 0.0f});
+    // Cabin with dark glass, set a little back.
+    const float cabin_h = 0.5f;
+    const Vec3 cabin_pos{0.0f, b.y * 0.5f + cabin_h * 0.5f - 0.04f, -0.25f};
+    kit::mesh_object(e, bt, "Cabin", make_rounded_box({b.x * 0.84f, cabin_h, spec.cabin_length}, 0.12f, 3),
+                     paint, cabin_pos);
+    kit::mesh_object(e, bt, "Glass",
+                     make_rounded_box({b.x * 0.86f, cabin_h * 0.62f, spec.cabin_length * 1.01f}, 0.08f, 2),
+                     kit::material({0.06f, 0.09f, 0.13f, 1.0f}, 0.9f), cabin_pos + Vec3{0.0f, 0.02f, 0.0f});
+    // The light bar: red on the left, blue on the right.
+    const Vec3 bar{0.0f, cabin_pos.y + cabin_h * 0.5f + 0.07f, cabin_pos.z};
+    kit::mesh_object(e, bt, "LightBar", make_rounded_box({b.x * 0.6f, 0.1f, 0.28f}, 0.04f, 2),
+                     kit::material({0.12f, 0.12f, 0.14f, 1.0f}), bar);
+    kit::mesh_object(e, bt, "LightRed", make_rounded_box({b.x * 0.26f, 0.12f, 0.24f}, 0.04f, 2),
+                     kit::glow({1.0f, 0.08f, 0.1f, 1.0f}), bar + Vec3{-b.x * 0.15f, 0.02f, 0.0f});
+    kit::mesh_object(e, bt, "LightBlue", make_rounded_box({b.x * 0.26f, 0.12f, 0.24f}, 0.04f, 2),
+                     kit::glow({0.1f, 0.3f, 1.0f, 1.0f}), bar + Vec3{b.x * 0.15f, 0.02f, 0.0f});
+    // Bumpers and lamps.
+    auto black = kit::material({0.08f, 0.08f, 0.09f, 1.0f}, 0.3f);
+    kit::mesh_object(e, bt, "BumperFront", make_rounded_box({b.x * 1.02f, 0.22f, 0.2f}, 0.06f, 2), black,
+                     {0.0f, -b.y * 0.3f, b.z * 0.5f});
+    kit::mesh_object(e, bt, "BumperRear", make_rounded_box({b.x * 1.02f, 0.22f, 0.2f}, 0.06f, 2), black,
+                     {0.0f, -b.y * 0.3f, -b.z * 0.5f});
+    for (float side : {-1.0f, 1.0f}) {
+        kit::mesh_object(e, bt, "HeadLamp", make_box({0.34f, 0.1f, 0.04f}),
+                         kit::glow({1.0f, 0.97f, 0.85f, 1.0f}), {side * b.x * 0.34f, 0.08f, b.z * 0.5f + 0.01f});
+        kit::mesh_object(e, bt, "TailLamp", make_box({0.34f, 0.1f, 0.04f}),
+                         kit::glow({0.8f, 0.05f, 0.05f, 1.0f}), {side * b.x * 0.34f, 0.08f, -b.z * 0.5f - 0.01f});
+    }
+
+    GameObject& wheels = e.create_object("Wheels", &root.transform());
+    const float track = b.x * 0.5f - 0.12f;
+    const float axle = b.z * 0.5f - 0.95f;
+    struct Corner {
+        const char* name;
+        Vec3 position;
+    };
+    const Corner corners[] = {{"WheelFL", {-track, 0.05f, axle}},
+                              {"WheelFR", {track, 0.05f, axle}},
+                              {"WheelRL", {-track, 0.05f, -axle}},
+                              {"WheelRR", {track, 0.05f, -axle}}};
+    for (const Corner& c : corners) {
+        GameObject& w = e.create_object(c.name, &wheels.transform());
+        w.transform().set_local_position(c.position);
+        auto& wc = w.add<WheelCollider>();
+        WheelColliderSettings ws = wc.settings();
+        ws.friction_slip = spec.grip;
+        // Spring and damper per kilogram stay those of the reference sedan.
+        const float k = spec.mass / 1500.0f;
+        ws.spring *= k;
+        ws.damper_compression *= k;
+        ws.damper_relaxation *= k;
+        ws.max_suspension_force *= k;
+        wc.set_settings(ws);
+        GameObject& pivot = e.create_object("Pivot", &w.transform());
+        build_wheel_model(e, pivot.transform(), ws.radius, {0.75f, 0.76f, 0.8f, 1.0f});
+    }
+}
+
+} // namespace
+
+const PoliceCarSpec& police_car_spec(int index) {
+    return kSpecs[std::clamp(index, 0, kPoliceCarCount - 1)];
+}
+
+void register_police_cars(Engine& engine) {
+    for (int i = 0; i < kPoliceCarCount; ++i)
+        engine.register_template(SpawnLevel::car_template_path(i),
+                                 [i](GameObject& root) { build_car(root, kSpecs[i]); });
+    const Color rims[] = {{0.75f, 0.76f, 0.8f, 1}, {0.12f, 0.12f, 0.13f, 1}, {0.95f, 0.75f, 0.2f, 1},
+                          {0.8f, 0.15f, 0.15f, 1}};
+    std::vector<Template> sets;
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = "WheelSet" + std::to_string(i + 1);
+        const Color rim = rims[i];
+        engine.register_template(path, [rim](GameObject& root) {
+            build_wheel_model(root.engine(), root.transform(), 0.34f, rim);
+        });
+        sets.push_back(engine.load_template(path));
+    }
+    CarSceneManager::get(engine).set_wheel_sets(std::move(sets));
+}
+
+} // namespace siren

@@ -1,0 +1,58 @@
+#include "content/scene_kit.h"
+
+#include <map>
+#include <tuple>
+
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_system.h"
+
+namespace siren::kit {
+
+std::shared_ptr<Material> material(Color color, float smoothness) {
+    auto m = Material::create(ShaderKind::Lit, color);
+    m->set_smoothness(smoothness);
+    return m;
+}
+
+std::shared_ptr<Material> glow(Color color) {
+    auto m = Material::create(ShaderKind::Lit, color);
+    m->set_color(Material::kEmissionColor, color);
+    return m;
+}
+
+GameObject& mesh_object(Engine& engine, Transform* parent, std::string name,
+                        std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, Vec3 local_position,
+                        Vec3 local_euler) {
+    GameObject& o = engine.create_object(std::move(name), parent);
+    o.transform().set_local_position(local_position);
+    o.transform().set_local_euler_angles(local_euler);
+    o.add<MeshRenderer>(std::move(mesh), std::move(mat));
+    return o;
+}
+
+GameObject& sun(Engine& engine, float pitch, float yaw, float intensity) {
+    GameObject& o = engine.create_object("Sun");
+    o.transform().set_euler_angles({pitch, yaw, 0.0f});
+    auto& l = o.add<Light>();
+    l.intensity = intensity;
+    l.color = {1.0f, 0.96f, 0.88f, 1.0f};
+    return o;
+}
+
+GameObject& camera(Engine& engine, std::string name, Vec3 position, Vec3 target, float fov) {
+    GameObject& o = engine.create_object(std::move(name));
+    o.transform().set_position(position);
+    o.transform().look_at(target);
+    auto& c = o.add<Camera>();
+    c.field_of_view = fov;
+    c.far_clip = 1500.0f;
+    return o;
+}
+
+void look(Engine& engine, const RenderSettings& settings) {
+    if (auto* r = engine.system<RenderSystem>()) r->settings() = settings;
+}
+
+} // namespace siren::kit

@@ -1,0 +1,30 @@
+#pragma once
+// Small builders for the game's 3D scenes: meshes with a colour, the sun, a camera, a look.
+
+#include <memory>
+#include <string>
+
+#include "platform/core/color.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/render_settings.h"
+#include "platform/scene/engine.h"
+
+namespace siren::kit {
+
+/// A lit material of one colour, shared by everything that asks for the same colour name.
+std::shared_ptr<Material> material(Color color, float smoothness = 0.2f);
+/// An emissive material (glows in its own colour).
+std::shared_ptr<Material> glow(Color color);
+/// An object with a mesh renderer under `parent` (nullptr: a root).
+GameObject& mesh_object(Engine& engine, Transform* parent, std::string name,
+                        std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat,
+                        Vec3 local_position = {}, Vec3 local_euler = {});
+/// The sun: a directional light with shadows, shining down at `pitch` degrees from `yaw`.
+GameObject& sun(Engine& engine, float pitch = 50.0f, float yaw = -35.0f, float intensity = 1.1f);
+/// A camera at a position looking at a point.
+GameObject& camera(Engine& engine, std::string name, Vec3 position, Vec3 look_at, float fov = 60.0f);
+/// Sets the scene's sky, fog and ambient light (nothing when there is no renderer).
+void look(Engine& engine, const RenderSettings& settings);
+
+} // namespace siren::kit

@@ -1,0 +1,32 @@
+#pragma once
+// One cell of the level grid: "LEVEL n", a lock on locked levels, a star bar, and the
+// highlight of the furthest unlocked level.
+
+#include "platform/scene/engine.h"
+
+namespace siren {
+
+namespace ui {
+class Text;
+class Image;
+class Button;
+}
+
+class LevelCell final : public Behaviour {
+public:
+    Ref<ui::Text> text;
+    Ref<ui::Image> stars;
+    Ref<GameObject> locked;
+    Ref<GameObject> selected;
+    Ref<ui::Image> StarFiller;
+
+    /// Fills the cell for a level index from the saved stars and locks.
+    void SetCell(int level);
+    void SetSelected(bool state);
+    int level_index() const { return level; }
+
+private:
+    int level = 0;
+};
+
+} // namespace siren

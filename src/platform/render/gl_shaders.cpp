@@ -1,0 +1,232 @@
+#include "platform/render/gl_shaders.h"
+
+#include <string>
+
+// OpenGL straight from the headers: Mesa's libOpenGL exports every core function.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+namespace siren::gl_shaders {
+
+const char* const kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+uniform mat4 u_model;
+uniform mat3 u_normal_matrix;
+uniform mat4 u_view_projection;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = u_normal_matrix * a_normal;
+    // Mesh coordinates count v from the bottom; textures are stored top row first.
+    v_uv = vec2(a_uv.x, 1.0 - a_uv.y);
+    v_color = a_color;
+    gl_Position = u_view_projection * world;
+}
+)";
+
+const char* const kMeshFragment = R"(#version 330 core
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform sampler2DShadow u_shadow_map;
+uniform vec4 u_base_color;
+uniform vec3 u_emission;
+uniform int u_lit;
+uniform float u_smoothness;
+uniform vec3 u_camera_position;
+uniform vec3 u_light_direction;
+uniform vec3 u_light_color;
+uniform vec3 u_ambient_sky;
+uniform vec3 u_ambient_ground;
+uniform int u_shadows;
+uniform mat4 u_shadow_matrix;
+uniform vec4 u_shadow_params; // strength, texel size in metres, sphere radius, 1 / resolution
+uniform vec3 u_shadow_center;
+uniform int u_fog_mode;
+uniform vec3 u_fog_params; // start, end, density
+uniform vec3 u_fog_color;
+out vec4 o_color;
+
+vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+vec3 to_srgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+
+float shadow_light(vec3 n) {
+    // Pushing the lookup out along the normal by a texel and a half keeps flat surfaces from
+    // shadowing themselves.
+    vec3 p = v_world + n * (u_shadow_params.y * 1.5);
+    vec4 s = u_shadow_matrix * vec4(p, 1.0);
+    vec3 c = s.xyz / s.w;
+    if (c.z >= 1.0 || c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0) return 1.0;
+    float t = u_shadow_params.w;
+    float lit = texture(u_shadow_map, vec3(c.xy + vec2(-0.5, -0.5) * t, c.z))
+              + texture(u_shadow_map, vec3(c.xy + vec2( 0.5, -0.5) * t, c.z))
+              + texture(u_shadow_map, vec3(c.xy + vec2(-0.5,  0.5) * t, c.z))
+              + texture(u_shadow_map, vec3(c.xy + vec2( 0.5,  0.5) * t, c.z));
+    lit *= 0.25;
+    float rim = smoothstep(0.8, 1.0, length(v_world - u_shadow_center) / u_shadow_params.z);
+    return mix(1.0 - u_shadow_params.x * (1.0 - lit), 1.0, rim);
+}
+
+void main() {
+    vec4 base = u_base_color * v_color * texture(u_texture, v_uv);
+    vec3 albedo = to_linear(base.rgb);
+    vec3 color = albedo;
+    if (u_lit == 1) {
+        vec3 n = normalize(v_normal);
+        if (!gl_FrontFacing) n = -n;
+        vec3 l = -u_light_direction;
+        float ndl = max(dot(n, l), 0.0);
+        float sh = (u_shadows == 1 && ndl > 0.0) ? shadow_light(n) : 1.0;
+        vec3 ambient = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
+        vec3 v = normalize(u_camera_position - v_world);
+        vec3 h = normalize(l + v);
+        float shininess = mix(8.0, 160.0, u_smoothness);
+        float highlight = pow(max(dot(n, h), 0.0), shininess) * u_smoothness * ndl;
+        color = albedo * (ambient + u_light_color * (ndl * sh)) + u_light_color * (highlight * sh * 0.6);
+    }
+    color += to_linear(u_emission);
+    if (u_fog_mode != 0) {
+        float d = length(v_world - u_camera_position);
+        float f;
+        if (u_fog_mode == 1) {
+            f = clamp((d - u_fog_params.x) / max(u_fog_params.y - u_fog_params.x, 0.0001), 0.0, 1.0);
+        } else if (u_fog_mode == 2) {
+            f = 1.0 - exp(-u_fog_params.z * d);
+        } else {
+            float k = u_fog_params.z * d;
+            f = 1.0 - exp(-k * k);
+        }
+        color = mix(color, u_fog_color, f);
+    }
+    o_color = vec4(to_srgb(color), base.a);
+}
+)";
+
+const char* const kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_light_view_projection;
+void main() { gl_Position = u_light_view_projection * (u_model * vec4(a_position, 1.0)); }
+)";
+
+const char* const kShadowFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* const kSkyVertex = R"(#version 330 core
+out vec2 v_ndc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    v_ndc = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(#version 330 core
+in vec2 v_ndc;
+uniform mat4 u_inverse_view_projection;
+uniform vec3 u_camera_position;
+uniform vec3 u_sky_top;
+uniform vec3 u_sky_horizon;
+uniform vec3 u_sky_ground;
+uniform vec3 u_sun_direction; // toward the sun
+uniform vec3 u_sun_color;
+uniform int u_sun;
+uniform float u_haze;         // 0..1: how much the fog colour veils the horizon
+uniform vec3 u_fog_color;
+out vec4 o_color;
+vec3 to_srgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+void main() {
+    vec4 far_point = u_inverse_view_projection * vec4(v_ndc, 1.0, 1.0);
+    vec3 dir = normalize(far_point.xyz / far_point.w - u_camera_position);
+    float y = dir.y;
+    vec3 c = y >= 0.0 ? mix(u_sky_horizon, u_sky_top, pow(y, 0.55))
+                      : mix(u_sky_horizon, u_sky_ground, pow(min(-y * 4.0, 1.0), 0.6));
+    if (u_sun == 1) {
+        float s = max(dot(dir, u_sun_direction), 0.0);
+        c += u_sun_color * (pow(s, 1200.0) * 6.0 + pow(s, 48.0) * 0.25 + pow(s, 6.0) * 0.06);
+    }
+    c = mix(c, u_fog_color, u_haze * (1.0 - smoothstep(0.0, 0.22, abs(y))));
+    o_color = vec4(to_srgb(c), 1.0);
+}
+)";
+
+const char* const kOverlayVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_display_size;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    vec2 p = a_position / u_display_size;
+    gl_Position = vec4(p.x * 2.0 - 1.0, 1.0 - p.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* const kOverlayFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() { o_color = v_color * texture(u_texture, v_uv); }
+)";
+
+namespace {
+
+GLuint compile_shader(GLenum type, const char* source, std::string& error) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = std::string("shader does not compile: ") + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+} // namespace
+
+unsigned link_program(const char* vertex, const char* fragment, std::string& error) {
+    const GLuint vs = compile_shader(GL_VERTEX_SHADER, vertex, error);
+    if (!vs) return 0;
+    const GLuint fs = compile_shader(GL_FRAGMENT_SHADER, fragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = std::string("shader program does not link: ") + log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+} // namespace siren::gl_shaders

@@ -1,0 +1,30 @@
+#pragma once
+// GLSL 330 sources of the OpenGL backend and the helper that builds programs from them
+// (internal to platform/render).
+//
+// Colours arrive as the game sets them (sRGB-like 0..1 values); the lit shader lights in linear
+// space and writes sRGB-encoded values back into the 8-bit target.
+
+#include <string>
+
+namespace siren::gl_shaders {
+
+/// Compiles and links a program from two sources on the current context. Returns its name, or
+/// 0 with the compiler's message in `error`.
+unsigned link_program(const char* vertex, const char* fragment, std::string& error);
+
+/// Meshes: positions, normals, uvs, colours at attribute locations 0..3.
+extern const char* const kMeshVertex;
+/// Lit, unlit and sprite shading, fog, shadow lookups.
+extern const char* const kMeshFragment;
+/// Shadow map: depth only.
+extern const char* const kShadowVertex;
+extern const char* const kShadowFragment;
+/// Gradient sky with a sun disc, one full-screen triangle.
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+/// Screen overlay: pixels with a top-left origin, texture times vertex colour.
+extern const char* const kOverlayVertex;
+extern const char* const kOverlayFragment;
+
+} // namespace siren::gl_shaders

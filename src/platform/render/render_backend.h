@@ -1,0 +1,126 @@
+#pragma once
+// The interface between the render system (which decides what to draw) and a backend (which
+// draws it). Two backends exist: OpenGL 3.3 core (render_gl.cpp) and null (render_null.cpp),
+// which needs no graphics context and draws nothing; headless runs and unit tests use it.
+//
+// Each frame the render system hands the backend one FrameData: every camera's view with its
+// culled, sorted draw lists, then the screen overlays. Everything referenced by a FrameData is
+// valid only during render_frame.
+
+#include "platform/core/color.h"
+#include "platform/core/math.h"
+#include "platform/render/camera.h"
+#include "platform/render/draw_list_2d.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/pixel_image.h"
+#include "platform/render/render_settings.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace siren {
+
+class Log;
+
+/// One mesh to draw.
+struct DrawItem {
+    const Mesh* mesh = nullptr;         ///< valid (Mesh::is_valid), at least one triangle
+    const Material* material = nullptr; ///< never null
+    const Texture* texture = nullptr;   ///< the picture to use (the material's or a sprite's)
+    Mat4 model{1.0f};                   ///< object to world
+    Color tint = Color::white();        ///< multiplied with the material colour
+    float distance = 0.0f;              ///< along the camera's forward axis to the box centre
+    bool receive_shadows = true;
+    bool double_sided = false;
+    bool mirrored = false; ///< model has a negative determinant (winding flips)
+    int sorting_order = 0; ///< the renderer's sorting order
+    std::uint64_t id = 0;  ///< the renderer's id; breaks ties so the order is stable
+};
+
+/// The light and shadow map of one view.
+struct LightData {
+    bool enabled = false;
+    Vec3 direction{0.0f, -1.0f, 0.0f}; ///< unit, the way the light travels
+    Color color = Color::white();      ///< the light's colour
+    float intensity = 1.0f;            ///< multiplies the colour
+    bool shadows = false;              ///< a shadow map is drawn for this view
+    int shadow_resolution = 0;         ///< pixels per side
+    float shadow_strength = 1.0f;      ///< 0..1
+    Mat4 shadow_view_projection{1.0f}; ///< world to the light's clip space (OpenGL, -1..1)
+    Vec3 shadow_center{0.0f};          ///< centre of the shadowed sphere around the camera
+    float shadow_radius = 0.0f;        ///< its radius in metres; shadows fade out at the rim
+};
+
+/// One camera's picture.
+struct ViewData {
+    Mat4 view{1.0f};            ///< world to OpenGL eye space (see Camera::view_matrix)
+    Mat4 projection{1.0f};      ///< eye to clip space
+    Mat4 view_projection{1.0f}; ///< projection * view
+    Vec3 camera_position{0.0f};
+    CameraClear clear = CameraClear::Sky;
+    Color background = Color::black();
+    const RenderSettings* settings = nullptr;
+    LightData light;
+    std::span<const DrawItem> opaque;      ///< front to back
+    std::span<const DrawItem> transparent; ///< back to front (then by sorting order)
+    std::span<const DrawItem> shadow_casters;
+};
+
+struct FrameData {
+    int width = 0; ///< output size in pixels
+    int height = 0;
+    QualityLevelSettings quality;
+    std::span<const ViewData> views;      ///< in drawing order; none: the frame is black
+    std::span<const DrawList2D> overlays; ///< drawn over the views in order
+};
+
+/// What the backend did in the last frame.
+struct BackendStats {
+    std::uint64_t frames = 0;
+    int draw_calls = 0;        ///< meshes drawn in the views (shadow pass not counted)
+    int shadow_draw_calls = 0; ///< meshes drawn into shadow maps
+    int overlay_draw_calls = 0;
+    int skipped = 0; ///< items or overlay commands refused (bad ranges, missing data)
+    int errors = 0;  ///< graphics API errors seen while drawing the frame
+};
+
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    /// "gl" or "null".
+    virtual const char* name() const = 0;
+    /// Draws one frame. Does not present it: a window shows it afterwards.
+    virtual void render_frame(const FrameData& frame) = 0;
+    /// The last finished frame as RGBA8, rows top to bottom, at the output size. Returns false
+    /// (and leaves `out` empty) when no frame was drawn or the backend keeps no pixels (null).
+    virtual bool read_pixels(PixelImage& out) = 0;
+    /// Waits until the graphics driver has finished the frames drawn so far (benchmarks).
+    virtual void finish() {}
+    virtual const BackendStats& stats() const = 0;
+};
+
+/// A backend that draws nothing and needs no graphics context. It still counts what it is
+/// given (draw calls, overlay commands), so tests can check the render system's lists.
+std::unique_ptr<RenderBackend> create_null_backend();
+
+struct GlBackendSettings {
+    /// Copy each finished frame to the default framebuffer (a window's back buffer). Offscreen
+    /// contexts leave this off: frames stay in the backend's own framebuffer.
+    bool present_to_default_framebuffer = false;
+};
+
+struct GlBackendResult {
+    std::unique_ptr<RenderBackend> backend; ///< null on failure
+    std::string error;                      ///< why it failed
+};
+
+/// An OpenGL 3.3 core backend on the context current on this thread. The context must stay
+/// current whenever the backend is used and outlive it. Fails (with a message) when the
+/// context is older than 3.3 or a shader does not compile. Errors at draw time are logged to
+/// `log`, once per kind.
+GlBackendResult create_gl_backend(Log& log, GlBackendSettings settings = {});
+
+} // namespace siren

@@ -1,0 +1,114 @@
+#include "progress/ui_controller.h"
+
+#include "ads/ads_manager.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/loader/scene_loader.h"
+#include "platform/prefs/prefs_system.h"
+#include "platform/prefs/saturating.h"
+#include "platform/system/system_services.h"
+#include "platform/ui/text.h"
+#include "progress/color_record.h"
+
+#include <charconv>
+
+namespace siren {
+
+void UIController::on_create() {
+    instance = this;
+}
+
+void UIController::on_enable() {
+    if (AudioMixer* mixer = engine().system<AudioMixer>()) {
+        mixer->set_listener_volume(1.0f);
+        mixer->set_paused(false);
+    }
+}
+
+void UIController::on_start() {
+    PrefStore& store = prefs(engine());
+    engine().set_target_frame_rate(1000);
+    store.set_int("car_selected_index", 0);
+    if (!store.has_key("MultiplayerPlayerName"))
+        store.set_string("MultiplayerPlayerName",
+                         "Player" + std::to_string(engine().random().range(1000, 9999)));
+    lastScreen = m_GarageScene;
+    if (store.get_int("FirstRun") < kFirstRunDone) GameInitFirstTime();
+    GameInit();
+    store.set_int("session_number", saturating_add(store.get_int("session_number"), 1));
+}
+
+void UIController::GameInitFirstTime() {
+    PrefStore& store = prefs(engine());
+    store.set_int("locked_wheels_0", 1);
+    if (!store.has_key("money")) store.set_int("money", kStartingMoney);
+    store.set_int("is_car_bought_0", 1);
+    for (int c = 0; c < kCarCount; ++c) {
+        const std::string n = std::to_string(c);
+        write_color(store, "car_color_" + n, Color::white());
+        store.set_float("front_suspension_" + n, 0.2f);
+        store.set_float("rear_suspension_" + n, 0.2f);
+    }
+    store.set_int("QualitySettings", 1);
+    engine().set_quality_level(1);
+    store.set_int("FirstRun", kFirstRunDone);
+}
+
+void UIController::GameInit() {
+    show_money();
+    PrefStore& store = prefs(engine());
+    if (!store.has_key("GDPR")) {
+        if (m_TOSPanel)
+            m_TOSPanel->set_active(true);
+        else
+            engine().log().error("UIController: the consent panel is not set");
+    }
+    store.set_int("GDPR", 1);
+}
+
+void UIController::show_money() {
+    if (!m_MoneyText) {
+        engine().log().error("UIController: the money label is not set");
+        return;
+    }
+    // Formatted on the stack: the label is refreshed every frame and must not allocate.
+    char buf[16];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, prefs(engine()).get_int("money"));
+    (void)ec;
+    m_MoneyText->set_text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+}
+
+void UIController::on_update() {
+    if (m_MoneyText) show_money();
+}
+
+void UIController::SetMoney(int amount, int type) {
+    PrefStore& store = prefs(engine());
+    int money = store.get_int("money");
+    if (type == 1)
+        money = saturating_sub(money, amount);
+    else if (type == 0)
+        money = saturating_add(money, amount);
+    store.set_int("money", money);
+    show_money();
+}
+
+void UIController::load_scene(const std::string& sceneName) {
+    scene_name = sceneName;
+    AdsManager* ads = AdsManager::instance.get();
+    if (!ads) engine().log().warning("UIController: no ad controller; loading without an ad");
+    if (ads && ads->showInterstitialFakeReward() == 1) {
+        InterstitialClosed();
+        return;
+    }
+    SceneLoader::instance(engine()).load(sceneName, false, kLoadingScene);
+}
+
+void UIController::InterstitialClosed() {
+    SceneLoader::instance(engine()).load(scene_name, false, kLoadingScene);
+}
+
+void UIController::ExitGame() {
+    SystemServices::get(engine()).quit();
+}
+
+} // namespace siren

@@ -1,0 +1,166 @@
+#include "race/end_level_script.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "ads/ads_manager.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/loader/scene_loader.h"
+#include "platform/prefs/prefs_system.h"
+#include "platform/prefs/saturating.h"
+#include "platform/social/social_sdk.h"
+#include "platform/system/system_services.h"
+#include "platform/ui/text.h"
+#include "progress/career_manager.h"
+
+namespace siren {
+
+namespace {
+std::string level_key(int gameplay_type) {
+    return "current_selected_level" + std::to_string(gameplay_type);
+}
+int offer_interstitial() {
+    AdsManager* ads = AdsManager::instance.get();
+    return ads ? ads->showInterstitialFakeReward() : 0;
+}
+} // namespace
+
+void advance_to_next_level(Engine& engine, int gameplay_type, int level) {
+    PrefStore& store = prefs(engine);
+    CareerManager* career = CareerManager::Instance.get();
+    if (!career) {
+        store.set_int(level_key(gameplay_type), saturating_add(level, 1));
+        return;
+    }
+    const int count = career->GetWorldLevelsNumber(career->CurrentWorldId);
+    if (level + 1 < count) {
+        store.set_int(level_key(gameplay_type), level + 1);
+        return;
+    }
+    // The world's last level: on to the next world's first, or the first level again after
+    // the last world, so the next scene always shows a level.
+    const int worlds = static_cast<int>(career->WorldsLevelsNumber.size());
+    if (career->CurrentWorldId + 1 < worlds) career->CurrentWorldId += 1;
+    store.set_int(level_key(gameplay_type), 0);
+}
+
+void EndLevelScript::on_start() { gameplayType = prefs(engine()).get_int("GameplayType"); }
+
+void EndLevelScript::on_update() {
+    // The race clock starts when the countdown shows the driving controls.
+    if (m_race_start >= 0.0) return;
+    Transform* controls = transform().find("UiCanvas");
+    if (!controls || controls->game_object().active_self()) m_race_start = engine().time().time;
+}
+
+float EndLevelScript::race_time() const {
+    if (m_race_start < 0.0) return 0.0f;
+    if (isEnded) return m_finish_time;
+    return static_cast<float>(engine().time().time - m_race_start);
+}
+
+int EndLevelScript::stars_for(float seconds, int hits) const {
+    if (gameplayType == 0) {
+        if (seconds <= parTime) return 3;
+        if (seconds <= parTime * 1.5f) return 2;
+        return 1;
+    }
+    return hits == 0 ? 3 : hits == 1 ? 2 : 1;
+}
+
+void EndLevelScript::EndLevel() {
+    // A level pays once per run, however often the finish is entered or a countdown ends.
+    if (isEnded) return;
+    m_finish_time = race_time();
+    isEnded = true;
+    PrefStore& store = prefs(engine());
+    const int level = store.get_int(level_key(gameplayType));
+    m_stars = stars_for(m_finish_time, hitsTaken);
+    if (CareerManager* career = CareerManager::Instance.get()) {
+        career->SetLevelLockedState(level + 1, 1);
+        // A better run raises the stars; a worse one never lowers them.
+        if (m_stars > career->GetLevelStars(level)) career->SetLevelStars(level, m_stars);
+    } else {
+        engine().log().error("EndLevelScript: no career service; the next level stays locked");
+    }
+    store.set_int("money", saturating_add(store.get_int("money"), kReward));
+    ++m_payouts;
+    char line[160];
+    std::snprintf(line, sizeof line, "Level %d finished in %.2f s: %d star%s, money %d", level + 1,
+                  static_cast<double>(m_finish_time), m_stars, m_stars == 1 ? "" : "s",
+                  store.get_int("money"));
+    engine().log().info(line);
+    if (endScreen)
+        endScreen->set_active(true);
+    else
+        engine().log().error("EndLevelScript: the end screen is not set");
+}
+
+void EndLevelScript::ResetCount() {
+    if (isCounting || isEnded) return;
+    count = 3;
+    start_routine(StartCount());
+}
+
+Routine EndLevelScript::StartCount() {
+    isCounting = true;
+    while (count > 0) {
+        co_await WaitSeconds{1.0f};
+        --count;
+        if (countScreenText) {
+            char buf[12];
+            const auto r = std::to_chars(buf, buf + sizeof buf, count);
+            countScreenText->set_text(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+        }
+    }
+    EndLevel();
+    isCounting = false;
+}
+
+void EndLevelScript::load(const char* scene) {
+    SceneLoader::instance(engine()).load(scene, false, kLoadingScene);
+}
+
+void EndLevelScript::NextLevel() {
+    const int level = prefs(engine()).get_int(level_key(gameplayType));
+    advance_to_next_level(engine(), gameplayType, level);
+    offer_interstitial();
+    SocialSdk& social = SocialSdk::get(engine());
+    if (social.is_initialized()) social.log_app_event("Level" + std::to_string(level));
+    load(kLevelScene);
+}
+
+void EndLevelScript::RestartLevel() {
+    offer_interstitial();
+    load(kLevelScene);
+}
+
+void EndLevelScript::GoGarage() {
+    offer_interstitial();
+    load(kGarageScene);
+}
+
+void EndLevelScript::SkipLevel() {
+    if (offer_interstitial() != 1) return;
+    RewardedLevelSkipFinish(true);
+}
+
+void EndLevelScript::RewardedLevelSkipFinish(bool) {
+    if (prefs(engine()).get_int(level_key(gameplayType)) >= kSkipLimit) return;
+    EndLevel();
+    NextLevel();
+}
+
+void EndLevelScript::Pause() {
+    if (AudioMixer* mixer = engine().system<AudioMixer>()) mixer->set_paused(true);
+    engine().set_time_scale(0.0f);
+}
+
+void EndLevelScript::ResumePause() {
+    if (AudioMixer* mixer = engine().system<AudioMixer>()) mixer->set_paused(false);
+    engine().set_time_scale(1.0f);
+}
+
+void EndLevelScript::LoadURL(const std::string& url) { SystemServices::get(engine()).open_url(url); }
+
+} // namespace siren

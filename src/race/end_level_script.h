@@ -1,0 +1,76 @@
+#pragma once
+// The level controller: the end countdown, the level end (unlock the next level, pay, show the
+// end screen), and the in-race actions: next level, restart, garage, skip, pause and resume.
+
+#include <string>
+
+#include "platform/scene/engine.h"
+
+namespace siren {
+
+namespace ui {
+class Text;
+}
+
+class EndLevelScript final : public Behaviour {
+public:
+    Ref<ui::Text> countScreenText;
+    Ref<GameObject> endScreen;
+    int gameplayType = 0;
+    bool isCounting = false;
+    int count = 3;
+    bool isEnded = false;
+    /// Par time of the level (seconds): ramp levels earn 3 stars at or under it, 2 within 1.5
+    /// times it, 1 otherwise.
+    float parTime = 60.0f;
+    /// Hurdle hits taken on a bump level: 3 stars with none, 2 with one, 1 otherwise.
+    int hitsTaken = 0;
+
+    static constexpr int kReward = 1000;
+    static constexpr int kSkipLimit = 20;
+    static constexpr const char* kLevelScene = "RampsScene";
+    static constexpr const char* kGarageScene = "Garage";
+    static constexpr const char* kLoadingScene = "LoadScreen";
+
+    void on_start() override;
+    void on_update() override;
+
+    /// Unlocks the next level, pays the reward and shows the end screen, once per run.
+    void EndLevel();
+    /// Starts the end countdown unless one runs or the level has ended.
+    void ResetCount();
+    Routine StartCount();
+    /// Puts a running countdown back to 3.
+    void ResetStats() { count = 3; }
+    /// Advances to the next level (the next world's first after a world's last) and reloads.
+    void NextLevel();
+    void RestartLevel();
+    void GoGarage();
+    void SkipLevel();
+    void RewardedLevelSkipFinish(bool completed);
+    void Pause();
+    void ResumePause();
+    void LoadURL(const std::string& url);
+
+    /// How many times the level end has paid in this scene (0 or 1).
+    int payouts() const { return m_payouts; }
+    /// Seconds of game time since the driving controls appeared (0 before).
+    float race_time() const;
+    /// Stars the finished run earned (0 before the level end).
+    int stars_earned() const { return m_stars; }
+    /// Stars for a run of `seconds` with `hits` hurdle hits, by the gameplay type.
+    int stars_for(float seconds, int hits) const;
+
+private:
+    void load(const char* scene);
+    int m_payouts = 0;
+    int m_stars = 0;
+    double m_race_start = -1.0;
+    float m_finish_time = 0.0f;
+};
+
+/// Moves the stored level of `gameplay_type` past `level`: the next index, or the next world's
+/// first level (index 0) when `level` was its world's last. Shared by the end screens.
+void advance_to_next_level(Engine& engine, int gameplay_type, int level);
+
+} // namespace siren

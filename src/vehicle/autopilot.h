@@ -1,0 +1,61 @@
+#pragma once
+// The autopilot: drives the active player car along a driving line, steering toward a point
+// ahead on the line and holding the line's target speeds, braking early for slower stretches.
+// Used by the automated plays of every level and by the --autoplay mode.
+
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/scene/engine.h"
+
+namespace siren {
+
+class CarController;
+
+struct AutopilotPoint {
+    Vec3 position{0.0f};
+    float speed_kmh = 0.0f;
+};
+
+struct AutopilotSettings {
+    float lookahead_min = 6.0f;        ///< metres ahead on the line at standstill
+    float lookahead_per_mps = 0.45f;   ///< extra metres per m/s of speed
+    float lookahead_max = 28.0f;       ///< metres
+    float full_steer_degrees = 22.0f;  ///< heading error that gives full steering
+    float braking_decel = 5.5f;        ///< m/s² assumed when planning to slow down
+    float throttle_gain = 0.25f;       ///< throttle per km/h below the target
+    float brake_gain = 0.08f;          ///< brake per km/h above the target
+    float brake_deadband_kmh = 4.0f;   ///< above the target by less than this: coast
+};
+
+class Autopilot final : public Behaviour {
+public:
+    std::vector<AutopilotPoint> line;
+    AutopilotSettings settings;
+    /// When set, drives this car; otherwise the scene manager's active player car.
+    Ref<CarController> car;
+    bool driving = true;
+    /// When set, the autopilot waits (holding the handbrake) until this object is active: the
+    /// level's driving controls appear only once the start countdown is over.
+    Ref<GameObject> start_when_active;
+
+    void on_fixed_update() override;
+
+    /// Index of the line segment the car was last matched to.
+    std::size_t segment() const { return m_segment; }
+    /// Distance driven along the line (metres) at the last match.
+    float progress() const { return m_progress; }
+    float target_speed_kmh() const { return m_target_kmh; }
+
+private:
+    Vec3 point_at(float distance) const;
+    float speed_at(float distance) const;
+    void match(Vec3 position);
+
+    std::vector<float> m_cumulative; // line distance at each point
+    std::size_t m_segment = 0;
+    float m_progress = 0.0f;
+    float m_target_kmh = 0.0f;
+};
+
+} // namespace siren

@@ -1,0 +1,63 @@
+#pragma once
+// A whole game in a temporary data folder, run headless: the start-up, the menu, the levels.
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "app/game_app.h"
+#include "app/game_hooks.h"
+#include "app/script/object_path.h"
+#include "app/script/script_runner.h"
+
+namespace siren::testing_game {
+
+inline std::filesystem::path fresh_data_dir(const std::string& tag) {
+    static int counter = 0;
+    auto dir = std::filesystem::temp_directory_path() /
+               ("siren-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(dir);
+    return dir;
+}
+
+struct HeadlessGame {
+    std::filesystem::path dir;
+    std::unique_ptr<GameApp> app;
+    ScriptHooks hooks;
+    std::ostringstream out;
+
+    explicit HeadlessGame(const std::string& tag, bool autopilot = true) : dir(fresh_data_dir(tag)) {
+        CommandLine cl;
+        cl.headless = true;
+        cl.autoplay = autopilot;
+        cl.data_dir = dir.string();
+        app = std::make_unique<GameApp>(cl);
+        Engine& e = app->engine();
+        hooks = make_game_hooks(e, [&e](float dt) { e.step(dt); });
+    }
+    ~HeadlessGame() {
+        app.reset();
+        std::filesystem::remove_all(dir);
+    }
+    Engine& engine() { return app->engine(); }
+    PrefStore& store() { return app->store(); }
+    ScriptResult run(const std::string& script) { return run_script(script, engine(), store(), hooks, out); }
+    GameObject* find(const std::string& path) { return find_by_path(engine(), path); }
+    bool active(const std::string& path) {
+        GameObject* o = find(path);
+        return o && o->active_in_hierarchy();
+    }
+    /// Steps until `path` is active or `seconds` of game time have passed.
+    bool run_until_active(const std::string& path, float seconds) {
+        const double end = engine().time().time + static_cast<double>(seconds);
+        while (engine().time().time < end) {
+            engine().step(1.0f / 60.0f);
+            if (active(path)) return true;
+        }
+        return false;
+    }
+};
+
+} // namespace siren::testing_game

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "game_fixture.h"
+#include "race/end_level_script.h"
+
+namespace siren {
+namespace {
+
+using testing_game::HeadlessGame;
+
+TEST(GameFlow, FreshStoreMenuToFinishToNextLevel) {
+    HeadlessGame game("flow");
+    game.app->boot();
+    auto r = game.run("wait 3.5\n"
+                      "expect-scene DemoGlobalMap\n"
+                      "expect-pref money 5000\n"
+                      "expect-text MenuCanvas/MoneyPanel/MoneyText 5000\n"
+                      "expect-active MenuCanvas/TOSPanel true\n"
+                      "click MenuCanvas/TOSPanel/Accept\n"
+                      "expect-active MenuCanvas/TOSPanel false\n"
+                      "click MenuCanvas/GarageScreen/Play\n"
+                      "click MenuCanvas/LevelPanel/Ramps\n"
+                      "frames 2\n"
+                      "expect-text MenuCanvas/LevelPanel/LevelsGrid/#0/Text LEVEL 1\n"
+                      "click MenuCanvas/LevelPanel/LevelsGrid/#0\n"
+                      "wait 1\n"
+                      "expect-scene RampsScene\n"
+                      "expect-pref current_selected_level0 0\n"
+                      "expect-pref FREEROAM 0\n");
+    ASSERT_TRUE(r.ok) << r.message;
+    // A locked level cannot be clicked: that was checked by the grid's own tests; here the run.
+    ASSERT_TRUE(game.run_until_active("ControlsCanvas/Ready", 1.0f));
+    ASSERT_TRUE(game.run_until_active("ControlsCanvas/UiCanvas", 3.0f));
+    ASSERT_TRUE(game.run_until_active("ControlsCanvas/EndScreen", 120.0f)) << "the autopilot did not finish";
+    EXPECT_EQ(game.store().get_int("money"), 6000);
+    EXPECT_EQ(game.store().get_int("0_level_locked_1"), 1);
+    EXPECT_GE(game.store().get_int("city_level_stars_0"), 1);
+    EXPECT_TRUE(game.engine().log().contains("Checkpoint 1"));
+
+    r = game.run("click ControlsCanvas/EndScreen/Next\n"
+                 "wait 1.5\n"
+                 "expect-scene RampsScene\n"
+                 "expect-pref current_selected_level0 1\n"
+                 "expect-active MegaRampParent/ramp_2 true\n"
+                 "expect-active MegaRampParent/ramp_1 false\n");
+    EXPECT_TRUE(r.ok) << r.message;
+}
+
+TEST(GameFlow, TwoHeadlessRunsCountTwoSessionsAndKeepTheBalance) {
+    const auto dir = testing_game::fresh_data_dir("twice");
+    for (int run = 0; run < 2; ++run) {
+        CommandLine cl;
+        cl.headless = true;
+        cl.data_dir = dir.string();
+        GameApp app(cl);
+        app.boot();
+        EXPECT_EQ(app.run_headless(5.0f), 0);
+    }
+    Log log;
+    PrefStore store = PrefStore::open(dir, log);
+    EXPECT_EQ(store.get_int("session_number"), 2);
+    EXPECT_EQ(store.get_int("money"), 5000);
+    const std::string dump = store.dump();
+    EXPECT_NE(dump.find("session_number\tint\t2\n"), std::string::npos);
+    EXPECT_NE(dump.find("money\tint\t5000\n"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace siren

@@ -1,0 +1,298 @@
+// Screenshot tests: real frames drawn by the OpenGL backend on an offscreen EGL context (Mesa's
+// software renderer here and in CI) and checked pixel by pixel.
+
+#include "demo_scene.h"
+#include "platform/render/offscreen_gl_context.h"
+#include "platform/render/render_system.h"
+#include "platform/render/sprite_renderer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <png.h>
+
+namespace siren {
+namespace {
+
+constexpr int kW = 160;
+constexpr int kH = 120;
+constexpr float kDt = 1.0f / 60.0f;
+
+struct Rgb {
+    int r, g, b;
+    int luma() const { return (r * 2126 + g * 7152 + b * 722) / 10000; }
+};
+
+Rgb at(const PixelImage& img, int x, int y) {
+    const auto p = img.at(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+std::string describe(Rgb c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           ")";
+}
+
+bool is_red(Rgb c) {
+    return c.r > 80 && c.r > 2 * c.g && c.r > 2 * c.b;
+}
+
+std::shared_ptr<Texture> two_rows(Color top, Color bottom) {
+    const std::uint32_t t = pack_rgba(top), b = pack_rgba(bottom);
+    std::uint8_t px[16];
+    std::memcpy(px + 0, &t, 4);
+    std::memcpy(px + 4, &t, 4);
+    std::memcpy(px + 8, &b, 4);
+    std::memcpy(px + 12, &b, 4);
+    return Texture::create_rgba(2, 2, px, TextureFilter::Nearest);
+}
+
+class GlRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_context = OffscreenGlContext::create(&s_error); }
+    static void TearDownTestSuite() { s_context.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_context)
+            << "cannot create an OpenGL 3.3 context for the screenshot tests: " << s_error
+            << ". They need Mesa's EGL (packages libegl-mesa0 and libgl1-mesa-dri).";
+        auto gl = create_gl_backend(engine.log());
+        ASSERT_TRUE(gl.backend) << gl.error;
+        rs = &engine.add_system<RenderSystem>(engine, std::move(gl.backend));
+        rs->set_output_size(kW, kH);
+    }
+
+    /// Steps one frame and reads it back; fails the test on OpenGL errors.
+    PixelImage frame() {
+        engine.step(kDt);
+        PixelImage img;
+        EXPECT_TRUE(rs->read_pixels(img));
+        EXPECT_EQ(rs->backend().stats().errors, 0) << "OpenGL errors while drawing";
+        EXPECT_EQ(img.width, rs->output_width());
+        EXPECT_EQ(img.height, rs->output_height());
+        return img;
+    }
+
+    /// Where a world point lands in the picture, in pixels from the top-left corner.
+    glm::ivec2 pixel_of(const Camera& cam, Vec3 world) const {
+        const Vec3 vp = cam.world_to_viewport_point(world);
+        return {static_cast<int>(vp.x * static_cast<float>(rs->output_width())),
+                static_cast<int>((1.0f - vp.y) * static_cast<float>(rs->output_height()))};
+    }
+
+    GameObject& box(Vec3 position, Vec3 size, Color color, ShaderKind kind = ShaderKind::Lit) {
+        return render_test::add_mesh(engine, "Box", make_box(size), Material::create(kind, color),
+                                     position);
+    }
+
+    static std::unique_ptr<OffscreenGlContext> s_context;
+    static std::string s_error;
+    Engine engine;
+    RenderSystem* rs = nullptr;
+};
+
+std::unique_ptr<OffscreenGlContext> GlRender::s_context;
+std::string GlRender::s_error;
+
+class GlRenderQuality : public GlRender, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GlRenderQuality, RedBoxAtTheCentreAndLeftRightUpDownKept) {
+    engine.set_quality_level(GetParam());
+    Camera& cam = render_test::add_camera(engine, {0, 0, 0}, {0, 0, 1});
+    render_test::add_sun(engine);
+    box({0, 0, 4}, {1, 1, 1}, {0.9f, 0.05f, 0.05f, 1});
+    // Markers right of and above the centre: a mirrored conversion to OpenGL would swap them.
+    box({1.4f, 0, 5}, {0.4f, 0.4f, 0.4f}, {0, 1, 0, 1}, ShaderKind::Unlit);
+    box({0, 1.1f, 5}, {0.4f, 0.4f, 0.4f}, {0, 0, 1, 1}, ShaderKind::Unlit);
+    const PixelImage img = frame();
+
+    EXPECT_TRUE(is_red(at(img, kW / 2, kH / 2))) << describe(at(img, kW / 2, kH / 2));
+    const glm::ivec2 right = pixel_of(cam, {1.4f, 0, 4.8f});
+    const glm::ivec2 up = pixel_of(cam, {0, 1.1f, 4.8f});
+    EXPECT_GT(right.x, kW / 2 + 20);
+    EXPECT_LT(up.y, kH / 2 - 20);
+    const Rgb g = at(img, right.x, right.y), b = at(img, up.x, up.y);
+    EXPECT_TRUE(g.g > 200 && g.r < 40 && g.b < 40) << describe(g);
+    EXPECT_TRUE(b.b > 200 && b.r < 40 && b.g < 40) << describe(b);
+    // The corners show the sky: bluish, lighter at the horizon than at the top.
+    const Rgb top = at(img, 2, 2), horizon = at(img, 2, kH / 2);
+    EXPECT_GT(top.b, top.r) << describe(top);
+    EXPECT_GT(horizon.luma(), top.luma());
+    EXPECT_EQ(rs->stats().quality_level, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GlRenderQuality, ::testing::Values(0, 1, 2));
+
+TEST_F(GlRender, LitBoxFacesDifferInBrightness) {
+    Camera& cam = render_test::add_camera(engine, {-2.5f, 2.5f, -2.5f}, {0, 0, 0});
+    // Down at 50 degrees and turned 30 degrees right: n.l is 0.77 on top, 0.56 on the -Z face
+    // and 0.32 on the -X face.
+    render_test::add_sun(engine, {50, 30, 0}).intensity = 1.0f;
+    box({0, 0, 0}, {1.5f, 1.5f, 1.5f}, {0.8f, 0.8f, 0.8f, 1});
+    const PixelImage img = frame();
+    const glm::ivec2 top_px = pixel_of(cam, {0, 0.75f, 0});
+    const glm::ivec2 front_px = pixel_of(cam, {0.2f, 0, -0.75f});
+    const glm::ivec2 left_px = pixel_of(cam, {-0.75f, 0, 0.2f});
+    const Rgb top = at(img, top_px.x, top_px.y), front = at(img, front_px.x, front_px.y),
+              left = at(img, left_px.x, left_px.y);
+    EXPECT_GT(top.luma(), front.luma() + 10) << describe(top) << " vs " << describe(front);
+    EXPECT_GT(front.luma(), left.luma() + 10) << describe(front) << " vs " << describe(left);
+}
+
+TEST_F(GlRender, ShadowDarkensTheGroundBelowAnObjectWhenTheQualityHasShadows) {
+    Camera& cam = render_test::add_camera(engine, {0, 3, -6}, {0, 0, 0});
+    render_test::add_sun(engine, {90, 0, 0}); // straight down
+    render_test::add_mesh(engine, "Ground", make_plane({40, 40}),
+                          Material::create(ShaderKind::Lit, {0.7f, 0.7f, 0.7f, 1}), {0, 0, 0});
+    box({0, 2, 0}, {1, 1, 1}, {0.2f, 0.4f, 0.9f, 1});
+    const glm::ivec2 below = pixel_of(cam, {0, 0, 0});
+    const glm::ivec2 beside = pixel_of(cam, {2.5f, 0, 0});
+
+    engine.set_quality_level(1);
+    PixelImage img = frame();
+    EXPECT_LT(at(img, below.x, below.y).luma() * 10, at(img, beside.x, beside.y).luma() * 8)
+        << describe(at(img, below.x, below.y)) << " vs " << describe(at(img, beside.x, beside.y));
+
+    engine.set_quality_level(0);
+    img = frame();
+    EXPECT_NEAR(at(img, below.x, below.y).luma(), at(img, beside.x, beside.y).luma(), 6);
+}
+
+TEST_F(GlRender, FogFadesDistantObjectsTowardTheFogColour) {
+    render_test::add_camera(engine, {0, 0, 0}, {0, 0, 1});
+    rs->settings().fog_mode = FogMode::Linear;
+    rs->settings().fog_start = 10;
+    rs->settings().fog_end = 300;
+    rs->settings().fog_color = {0.5f, 0.5f, 0.5f, 1};
+    box({-1.5f, 0, 6}, {1, 1, 1}, {1, 0, 0, 1}, ShaderKind::Unlit);
+    box({60, 0, 250}, {60, 60, 1}, {1, 0, 0, 1}, ShaderKind::Unlit);
+    const PixelImage img = frame();
+    const Rgb near = at(img, kW / 2 - 30, kH / 2);
+    const Rgb far = at(img, kW / 2 + 20, kH / 2);
+    EXPECT_TRUE(is_red(near)) << describe(near);
+    EXPECT_GT(far.g, 100) << "mostly fog: " << describe(far);
+    EXPECT_GT(far.r, far.g) << "still some red: " << describe(far);
+}
+
+TEST_F(GlRender, MeshAndMaterialChangesShowInTheNextFrame) {
+    render_test::add_camera(engine, {0, 0, 0}, {0, 0, 1});
+    GameObject& b = box({0, 0, 4}, {1, 1, 1}, {1, 0, 0, 1}, ShaderKind::Unlit);
+    EXPECT_TRUE(is_red(at(frame(), kW / 2, kH / 2)));
+
+    MeshRenderer& r = *b.get<MeshRenderer>();
+    r.material()->set_color({0, 1, 0, 1});
+    Rgb c = at(frame(), kW / 2, kH / 2);
+    EXPECT_TRUE(c.g > 200 && c.r < 30) << describe(c);
+
+    // Moving the vertices (not the object) must upload the mesh again.
+    std::vector<Vec3> moved = r.mesh()->positions();
+    for (Vec3& p : moved)
+        p.x += 5.0f;
+    r.mesh()->set_positions(moved);
+    c = at(frame(), kW / 2, kH / 2);
+    EXPECT_FALSE(c.g > 200 && c.r < 30) << "the box should have left the centre: " << describe(c);
+}
+
+TEST_F(GlRender, SpriteShowsItsPictureUprightAndItsRectangle) {
+    Camera& cam = render_test::add_camera(engine, {0, 0, 0}, {0, 0, 1});
+    cam.clear = CameraClear::SolidColor;
+    cam.background = Color::black();
+    auto tex = two_rows({1, 0, 0, 1}, {0, 0, 1, 1}); // top row red, bottom row blue
+    GameObject& whole = engine.create_object("Whole");
+    whole.transform().set_position({-1.2f, 0, 4});
+    whole.add<SpriteRenderer>(Sprite::create(tex, {0, 0, 2, 2}, {0.5f, 0.5f}, 2.0f));
+    // The rectangle (0, 0, 2, 1) is the bottom row only.
+    GameObject& bottom = engine.create_object("Bottom");
+    bottom.transform().set_position({1.2f, 0, 4});
+    bottom.add<SpriteRenderer>(Sprite::create(tex, {0, 0, 2, 1}, {0.5f, 0.5f}, 1.0f));
+    const PixelImage img = frame();
+
+    const glm::ivec2 upper = pixel_of(cam, {-1.2f, 0.3f, 4});
+    const glm::ivec2 lower = pixel_of(cam, {-1.2f, -0.3f, 4});
+    const Rgb u = at(img, upper.x, upper.y), l = at(img, lower.x, lower.y);
+    EXPECT_TRUE(u.r > 200 && u.b < 40) << "upper half " << describe(u);
+    EXPECT_TRUE(l.b > 200 && l.r < 40) << "lower half " << describe(l);
+    const glm::ivec2 strip = pixel_of(cam, {1.2f, 0.2f, 4});
+    const Rgb s = at(img, strip.x, strip.y);
+    EXPECT_TRUE(s.b > 200 && s.r < 40) << describe(s);
+}
+
+TEST_F(GlRender, OverlayQuadsLandWhereTheySayClippedAndScaled) {
+    // No camera: the 3D picture is black and only the overlays show.
+    DrawList2D list;
+    list.add_rect({20, 10}, {60, 40}, pack_rgba({0, 1, 0, 1}));
+    list.add_rect({80, 60}, {140, 100}, pack_rgba({1, 1, 0, 1}), nullptr, {0, 0}, {1, 1},
+                  {80, 60, 110, 100});
+    auto tex = two_rows({1, 0, 0, 1}, {0, 0, 1, 1});
+    list.add_rect({120, 0}, {160, 40}, pack_rgba({1, 1, 1, 1}), tex.get());
+    rs->submit_overlay(list);
+    DrawList2D half;
+    half.display_size = {80, 60}; // drawn over the 160 x 120 output: doubled
+    half.add_rect({0, 50}, {10, 60}, pack_rgba({1, 0, 1, 0.5f}));
+    rs->submit_overlay(half);
+    const PixelImage img = frame();
+
+    struct Probe {
+        int x, y;
+        Rgb expected;
+    };
+    const Probe probes[] = {
+        {40, 25, {0, 255, 0}},    {19, 25, {0, 0, 0}},   {61, 25, {0, 0, 0}},
+        {40, 9, {0, 0, 0}},       {40, 41, {0, 0, 0}},   {95, 80, {255, 255, 0}},
+        {125, 80, {0, 0, 0}},     {140, 5, {255, 0, 0}}, {140, 35, {0, 0, 255}},
+        {10, 110, {128, 0, 128}}, {25, 110, {0, 0, 0}},
+    };
+    for (const Probe& p : probes) {
+        const Rgb c = at(img, p.x, p.y);
+        EXPECT_NEAR(c.r, p.expected.r, 2) << p.x << "," << p.y << " " << describe(c);
+        EXPECT_NEAR(c.g, p.expected.g, 2) << p.x << "," << p.y << " " << describe(c);
+        EXPECT_NEAR(c.b, p.expected.b, 2) << p.x << "," << p.y << " " << describe(c);
+    }
+    EXPECT_EQ(rs->backend().stats().overlay_draw_calls, 4);
+}
+
+TEST_F(GlRender, OverlayCommandOutsideItsListsIsSkipped) {
+    DrawList2D list;
+    list.add_rect({0, 0}, {10, 10}, pack_rgba({1, 1, 1, 1}));
+    list.commands.back().index_count = 600; // more indices than the list has
+    rs->submit_overlay(list);
+    frame();
+    EXPECT_EQ(rs->backend().stats().skipped, 1);
+    EXPECT_TRUE(engine.log().contains("overlay command reaches outside its lists"));
+}
+
+TEST_F(GlRender, DemoSceneScreenshotIsWrittenAsPng) {
+    rs->set_output_size(320, 180);
+    const int renderers = render_test::build_demo_scene(engine);
+    render_test::add_camera(engine, {3.0f, 4.5f, -6.0f}, {0.0f, 1.0f, 8.0f});
+    render_test::add_sun(engine);
+    const PixelImage img = frame();
+    EXPECT_EQ(rs->stats().renderers, renderers);
+    EXPECT_GT(rs->stats().shadow_casters, 0);
+
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "siren_render";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "demo.png").string();
+    std::string error;
+    ASSERT_TRUE(rs->save_png(path, &error)) << error;
+
+    // Read it back with libpng: the file holds exactly the frame's pixels.
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&png, path.c_str())) << png.message;
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> decoded(PNG_IMAGE_SIZE(png));
+    ASSERT_TRUE(png_image_finish_read(&png, nullptr, decoded.data(), 0, nullptr)) << png.message;
+    EXPECT_EQ(static_cast<int>(png.width), 320);
+    EXPECT_EQ(static_cast<int>(png.height), 180);
+    EXPECT_TRUE(decoded == img.rgba);
+
+    EXPECT_FALSE(rs->save_png((dir / "missing" / "demo.png").string(), &error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing" / "demo.png.partial"));
+}
+
+} // namespace
+} // namespace siren
