@@ -8,6 +8,7 @@
 #include "platform/car/drive_input.h"
 #include "platform/input/input.h"
 #include "platform/input/key.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
@@ -46,7 +47,9 @@ bool click_through_ui(Engine& engine, GameObject& object, const std::function<vo
     input->feed_mouse_button(0, false, c);
     frame();
     if (!target) {
-        why = "nothing takes the pointer at the centre of '" + path_of(object) + "'";
+        ui::Graphic* top = ui_system->raycast(c);
+        why = top ? "'" + path_of(object) + "' is covered by '" + path_of(top->game_object()) + "'"
+                  : "nothing takes the pointer at the centre of '" + path_of(object) + "'";
         return false;
     }
     if (own && target != own) {

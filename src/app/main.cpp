@@ -47,7 +47,6 @@ int main(int argc, char** argv) {
         return app.run_screenshot(cl->screenshot, cl->scene, cl->after);
     }
     app.boot();
-    if (cl->headless && cl->autoplay) return run_autoplay(app, std::cout);
     if (cl->headless && !cl->script.empty()) {
         std::ifstream in(cl->script);
         if (!in) {
@@ -65,6 +64,8 @@ int main(int argc, char** argv) {
         app.store().save();
         return r.ok ? 0 : 1;
     }
+    // With a script, --autoplay only lets the autopilot drive the level scenes.
+    if (cl->headless && cl->autoplay) return run_autoplay(app, std::cout);
     if (cl->headless) return app.run_headless(cl->seconds);
     return app.run_window();
 }

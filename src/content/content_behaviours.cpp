@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
@@ -10,6 +11,7 @@
 #include "platform/loader/scene_loader.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "race/end_level_script.h"
 #include "vehicle/autopilot.h"
 
 namespace siren {
@@ -55,6 +57,40 @@ void PlayerDriver::on_update() {
         in.handbrake = input->handbrake();
     }
     car->set_input(in);
+}
+
+void CountdownLabel::on_enable() {
+    m_age = 0.0f;
+    on_update();
+}
+
+void CountdownLabel::on_update() {
+    auto* text = game_object().get<ui::Text>();
+    if (!text) return;
+    const float t = std::min(1.0f, m_age / seconds);
+    text->color.a = 1.0f - t * t;
+    const float scale = 1.0f + 0.6f * (1.0f - t) * (1.0f - t);
+    transform().set_local_scale({scale, scale, 1.0f});
+    m_age += engine().time().delta_time;
+}
+
+void EndCountDisplay::on_late_update() {
+    auto* els = game_object().get_in_parent<EndLevelScript>();
+    if (text) text->color.a = els && els->isCounting ? 1.0f : 0.0f;
+}
+
+void EndScreenResults::on_enable() {
+    auto* els = game_object().get_in_parent<EndLevelScript>();
+    if (!els) return;
+    const int n = els->stars_earned();
+    for (int i = 0; i < 3; ++i)
+        if (stars[i])
+            stars[i]->color = i < n ? Color{1.0f, 0.8f, 0.16f, 1.0f} : Color{0.25f, 0.27f, 0.33f, 1.0f};
+    if (time) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.2f s", static_cast<double>(els->race_time()));
+        time->set_text(buf);
+    }
 }
 
 void Turntable::on_update() {

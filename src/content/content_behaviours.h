@@ -40,6 +40,33 @@ public:
     void on_update() override;
 };
 
+/// A countdown label's look: when it appears it pops from large to its size and fades out
+/// over `seconds` of game time. The object stays active; only the text fades.
+class CountdownLabel final : public Behaviour {
+public:
+    float seconds = 0.9f;
+    void on_enable() override;
+    void on_update() override;
+
+private:
+    float m_age = 0.0f;
+};
+
+/// Shows the end countdown's number only while a countdown runs.
+class EndCountDisplay final : public Behaviour {
+public:
+    Ref<ui::Text> text;
+    void on_late_update() override;
+};
+
+/// Fills the end screen's result line (stars and time) when the end screen appears.
+class EndScreenResults final : public Behaviour {
+public:
+    Ref<ui::Image> stars[3]; ///< lit gold for each star earned
+    Ref<ui::Text> time;
+    void on_enable() override;
+};
+
 /// Turns a slowly spinning showroom turntable.
 class Turntable final : public Behaviour {
 public:

@@ -78,11 +78,9 @@ void register_cell_template(Engine& engine) {
     engine.register_template(LevelSelection::kCellTemplate, [](GameObject& root) {
         Engine& e = root.engine();
         root.add<ui::RectTransform>().size_delta = {220.0f, 170.0f};
-        auto& bg = root.add<ui::Image>();
-        bg.color = kPanelLight;
-        bg.corner_radius = 16.0f;
+        // The root takes the pointer; its children draw the highlight behind the card.
+        root.add<ui::Image>().color = {0.0f, 0.0f, 0.0f, 0.0f};
         auto& button = root.add<ui::Button>();
-        button.target_graphic = &bg;
         auto& cell = root.add<LevelCell>();
 
         GameObject& selected = kit::stretch(root, "Selected", -6, -6, -6, -6);
@@ -90,9 +88,14 @@ void register_cell_template(Engine& engine) {
         frame.color = kit::palette::kGold;
         frame.corner_radius = 20.0f;
         frame.raycast_target = false;
-        selected.transform().set_sibling_index(0); // behind the cell's own picture
         selected.set_active(false);
         cell.selected = &selected;
+        GameObject& card = kit::stretch(root, "Card");
+        auto& bg = card.add<ui::Image>();
+        bg.color = kPanelLight;
+        bg.corner_radius = 16.0f;
+        bg.raycast_target = false;
+        button.target_graphic = &bg;
 
         cell.text = &kit::label(root, "Text", "LEVEL 1", 34.0f, {0.5f, 0.32f}, {200, 50});
         ui::Image& star_back = kit::panel(root, "StarBack", {0.5f, 0.72f}, {150, 22}, {}, {0.05f, 0.06f, 0.1f, 1.0f}, 11.0f);
@@ -117,7 +120,7 @@ void register_cell_template(Engine& engine) {
         shade.color = {0.02f, 0.02f, 0.04f, 0.72f};
         shade.corner_radius = 16.0f;
         shade.raycast_target = false;
-        kit::label(locked, "LockText", "LOCKED", 26.0f, {0.5f, 0.5f}, {200, 40}).color = {0.8f, 0.8f, 0.85f, 1.0f};
+        kit::label(locked, "LockText", "LOCKED", 24.0f, {0.5f, 0.72f}, {200, 40}).color = {0.85f, 0.85f, 0.9f, 1.0f};
         locked.set_active(false);
         cell.locked = &locked;
         (void)e;

@@ -99,19 +99,27 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     ui::Text& ready = kit::label(controls, "Ready", "READY", 110.0f, {0.5f, 0.4f}, {800, 140});
     ready.color = kGold;
     ready.outline_width = 3.0f;
-    ui::Text& go = kit::label(controls, "Go", "GO!", 130.0f, {0.5f, 0.4f}, {800, 160}, {0, 150});
+    ready.game_object().add<CountdownLabel>();
+    ui::Text& go = kit::label(controls, "Go", "GO!", 130.0f, {0.5f, 0.4f}, {800, 160});
     go.color = kGreen;
     go.outline_width = 3.0f;
+    go.game_object().add<CountdownLabel>().seconds = 1.2f;
     els.countScreenText = &kit::label(controls, "CountText", "3", 90.0f, {0.5f, 0.25f}, {300, 120});
     els.countScreenText->color = kGold;
+    els.countScreenText->game_object().add<EndCountDisplay>().text = els.countScreenText;
 
     // The end screen: results and the way on.
     GameObject& end = kit::panel(controls, "EndScreen", {0.5f, 0.5f}, {720, 460}, {}, kPanel, 26.0f).game_object();
     auto& end_functions = end.add<EndScreenFunctions>();
     Ref<EndScreenFunctions> end_ref = &end_functions;
     kit::label(end, "Heading", "LEVEL COMPLETE", 52.0f, {0.5f, 0.0f}, {680, 70}, {0, 30}).color = kGold;
-    kit::label(end, "Reward", "+1000", 40.0f, {0.5f, 0.0f}, {400, 60}, {0, 120}).color = kGreen;
-    kit::button(end, "Next", "NEXT LEVEL", {0.5f, 1.0f}, {420, 84}, {0, -140}, kGreen,
+    auto& results = end.add<EndScreenResults>();
+    for (int i = 0; i < 3; ++i)
+        results.stars[i] = &kit::panel(end, "Star" + std::to_string(i + 1), {0.5f, 0.0f}, {54, 54},
+                                       {static_cast<float>(i - 1) * 74.0f, 110}, kGrey, 27.0f);
+    results.time = &kit::label(end, "Time", "", 30.0f, {0.3f, 0.0f}, {260, 50}, {0, 175});
+    kit::label(end, "Reward", "+1000", 30.0f, {0.7f, 0.0f}, {260, 50}, {0, 175}).color = kGreen;
+    kit::button(end, "Next", "NEXT LEVEL", {0.5f, 1.0f}, {420, 84}, {0, -130}, kGreen,
                 [end_ref] { if (end_ref) end_ref->NextLevel(); }, 36.0f);
     kit::button(end, "Restart", "RESTART", {0.0f, 1.0f}, {250, 70}, {60, -36}, kBlue,
                 [els_ref] { if (els_ref) els_ref->RestartLevel(); });

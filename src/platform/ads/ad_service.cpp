@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
+
 namespace siren {
 
 AdService::AdService(Engine& engine, AdServiceSettings settings)
@@ -55,7 +62,56 @@ int AdService::visible_banner_count() const {
     return n;
 }
 
+void AdService::update_card() {
+    InterstitialAd* ad = showing();
+    if (!ad) {
+        if (m_card) m_engine->destroy(*m_card);
+        m_card.reset();
+        return;
+    }
+    if (m_card || !m_engine->system<ui::UiSystem>()) return;
+    Engine& e = *m_engine;
+    e.build([&] {
+        GameObject& root = e.create_object("AdCard");
+        e.dont_destroy_on_load(root);
+        root.add<ui::Canvas>().sort_order = 1000;
+        root.add<ui::RectTransform>().set_stretch();
+        root.add<ui::Image>().color = {0.02f, 0.02f, 0.03f, 0.96f};
+        auto text = [&](const char* name, std::string value, float size, Vec2 pos) {
+            GameObject& o = e.create_object(name, &root.transform());
+            o.add<ui::RectTransform>().set_fixed({0.5f, 0.5f}, {900, 80}, pos);
+            auto& t = o.add<ui::Text>();
+            t.set_text(value);
+            t.font_size = size;
+            t.alignment = ui::TextAnchor::MiddleCenter;
+            t.font_style = ui::FontStyle::Bold;
+        };
+        text("Heading", "ADVERTISEMENT", 64.0f, {0, -80});
+        text("Unit", ad->ad_unit_id(), 28.0f, {0, 0});
+        GameObject& close = e.create_object("Close", &root.transform());
+        close.add<ui::RectTransform>().set_fixed({1.0f, 0.0f}, {180, 70}, {-30, 30});
+        auto& img = close.add<ui::Image>();
+        img.color = {0.9f, 0.9f, 0.92f, 1.0f};
+        img.corner_radius = 12.0f;
+        auto& button = close.add<ui::Button>();
+        button.target_graphic = &img;
+        button.on_click.add_listener([this] {
+            if (InterstitialAd* a = showing()) a->close();
+        });
+        GameObject& label = e.create_object("Label", &close.transform());
+        label.add<ui::RectTransform>().set_stretch();
+        auto& t = label.add<ui::Text>();
+        t.set_text("CLOSE");
+        t.font_size = 30.0f;
+        t.color = {0.05f, 0.05f, 0.08f, 1.0f};
+        t.alignment = ui::TextAnchor::MiddleCenter;
+        t.font_style = ui::FontStyle::Bold;
+        m_card = &root;
+    });
+}
+
 void AdService::on_end_of_frame() {
+    update_card();
     const double t = now();
     for (const auto& w : m_interstitials) {
         auto ad = w.lock();

@@ -112,7 +112,13 @@ public:
 
     void on_end_of_frame() override;
 
+    /// The full-screen card of the ad on screen (an object named "AdCard" with a "Close"
+    /// button), or nullptr. Shown only where there is a UI and ads do not close at once.
+    GameObject* card() const { return m_card.get(); }
+
 private:
+    void update_card();
+
     friend class InterstitialAd;
     friend class BannerView;
     double now() const;
@@ -126,6 +132,7 @@ private:
     std::vector<std::weak_ptr<InterstitialAd>> m_interstitials;
     std::vector<std::weak_ptr<BannerView>> m_banners;
     std::vector<std::string> m_shown;
+    Ref<GameObject> m_card;
 };
 
 } // namespace siren

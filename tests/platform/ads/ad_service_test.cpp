@@ -57,3 +57,32 @@ TEST(AdService, BannerIsVisibleOnceLoadedUntilDestroyed) {
 
 } // namespace
 } // namespace siren
+
+#include "platform/ui/button.h"
+#include "platform/ui/ui_system.h"
+
+namespace siren {
+namespace {
+
+TEST(AdService, InAWindowAShownAdStaysOnAFullScreenCardUntilClosed) {
+    Engine engine;
+    engine.add_system<ui::UiSystem>(engine);
+    AdService& ads = engine.add_system<AdService>(
+        engine, AdServiceSettings{.latency_seconds = 0.0f, .close_at_once = false});
+    auto ad = ads.create_interstitial("unit");
+    ad->load(AdRequest{});
+    engine.step(0.1f);
+    ad->show();
+    EXPECT_EQ(ads.showing(), ad.get());
+    engine.step(0.1f);
+    ASSERT_NE(ads.card(), nullptr);
+    ads.card()->transform().find("Close")->game_object().get<ui::Button>()->on_click.invoke();
+    engine.step(0.1f);
+    engine.step(0.1f);
+    EXPECT_EQ(ads.showing(), nullptr);
+    EXPECT_EQ(ads.card(), nullptr);
+    EXPECT_EQ(ad->state(), AdState::Closed);
+}
+
+} // namespace
+} // namespace siren
