@@ -19,6 +19,8 @@
 #include <png.h>
 #include <regex>
 
+#include <unistd.h>
+
 // Under LeakSanitizer: SDL terminates its EGL or GLX display when its video stops, and Mesa then
 // unloads its driver library, so what the driver still pointed at from its own globals is
 // reported as leaked from an "unknown module". Keeping Mesa's software driver loaded for the
@@ -108,8 +110,10 @@ void expect_red_centre(const std::string& path, int w, int h) {
     EXPECT_LT(c[2], 15);
 }
 
-fs::path temp_dir(const char* name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / "siren_window" / name;
+fs::path temp_dir(const std::string& name) {
+    // ctest runs each case in its own process, in parallel: every process gets its own folder.
+    const fs::path dir = fs::path(::testing::TempDir()) / "siren_window" /
+                         (name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -134,7 +138,7 @@ protected:
         s.width = 200;
         s.height = 150;
         s.hidden = true;
-        s.screenshot_dir = (temp_dir("shots") / "new").string(); // made on the first F12
+        s.screenshot_dir = (temp_dir(std::string("shots-") + GetParam()) / "new").string(); // made on the first F12
         std::string error;
         window = Window::create(s, engine.log(), &error);
         ASSERT_TRUE(window) << "cannot open a window on SDL's " << GetParam()
