@@ -8,6 +8,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
 
 #include <cstring>
@@ -110,6 +111,47 @@ TEST(UiOverlay, ImagesAppearOverTheSceneWhereTheCanvasPutsThem) {
     expect(120, 65, {255, 0, 0, 255}); // the icon's top half
     expect(120, 95, {0, 0, 255, 255}); // its bottom half
     EXPECT_EQ(render.stats().overlay_lists, 1);
+}
+
+TEST(UiOverlay, ACanvasTextShowsInItsRectangleOnly) {
+    std::string error;
+    auto context = OffscreenGlContext::create(&error);
+    ASSERT_TRUE(context) << "cannot create an OpenGL 3.3 context: " << error;
+    Engine engine;
+    ui::UiSystem& ui_system = engine.add_system<ui::UiSystem>(engine);
+    auto gl = create_gl_backend(engine.log());
+    ASSERT_TRUE(gl.backend) << gl.error;
+    RenderSystem& render = engine.add_system<RenderSystem>(engine, std::move(gl.backend));
+    render.set_output_size(320, 120);
+    ui_system.set_screen_size({320, 120});
+    ASSERT_TRUE(draw_ui_overlay(engine));
+    GameObject& canvas = engine.create_object("Canvas");
+    canvas.add<ui::Canvas>().reference_resolution = {320, 120};
+    GameObject& label = engine.create_object("Label", &canvas.transform());
+    label.add<ui::RectTransform>().set_fixed({0, 0}, {200, 60}, {20, 30});
+    ui::Text& text = label.add<ui::Text>();
+    text.set_text("SIREN");
+    text.font_size = 48.0f;
+    text.font_style = ui::FontStyle::Bold;
+    text.color = {1, 1, 1, 1};
+    engine.step(1.0f / 60.0f);
+    PixelImage frame;
+    ASSERT_TRUE(render.read_pixels(frame));
+    // Count bright pixels inside the label's rectangle and outside it.
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const auto p = frame.at(x, y);
+            if (p[0] < 200 || p[1] < 200 || p[2] < 200) continue;
+            const bool in = x >= 20 && x < 220 && y >= 30 && y < 90;
+            (in ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 800) << "the glyphs of SIREN at 48 units cover well over 800 pixels";
+    EXPECT_EQ(outside, 0);
+    text.set_text("");
+    engine.step(1.0f / 60.0f);
+    ASSERT_TRUE(render.read_pixels(frame));
+    EXPECT_LT(frame.at(60, 60)[0] + frame.at(100, 60)[0], 10); // an empty text draws nothing
 }
 
 } // namespace
