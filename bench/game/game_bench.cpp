@@ -1,0 +1,144 @@
+// Figures of the whole game running headless: a frame of a level with the car driven by the
+// autopilot (time and heap allocations in steady state), simulated seconds per wall second,
+// the level scene's build time and a menu frame.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <unistd.h>
+
+#include "app/game_app.h"
+
+namespace {
+std::atomic<long long> g_allocations{0};
+} // namespace
+
+// The replacements below are the global allocator of this executable: free() is the right match
+// for their malloc(), which GCC cannot see.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace siren {
+namespace {
+
+struct Game {
+    std::filesystem::path dir;
+    std::unique_ptr<GameApp> app;
+    explicit Game(bool autopilot) {
+        dir = std::filesystem::temp_directory_path() / ("siren-bench-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        CommandLine cl;
+        cl.headless = true;
+        cl.autoplay = autopilot;
+        cl.data_dir = dir.string();
+        app = std::make_unique<GameApp>(cl);
+        app->boot();
+        app->engine().simulate(3.5f);
+    }
+    ~Game() {
+        app.reset();
+        std::filesystem::remove_all(dir);
+    }
+    void start_level(int type, int index) {
+        app->store().set_int("GameplayType", type);
+        app->store().set_int("current_selected_level" + std::to_string(type), index);
+        app->engine().load_scene("RampsScene");
+        app->engine().step(1.0f / 60.0f);
+    }
+};
+
+// One frame of ramp level 3 while the autopilot drives it (after the countdown).
+void BM_LevelFrame(benchmark::State& state) {
+    Game game(true);
+    game.start_level(0, 2);
+    Engine& e = game.app->engine();
+    e.simulate(4.0f); // countdown and a start, so everything has warmed up
+    long long frames = 0, restarts = 0;
+    const long long before = g_allocations.load();
+    for (auto _ : state) {
+        e.step(1.0f / 60.0f);
+        ++frames;
+        if (frames % 600 == 0) { // keep the car on the track: restart the run every 10 s
+            state.PauseTiming();
+            const long long a = g_allocations.load();
+            game.start_level(0, 2);
+            e.simulate(4.0f);
+            restarts += g_allocations.load() - a; // the scene's rebuild is not a steady frame
+            state.ResumeTiming();
+        }
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before - restarts) /
+                                         static_cast<double>(std::max(1LL, frames));
+}
+BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+// Heap allocations of 300 steady frames, counted without the benchmark's own bookkeeping.
+void BM_LevelSteadyAllocations(benchmark::State& state) {
+    Game game(true);
+    game.start_level(0, 2);
+    Engine& e = game.app->engine();
+    e.simulate(5.0f);
+    for (auto _ : state) {
+        const long long before = g_allocations.load();
+        for (int i = 0; i < 300; ++i) e.step(1.0f / 60.0f);
+        state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / 300.0;
+    }
+}
+BENCHMARK(BM_LevelSteadyAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Game seconds simulated per wall second while a whole level is driven.
+void BM_SimulatedSecondsPerSecond(benchmark::State& state) {
+    for (auto _ : state) {
+        Game game(true);
+        game.start_level(0, 0);
+        const auto t0 = std::chrono::steady_clock::now();
+        game.app->engine().simulate(20.0f);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.counters["sim_s_per_wall_s"] = 20.0 / wall;
+    }
+}
+BENCHMARK(BM_SimulatedSecondsPerSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Building the level scene: every level of both families, the car and the race screens.
+void BM_LevelSceneBuild(benchmark::State& state) {
+    Game game(false);
+    for (auto _ : state) {
+        game.app->engine().load_scene("RampsScene");
+        game.app->engine().step(1.0f / 60.0f);
+    }
+}
+BENCHMARK(BM_LevelSceneBuild)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One frame of the menu with its garage backdrop and UI.
+void BM_MenuFrame(benchmark::State& state) {
+    Game game(false);
+    Engine& e = game.app->engine();
+    e.simulate(1.0f);
+    const long long before = g_allocations.load();
+    long long frames = 0;
+    for (auto _ : state) {
+        e.step(1.0f / 60.0f);
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) /
+                                         static_cast<double>(std::max(1LL, frames));
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+} // namespace
+} // namespace siren
