@@ -49,6 +49,9 @@ std::unique_ptr<Window> Window::create(const WindowSettings& settings, Log& log,
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(std::string("cannot start SDL video: ") + SDL_GetError());
     std::unique_ptr<Window> w(new Window(log, settings));
+    // Gamepads: a missing controller subsystem only means no gamepad, never no window.
+    w->m_controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!w->m_controllers) log.warning(std::string("No gamepad support: ") + SDL_GetError());
     set_gl_attributes();
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -80,6 +83,7 @@ Window::~Window() {
     if (m_window) SDL_DestroyWindow(sdl(m_window));
     // create() started the video subsystem for this window (SDL counts the starts), so each
     // window stops it once.
+    if (m_controllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

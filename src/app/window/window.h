@@ -98,6 +98,7 @@ private:
     void* m_window = nullptr;  // SDL_Window*
     void* m_context = nullptr; // SDL_GLContext
     bool m_quit = false;
+    bool m_controllers = false; // the gamepad subsystem was started for this window
     bool m_fullscreen = false;
     bool m_screenshot_requested = false;
     int m_drawable_w = 0;
