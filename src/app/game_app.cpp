@@ -139,7 +139,9 @@ int GameApp::run_window() {
 
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
+    const std::optional<float> seconds = m_command_line.seconds;
     while (!window->quit_requested() && !quit_requested()) {
+        if (seconds && m_engine->time().unscaled_time >= static_cast<double>(*seconds)) break;
         window->begin_frame(*render);
         const Vec2 px{static_cast<float>(window->drawable_width()), static_cast<float>(window->drawable_height())};
         input.set_screen_size(px);

@@ -11,6 +11,7 @@
 #include "platform/loader/scene_loader.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "content/game_sounds.h"
 #include "race/end_level_script.h"
 #include "vehicle/autopilot.h"
 
@@ -61,10 +62,18 @@ void PlayerDriver::on_update() {
 
 void CountdownLabel::on_enable() {
     m_age = 0.0f;
+    m_beeped = false;
     on_update();
 }
 
 void CountdownLabel::on_update() {
+    // The beep comes with the first frame shown, not with the scene's own set-up, which
+    // enables the label before the countdown hides it.
+    if (!m_beeped && has_started()) {
+        m_beeped = true;
+        GameSounds& sounds = GameSounds::get(engine());
+        sounds.play(long_beep ? sounds.bank().beep_long : sounds.bank().beep_short, 0.8f);
+    }
     auto* text = game_object().get<ui::Text>();
     if (!text) return;
     const float t = std::min(1.0f, m_age / seconds);

@@ -45,11 +45,13 @@ public:
 class CountdownLabel final : public Behaviour {
 public:
     float seconds = 0.9f;
+    bool long_beep = false; ///< the beep it sounds when it appears: long for "Go"
     void on_enable() override;
     void on_update() override;
 
 private:
     float m_age = 0.0f;
+    bool m_beeped = false;
 };
 
 /// Shows the end countdown's number only while a countdown runs.

@@ -1,4 +1,5 @@
 #include "content/content_behaviours.h"
+#include "content/game_sounds.h"
 #include "content/game_content.h"
 #include "content/police_car.h"
 #include "content/scene_kit.h"
@@ -130,6 +131,7 @@ void register_cell_template(Engine& engine) {
 void build_menu_scene(Engine& e) {
     build_garage_backdrop(e);
 
+    GameSounds::add_music(e.create_object("Music"));
     GameObject& canvas = kit::canvas(e, "MenuCanvas");
     auto& controller = e.create_object("UIController").add<UIController>();
 

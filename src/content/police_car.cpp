@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/game_sounds.h"
 #include "content/scene_kit.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
@@ -46,6 +47,7 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
     for (auto& p : s.torque_curve) p.torque *= spec.torque_scale;
     s.top_speed_kmh = spec.top_speed_kmh;
     car.set_settings(s);
+    GameSounds::add_engine_sound(root);
 
     const Vec3 b = spec.body;
     // The collider that touches trigger volumes: one level below the root, tagged like it.

@@ -1,4 +1,5 @@
 #include "content/content_behaviours.h"
+#include "content/game_sounds.h"
 #include "content/game_content.h"
 #include "content/level_builder.h"
 #include "content/scene_kit.h"
@@ -77,6 +78,7 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     kit::sun(e, 48.0f, -40.0f, 1.15f);
     kit::mesh_object(e, nullptr, "Ground", make_plane({3000.0f, 3000.0f}), kit::material(ground_color(look), 0.05f),
                      {0.0f, -40.0f, 0.0f});
+    GameSounds::add_music(e.create_object("Music"), 0.35f);
     GameObject& cam = kit::camera(e, "MainCamera", {0.0f, 5.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, 62.0f);
     cam.add<ChaseCamera>();
 
@@ -103,7 +105,9 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     ui::Text& go = kit::label(controls, "Go", "GO!", 130.0f, {0.5f, 0.4f}, {800, 160});
     go.color = kGreen;
     go.outline_width = 3.0f;
-    go.game_object().add<CountdownLabel>().seconds = 1.2f;
+    auto& go_label = go.game_object().add<CountdownLabel>();
+    go_label.seconds = 1.2f;
+    go_label.long_beep = true;
     els.countScreenText = &kit::label(controls, "CountText", "3", 90.0f, {0.5f, 0.25f}, {300, 120});
     els.countScreenText->color = kGold;
     els.countScreenText->game_object().add<EndCountDisplay>().text = els.countScreenText;

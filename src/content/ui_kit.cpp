@@ -1,5 +1,6 @@
 #include "content/ui_kit.h"
 
+#include "content/game_sounds.h"
 #include "platform/ui/canvas.h"
 
 namespace siren::kit {
@@ -54,6 +55,8 @@ ui::Button& button(GameObject& parent, std::string name, std::string_view text, 
     GameObject& o = img.game_object();
     auto& b = o.add<ui::Button>();
     b.target_graphic = &img;
+    Engine* engine = &o.engine();
+    b.on_click.add_listener([engine] { GameSounds::get(*engine).click(); });
     if (on_click) b.on_click.add_listener(std::move(on_click));
     if (!text.empty()) {
         GameObject& l = stretch(o, "Label");
