@@ -102,6 +102,11 @@ void EndScreenResults::on_enable() {
     }
 }
 
+void BackKey::on_update() {
+    const Input* input = engine().system<Input>();
+    if (input && input->back_down() && action) action();
+}
+
 void Turntable::on_update() {
     transform().rotate(kUp, degrees_per_second * engine().time().delta_time, Space::World);
 }

@@ -2,6 +2,8 @@
 // Small behaviours the game's scenes use around the game classes: the loading bar, the chase
 // camera, and the driver's input from keyboard and gamepad.
 
+#include <functional>
+
 #include "platform/scene/engine.h"
 
 namespace siren {
@@ -67,6 +69,13 @@ public:
     Ref<ui::Image> stars[3]; ///< lit gold for each star earned
     Ref<ui::Text> time;
     void on_enable() override;
+};
+
+/// Runs `action` when the back key (Escape, or the gamepad's B) goes down.
+class BackKey final : public Behaviour {
+public:
+    std::function<void()> action;
+    void on_update() override;
 };
 
 /// Turns a slowly spinning showroom turntable.

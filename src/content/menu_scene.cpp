@@ -188,6 +188,11 @@ void build_menu_scene(Engine& e) {
         if (garage_ref) garage_ref->set_active(true);
     });
     panel.set_active(false);
+    canvas.add<BackKey>().action = [panel_ref, garage_ref] {
+        if (!panel_ref || !panel_ref->active_self()) return;
+        panel_ref->set_active(false);
+        if (garage_ref) garage_ref->set_active(true);
+    };
 
     kit::button(garage, "Play", "PLAY", {1.0f, 1.0f}, {300, 96}, {-40, -40}, kGreen,
                 [panel_ref, garage_ref, grid_ref] {

@@ -150,6 +150,16 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
         els_ref->GoGarage();
     });
     pause_panel.set_active(false);
+    // Back pauses the race, and resumes it from the pause panel.
+    controls.add<BackKey>().action = [els_ref, pause_ref] {
+        if (!els_ref || !pause_ref || els_ref->isEnded) return;
+        const bool paused = pause_ref->active_self();
+        pause_ref->set_active(!paused);
+        if (paused)
+            els_ref->ResumePause();
+        else
+            els_ref->Pause();
+    };
     kit::button(ui_canvas, "Pause", "II", {1.0f, 0.0f}, {80, 80}, {-24, 20}, pad, [els_ref, pause_ref] {
         if (pause_ref) pause_ref->set_active(true);
         if (els_ref) els_ref->Pause();

@@ -68,3 +68,28 @@ TEST(GameFlow, TwoHeadlessRunsCountTwoSessionsAndKeepTheBalance) {
 
 } // namespace
 } // namespace siren
+
+namespace siren {
+namespace {
+
+TEST(GameFlow, BackClosesTheLevelPanelAndPausesARace) {
+    testing_game::HeadlessGame game("back", false);
+    game.app->boot();
+    auto r = game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\nclick MenuCanvas/GarageScreen/Play\n"
+                      "expect-active MenuCanvas/LevelPanel true\n"
+                      "key Escape tap\nframes 1\n"
+                      "expect-active MenuCanvas/LevelPanel false\n"
+                      "expect-active MenuCanvas/GarageScreen true\n");
+    ASSERT_TRUE(r.ok) << r.message;
+    game.engine().load_scene("RampsScene");
+    r = game.run("wait 3\nkey Escape tap\nframes 1\n"
+                 "expect-active ControlsCanvas/PausePanel true\n");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(game.engine().time_scale(), 0.0f);
+    r = game.run("key Escape tap\nframes 1\nexpect-active ControlsCanvas/PausePanel false\n");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(game.engine().time_scale(), 1.0f);
+}
+
+} // namespace
+} // namespace siren
