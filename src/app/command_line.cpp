@@ -105,10 +105,12 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
             cl.ad_latency = f;
         } else if (a == "--seed") {
             if (!(v = value(a))) return std::nullopt;
-            if (!to_int<std::uint64_t>(*v, 0, UINT64_MAX, cl.seed)) {
+            std::uint64_t seed = 0;
+            if (!to_int<std::uint64_t>(*v, 0, UINT64_MAX, seed)) {
                 error = "--seed must be a whole number, got '" + *v + "'";
                 return std::nullopt;
             }
+            cl.seed = seed;
         } else if (a == "--script") {
             if (!(v = value(a))) return std::nullopt;
             cl.script = *v;

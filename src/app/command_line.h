@@ -6,6 +6,7 @@
 //                [--screenshot FILE --scene NAME --after SECONDS] [--width W --height H]
 //   siren-stunts prefs dump [--data-dir DIR]
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ struct CommandLine {
     std::string data_dir;                ///< empty: the XDG data folder
     std::optional<float> ad_fill;        ///< 0 to 1
     std::optional<float> ad_latency;     ///< real seconds
-    std::uint64_t seed = 1;
+    std::optional<std::uint64_t> seed; ///< empty: a fresh seed every run
     bool autoplay = false;
     std::string script;
     std::string screenshot;

@@ -1,6 +1,7 @@
 #include "app/game_app.h"
 
 #include <chrono>
+#include <random>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -25,7 +26,10 @@ namespace siren {
 GameApp::GameApp(const CommandLine& cl)
     : m_command_line(cl), m_data_dir(cl.data_dir.empty() ? default_data_dir() : cl.data_dir) {
     EngineSettings es;
-    es.seed = cl.seed;
+    // Each run draws its own seed unless one is given, so names and obstacles differ per player.
+    const std::uint64_t seed = cl.seed ? *cl.seed : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
+                                                     static_cast<std::uint64_t>(std::random_device{}());
+    es.seed = seed;
     m_engine = std::make_unique<Engine>(es);
     Log& log = m_engine->log();
     log.add_sink(Log::stderr_sink(LogLevel::Warning));
@@ -53,7 +57,7 @@ GameApp::GameApp(const CommandLine& cl)
         *m_engine, AdServiceSettings{.fill_rate = m_settings.ads.fill_rate,
                                      .latency_seconds = m_settings.ads.latency_seconds,
                                      .close_at_once = cl.headless,
-                                     .seed = cl.seed});
+                                     .seed = seed});
     m_engine->add_system<SystemServices>(log, SystemSettings{.record_only = cl.headless});
     m_engine->add_system<SocialSdk>(*m_engine, SocialSettings{(m_data_dir / "social-events.jsonl").string()});
     PhysicsWorld::get(*m_engine);

@@ -33,6 +33,7 @@ struct HeadlessGame {
         cl.headless = true;
         cl.autoplay = autopilot;
         cl.data_dir = dir.string();
+        cl.seed = 1; // tests replay the same run
         app = std::make_unique<GameApp>(cl);
         Engine& e = app->engine();
         hooks = make_game_hooks(e, [&e](float dt) { e.step(dt); });
