@@ -45,10 +45,15 @@ void ChaseCamera::on_late_update() {
     me.look_at(t.position() + flat * look_ahead + Vec3(0.0f, 0.8f, 0.0f));
 }
 
+void PlayerDriver::on_start() {
+    // The scene that has an autopilot is built with it: look once, not every frame.
+    m_autopilot = engine().find_object_of_type<Autopilot>() != nullptr;
+}
+
 void PlayerDriver::on_update() {
+    if (m_autopilot) return;
     CarController* car = CarSceneManager::get(engine()).active_car();
     if (!car) return;
-    if (engine().find_object_of_type<Autopilot>()) return;
     const Input* input = engine().system<Input>();
     DriveInput in;
     if (input && (!controls || controls->active_in_hierarchy())) {

@@ -39,7 +39,11 @@ private:
 class PlayerDriver final : public Behaviour {
 public:
     Ref<GameObject> controls; ///< the driving controls; input counts only while they are active
+    void on_start() override;
     void on_update() override;
+
+private:
+    bool m_autopilot = false;
 };
 
 /// A countdown label's look: when it appears it pops from large to its size and fades out
