@@ -25,7 +25,7 @@ struct PoliceCarSpec {
 
 inline constexpr int kPoliceCarCount = 10;
 
-/// The spec of garage car `index` (0-based, clamped into range).
+/// The make-up of garage car `index` (0-based, clamped into range).
 const PoliceCarSpec& police_car_spec(int index);
 /// Registers the car templates and the wheel-set templates ("WheelSet1" … "WheelSet4").
 void register_police_cars(Engine& engine);
