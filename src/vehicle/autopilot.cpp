@@ -6,6 +6,8 @@
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/car/drive_input.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/physics/wheel_collider.h"
 
 namespace siren {
 
@@ -90,6 +92,33 @@ void Autopilot::on_fixed_update() {
         if (d > 150.0f) break;
     }
     m_target_kmh = want;
+
+    m_airborne = !c->wheels().empty();
+    for (const WheelCollider* w : c->wheels()) m_airborne = m_airborne && !w->is_grounded();
+    if (m_airborne) {
+        // Nothing the tyres do changes the flight, but what they are set to meets the ground at
+        // the touchdown: a steer toward the line or a held brake there turns or trips the car.
+        // So the front wheels follow the flight direction (as seen from the car) and the
+        // throttle only keeps the engine near the target, judged on the ground speed alone
+        // (the fall adds to the car's speed).
+        in = DriveInput{};
+        if (const Rigidbody* rb = c->rigidbody()) {
+            const Vec3 velocity = rb->velocity();
+            const Vec3 v = t.inverse_transform_direction(velocity);
+            // The car's own steer limit at this speed turns the wanted angle into an input.
+            const CarSettings& cs = c->settings();
+            const float reach = std::clamp(std::fabs(v.z) / std::max(0.01f, cs.steer_limit_speed), 0.0f, 1.0f);
+            const float limit = lerp(cs.max_steer_angle, cs.high_speed_steer_angle, reach);
+            if (v.z > 1.0f && limit > 0.0f)
+                in.steer = std::clamp(std::atan2(v.x, v.z) * kRadToDeg / limit, -1.0f, 1.0f);
+            const float ground_kmh = std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z) * 3.6f;
+            if (want > ground_kmh)
+                in.throttle = std::clamp((want - ground_kmh) * settings.throttle_gain + 0.2f, 0.0f, 1.0f);
+        }
+        c->set_input(in);
+        return;
+    }
+
     const float error = want - speed;
     if (error > 0.0f) {
         in.throttle = std::clamp(error * settings.throttle_gain + 0.2f, 0.0f, 1.0f);

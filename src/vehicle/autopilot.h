@@ -1,6 +1,8 @@
 #pragma once
 // The autopilot: drives the active player car along a driving line, steering toward a point
 // ahead on the line and holding the line's target speeds, braking early for slower stretches.
+// With every wheel off the ground (over a jump) it neither brakes nor steers toward the line:
+// it holds the front wheels along the flight, so that the car touches down rolling straight.
 // Used by the automated plays of every level and by the --autoplay mode.
 
 #include <vector>
@@ -46,6 +48,8 @@ public:
     /// Distance driven along the line (metres) at the last match.
     float progress() const { return m_progress; }
     float target_speed_kmh() const { return m_target_kmh; }
+    /// True when, at the last physics step, the car had no wheel on the ground.
+    bool airborne() const { return m_airborne; }
 
 private:
     Vec3 point_at(float distance) const;
@@ -56,6 +60,7 @@ private:
     std::size_t m_segment = 0;
     float m_progress = 0.0f;
     float m_target_kmh = 0.0f;
+    bool m_airborne = false;
 };
 
 } // namespace siren

@@ -2,6 +2,7 @@
 
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
+#include "platform/physics/rigidbody.h"
 #include "support/flat_ground.h"
 #include "support/test_car.h"
 #include "vehicle/autopilot.h"
@@ -63,6 +64,26 @@ TEST_F(AutopilotTest, FollowsATurnAndSlowsDownBeforeIt) {
     EXPECT_LT(worst, 3.0f);
     EXPECT_LT(speed_at_turn, 66.0f); // it braked from 90 for the turn
     EXPECT_GE(car->transform().position().x, 240.0f); // and came out of it heading right
+}
+
+TEST_F(AutopilotTest, InTheAirItPointsTheWheelsAlongTheFlightAndLetsGoOfTheBrake) {
+    // On the ground this line (far to the left, at 30 km/h) would mean full left lock and the
+    // brake. Launched at 72 km/h drifting right at 3 m/s, the car should instead meet the ground
+    // with its front wheels along its flight and no brake held; once down it follows the line.
+    pilot->line = {{{-30, 0, 0}, 30.0f}, {{-30, 0, 600}, 30.0f}};
+    car->transform().set_position({0.0f, 9.0f, 0.0f});
+    car->rigidbody()->set_velocity({3.0f, 0.0f, 20.0f});
+    const float flight_degrees = std::atan2(3.0f, 20.0f) * kRadToDeg;
+    for (int step = 0; step < 15; ++step) engine.step(0.02f);
+    ASSERT_TRUE(pilot->airborne());
+    EXPECT_NEAR(car->steer_angle(), flight_degrees, 1.0f);
+    EXPECT_EQ(car->input().brake, 0.0f);
+
+    for (int step = 0; step < 200 && pilot->airborne(); ++step) engine.step(0.02f);
+    ASSERT_FALSE(pilot->airborne());
+    for (int step = 0; step < 10; ++step) engine.step(0.02f);
+    EXPECT_LT(car->input().steer, -0.5f);
+    EXPECT_GT(car->input().brake, 0.0f);
 }
 
 TEST_F(AutopilotTest, WaitsForItsStartSignalHoldingStill) {

@@ -17,9 +17,10 @@ namespace siren::lint {
 /// The car and the rules the levels are designed for. Speeds in m/s unless noted.
 struct LintSettings {
     float gravity = 9.81f; ///< m/s^2
-    /// Ramp levels add 0.9 g of extra gravity to the car: gaps are sized for 1.9 g (short
-    /// flights) and landings for plain gravity at a faster launch (long flights).
-    float jump_gravity_factor = 1.9f;
+    /// Gravity on the car in the air, in g, that the gaps are sized for. The car flies under
+    /// plain gravity today: gaps are sized for it (short case: a 30 % shorter range) and
+    /// landings for a faster launch (long case). A gravity aid for ramp levels raises this.
+    float jump_gravity_factor = 1.0f;
     float max_gap_share = 0.7f; ///< a gap may use this much of the estimated range
     float overshoot_speed_factor = 1.1f;
     float landing_drop = 1.0f;      ///< a landing is level with the lip or this much lower (m)

@@ -34,6 +34,7 @@ using test::TempFolder;
 
 struct WriterRun {
     bool killed = false; // ended by our SIGKILL, not on its own
+    int exit_code = -1;  // when it ended on its own: 3 no store, 4 commits kept failing
     std::optional<std::int32_t> last_reported;
 };
 
@@ -61,6 +62,7 @@ WriterRun run_writer_and_kill(const std::filesystem::path& folder, int delay_ms)
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
     std::string output;
     char buffer[4096];
@@ -87,7 +89,7 @@ TEST(PrefStoreCrash, KilledWriterLeavesLastCommittedStepWhole) {
     for (int run_index = 0; run_index < kRuns; ++run_index) {
         SCOPED_TRACE("run " + std::to_string(run_index));
         const WriterRun run = run_writer_and_kill(folder.path(), random.range(5, 95));
-        ASSERT_TRUE(run.killed) << "the writer stopped on its own";
+        ASSERT_TRUE(run.killed) << "the writer stopped on its own, exit code " << run.exit_code;
         if (run.last_reported) ++kills_after_a_commit;
 
         const auto db = folder / "prefs.sqlite3";

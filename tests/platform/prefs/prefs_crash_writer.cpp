@@ -24,7 +24,12 @@ int main(int argc, char** argv) {
         store.set_string("balance_text", std::to_string(i));
         store.set_string(siren::test::crash_note_key(i), siren::test::crash_note(i));
         store.set_float("half", static_cast<float>(i) * 0.5f);
-        if (!store.commit_if_dirty()) return 4;
+        // A commit that meets a lock left by the killed writer before us fails and keeps its
+        // changes; retry it rather than stop, as the game does at its next frame.
+        for (int tries = 0; !store.commit_if_dirty(); ++tries) {
+            if (tries == 2000) return 4;
+            ::usleep(500);
+        }
         char line[16];
         const int length = std::snprintf(line, sizeof line, "%d\n", static_cast<int>(i));
         // One write() per line: a pipe delivers it whole or not at all.
