@@ -3,9 +3,11 @@
 #include <chrono>
 #include <random>
 #include <cstdio>
+#include <iostream>
 #include <fstream>
 #include <system_error>
 
+#include "app/game_hooks.h"
 #include "app/window/screenshot.h"
 #include "app/window/ui_overlay.h"
 #include "app/window/window.h"
@@ -117,7 +119,7 @@ int GameApp::run_screenshot(const std::string& file, const std::string& scene, f
     return 0;
 }
 
-int GameApp::run_window() {
+int GameApp::run_window(const std::string* script) {
     WindowSettings ws;
     ws.width = m_command_line.width;
     ws.height = m_command_line.height;
@@ -141,6 +143,24 @@ int GameApp::run_window() {
     if (auto* mixer = m_engine->system<AudioMixer>())
         if (auto device = create_sdl_audio_device(*mixer, m_engine->log())) mixer->set_device(std::move(device));
 
+    auto frame = [&](float dt) {
+        window->begin_frame(*render);
+        const Vec2 px{static_cast<float>(window->drawable_width()), static_cast<float>(window->drawable_height())};
+        input.set_screen_size(px);
+        ui.set_screen_size(px);
+        m_engine->step(dt);
+        window->end_frame(*render);
+    };
+    if (script) {
+        const ScriptHooks hooks = make_game_hooks(*m_engine, frame, [this](const std::string& file, std::string& why) {
+            return screenshot(file, why);
+        });
+        const ScriptResult r = run_script(*script, *m_engine, *m_prefs, hooks, std::cout);
+        if (!r.ok) std::fprintf(stderr, "siren-stunts: %s\n", r.message.c_str());
+        render->set_backend(nullptr);
+        m_prefs->save();
+        return r.ok ? 0 : 1;
+    }
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     const std::optional<float> seconds = m_command_line.seconds;
@@ -156,6 +176,7 @@ int GameApp::run_window() {
         m_engine->step(dt);
         window->end_frame(*render);
     }
+    (void)frame;
     // The GL objects go while the window's context is still there.
     render->set_backend(nullptr);
     return m_prefs->save() ? 0 : 1;

@@ -34,8 +34,9 @@ public:
     /// Runs frames of a fixed delta until `seconds` of game time have passed (or forever when
     /// empty) or the game asks to quit. Returns the process exit code.
     int run_headless(std::optional<float> seconds, float frame_delta = 1.0f / 60.0f);
-    /// Opens the window and plays until it is closed or the game quits. Returns the exit code.
-    int run_window();
+    /// Opens the window and plays until it is closed or the game quits; with a script, runs the
+    /// script in the window instead (0 when every step held). Returns the exit code.
+    int run_window(const std::string* script = nullptr);
     /// Loads `scene` (after the start-up when it is another scene), runs `after` seconds and
     /// writes one frame to `file`. Returns the exit code.
     int run_screenshot(const std::string& file, const std::string& scene, float after);

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         return app.run_screenshot(cl->screenshot, cl->scene, cl->after);
     }
     app.boot();
-    if (cl->headless && !cl->script.empty()) {
+    if (!cl->script.empty()) {
         std::ifstream in(cl->script);
         if (!in) {
             std::fprintf(stderr, "siren-stunts: cannot read the script %s\n", cl->script.c_str());
@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
         }
         std::stringstream text;
         text << in.rdbuf();
+        if (!cl->headless) {
+            const std::string script = text.str();
+            return app.run_window(&script);
+        }
         Engine& engine = app.engine();
         const ScriptHooks hooks = make_game_hooks(
             engine, [&engine](float dt) { engine.step(dt); },
