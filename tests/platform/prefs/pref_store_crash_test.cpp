@@ -109,8 +109,11 @@ TEST(PrefStoreCrash, KilledWriterLeavesLastCommittedStepWhole) {
         const std::int32_t balance = store.get_int("balance");
         ASSERT_GE(balance, reported);
         ASSERT_LE(balance, reported + 1);
-        ASSERT_EQ(store.get_int("check"), crash_check(balance));
-        if (balance > 0) {
+        // A writer killed before its first commit (a slow start on a loaded machine) left nothing.
+        if (balance == 0) {
+            ASSERT_FALSE(store.has_key("check"));
+        } else {
+            ASSERT_EQ(store.get_int("check"), crash_check(balance));
             ASSERT_EQ(store.get_string("balance_text"), std::to_string(balance));
             ASSERT_EQ(store.get_float("half"), static_cast<float>(balance) * 0.5f);
         }
