@@ -25,6 +25,6 @@ run_suite build/release
 if [ "${SIREN_SKIP_SANITIZERS:-0}" != "1" ]; then
     cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DSIREN_SANITIZE=ON -DSIREN_BENCH=OFF
     cmake --build build/asan -j "$jobs"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_suite build/asan
 fi

@@ -33,6 +33,10 @@ namespace {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n";
 }
+// With an EGL display under X (xvfb-run), LeakSanitizer's own tracer crashes on Mesa's llvmpipe
+// threads at exit. Leaks are still looked for in every other suite; here AddressSanitizer and
+// UBSan keep watching the GL paths while they run.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace siren {
 namespace {
