@@ -1,4 +1,5 @@
 #include "platform/input/gamepad.h"
+#include "platform/input/name_match.h"
 
 #include <array>
 
@@ -11,14 +12,7 @@ constexpr std::array<std::string_view, kGamepadButtonCount> kNames = {
     "PadRight",
 };
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignore_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
+using detail::equal_ignore_case;
 
 } // namespace
 

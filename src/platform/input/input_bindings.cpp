@@ -1,4 +1,5 @@
 #include "platform/input/input_bindings.h"
+#include "platform/input/name_match.h"
 
 #include "platform/core/log.h"
 
@@ -27,14 +28,7 @@ constexpr std::array<AxisName, 10> kAxisNames = {{
     {"PadRightTrigger", GamepadAxis::RightTrigger, true},
 }};
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignore_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
+using detail::equal_ignore_case;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);

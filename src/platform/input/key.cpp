@@ -1,4 +1,5 @@
 #include "platform/input/key.h"
+#include "platform/input/name_match.h"
 
 #include <array>
 
@@ -28,14 +29,7 @@ constexpr std::array<Alias, 5> kAliases = {{
     {"Alt", Key::LeftAlt},
 }};
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignore_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
+using detail::equal_ignore_case;
 
 } // namespace
 
