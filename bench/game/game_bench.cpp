@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -13,25 +15,7 @@
 
 #include "app/game_app.h"
 
-namespace {
-std::atomic<long long> g_allocations{0};
-} // namespace
 
-// The replacements below are the global allocator of this executable: free() is the right match
-// for their malloc(), which GCC cannot see.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace siren {
 namespace {
@@ -69,20 +53,20 @@ void BM_LevelFrame(benchmark::State& state) {
     Engine& e = game.app->engine();
     e.simulate(4.0f); // countdown and a start, so everything has warmed up
     long long frames = 0, restarts = 0;
-    const long long before = g_allocations.load();
+    const long long before = siren::bench::heap_allocations();
     for (auto _ : state) {
         e.step(1.0f / 60.0f);
         ++frames;
         if (frames % 600 == 0) { // keep the car on the track: restart the run every 10 s
             state.PauseTiming();
-            const long long a = g_allocations.load();
+            const long long a = siren::bench::heap_allocations();
             game.start_level(0, 2);
             e.simulate(4.0f);
-            restarts += g_allocations.load() - a; // the scene's rebuild is not a steady frame
+            restarts += siren::bench::heap_allocations() - a; // the scene's rebuild is not a steady frame
             state.ResumeTiming();
         }
     }
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before - restarts) /
+    state.counters["allocs_per_frame"] = static_cast<double>(siren::bench::heap_allocations() - before - restarts) /
                                          static_cast<double>(std::max(1LL, frames));
 }
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
@@ -94,9 +78,9 @@ void BM_LevelSteadyAllocations(benchmark::State& state) {
     Engine& e = game.app->engine();
     e.simulate(5.0f);
     for (auto _ : state) {
-        const long long before = g_allocations.load();
+        const long long before = siren::bench::heap_allocations();
         for (int i = 0; i < 300; ++i) e.step(1.0f / 60.0f);
-        state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / 300.0;
+        state.counters["allocs_per_frame"] = static_cast<double>(siren::bench::heap_allocations() - before) / 300.0;
     }
 }
 BENCHMARK(BM_LevelSteadyAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -129,13 +113,13 @@ void BM_MenuFrame(benchmark::State& state) {
     Game game(false);
     Engine& e = game.app->engine();
     e.simulate(1.0f);
-    const long long before = g_allocations.load();
+    const long long before = siren::bench::heap_allocations();
     long long frames = 0;
     for (auto _ : state) {
         e.step(1.0f / 60.0f);
         ++frames;
     }
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) /
+    state.counters["allocs_per_frame"] = static_cast<double>(siren::bench::heap_allocations() - before) /
                                          static_cast<double>(std::max(1LL, frames));
 }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond)->Iterations(2000);

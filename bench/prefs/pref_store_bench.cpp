@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <benchmark/benchmark.h>
+
+#include "allocation_counter.h"
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -14,37 +16,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
 
-std::atomic<long> g_allocations{0};
-
-} // namespace
-
-// The replacements below are the global allocator of this executable: free() is the right match
-// for their malloc(), which GCC cannot see.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -77,11 +49,11 @@ void BM_GetIntExisting(benchmark::State& state) {
     siren::Log log;
     siren::PrefStore store(log);
     fill_like_the_game(store);
-    const long before = g_allocations.load();
+    const long before = siren::bench::heap_allocations();
     for (auto _ : state)
         benchmark::DoNotOptimize(store.get_int("money"));
     state.counters["allocs_per_read"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(siren::bench::heap_allocations() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GetIntExisting);
 
@@ -89,11 +61,11 @@ void BM_GetIntMissing(benchmark::State& state) {
     siren::Log log;
     siren::PrefStore store(log);
     fill_like_the_game(store);
-    const long before = g_allocations.load();
+    const long before = siren::bench::heap_allocations();
     for (auto _ : state)
         benchmark::DoNotOptimize(store.get_int("city_map"));
     state.counters["allocs_per_read"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(siren::bench::heap_allocations() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GetIntMissing);
 

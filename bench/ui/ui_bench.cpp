@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -21,25 +23,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
 
-namespace {
-std::atomic<long long> g_allocations{0};
-}
 
-// The replacements below are the global allocator of this executable: free() is the right match
-// for their malloc(), which GCC cannot see.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace siren::ui {
 namespace {
@@ -112,7 +96,7 @@ BENCHMARK(BM_EngineFrameWithoutUi)->Unit(benchmark::kMicrosecond);
 void BM_EngineFrameWithUi200Widgets(benchmark::State& state) {
     Menu menu(true);
     for (int i = 0; i < 120; ++i) menu.step(); // warm: buffers reach their size
-    const long long before = g_allocations.load();
+    const long long before = siren::bench::heap_allocations();
     const std::uint64_t imgui_before = imgui_allocation_count();
     long long frames = 0;
     for (auto _ : state) {
@@ -121,7 +105,7 @@ void BM_EngineFrameWithUi200Widgets(benchmark::State& state) {
     }
     const UiDrawData& d = menu.engine.system<UiSystem>()->draw_data();
     // Dear ImGui allocates with malloc, which operator new does not see: count both.
-    const auto allocations = static_cast<double>(g_allocations.load() - before) +
+    const auto allocations = static_cast<double>(siren::bench::heap_allocations() - before) +
                              static_cast<double>(imgui_allocation_count() - imgui_before);
     state.counters["allocs_per_frame"] = allocations / static_cast<double>(frames);
     state.counters["vertices"] = static_cast<double>(d.vertex_count);
