@@ -66,7 +66,9 @@ GameApp::GameApp(const CommandLine& cl)
     auto& input = m_engine->add_system<Input>();
     input.set_screen_size({static_cast<float>(cl.width), static_cast<float>(cl.height)});
     // The UI lays out and draws before the renderer, which puts its overlay over the scene.
-    auto& ui = m_engine->add_system<ui::UiSystem>(*m_engine);
+    ui::UiSettings ui_settings;
+    ui_settings.fonts = find_game_fonts(default_assets_dir());
+    auto& ui = m_engine->add_system<ui::UiSystem>(*m_engine, ui_settings);
     ui.set_screen_size({static_cast<float>(cl.width), static_cast<float>(cl.height)});
     // Headless runs draw nothing: the renderer keeps its null backend until a window gives it one.
     m_engine->add_system<RenderSystem>(*m_engine);

@@ -15,6 +15,18 @@
 #include "platform/ui/ui_system.h"
 
 namespace siren {
+namespace {
+
+// Appended rather than `"'" + path`: GCC 12 warns (-Wrestrict) inside char_traits at -O3 when
+// a literal is prepended to a temporary string.
+std::string quoted_path(const GameObject& object) {
+    std::string out = "'";
+    out += path_of(object);
+    out += '\'';
+    return out;
+}
+
+} // namespace
 
 bool click_through_ui(Engine& engine, GameObject& object, const std::function<void()>& frame, std::string& why) {
     auto* ui_system = engine.system<ui::UiSystem>();
@@ -24,17 +36,17 @@ bool click_through_ui(Engine& engine, GameObject& object, const std::function<vo
         return false;
     }
     if (!object.active_in_hierarchy()) {
-        why = "'" + path_of(object) + "' is not active";
+        why = quoted_path(object) + " is not active";
         return false;
     }
     auto* rect = object.get<ui::RectTransform>();
     if (!rect) {
-        why = "'" + path_of(object) + "' is not a UI object";
+        why = quoted_path(object) + " is not a UI object";
         return false;
     }
     const ui::UiRect r = rect->screen_rect();
     if (r.width() <= 0.0f || r.height() <= 0.0f) {
-        why = "'" + path_of(object) + "' has no size on screen yet";
+        why = quoted_path(object) + " has no size on screen yet";
         return false;
     }
     const Vec2 c = r.center();
@@ -48,16 +60,16 @@ bool click_through_ui(Engine& engine, GameObject& object, const std::function<vo
     frame();
     if (!target) {
         ui::Graphic* top = ui_system->raycast(c);
-        why = top ? "'" + path_of(object) + "' is covered by '" + path_of(top->game_object()) + "'"
-                  : "nothing takes the pointer at the centre of '" + path_of(object) + "'";
+        why = top ? quoted_path(object) + " is covered by " + quoted_path(top->game_object())
+                  : "nothing takes the pointer at the centre of " + quoted_path(object);
         return false;
     }
     if (own && target != own) {
-        why = "'" + path_of(object) + "' is covered by '" + path_of(target->game_object()) + "'";
+        why = quoted_path(object) + " is covered by " + quoted_path(target->game_object());
         return false;
     }
     if (!target->interactable()) {
-        why = "'" + path_of(target->game_object()) + "' is not interactable";
+        why = quoted_path(target->game_object()) + " is not interactable";
         return false;
     }
     return true;

@@ -6,10 +6,6 @@
 
 #include "content/police_car.h"
 
-#ifndef SIREN_ASSETS_DIR
-#define SIREN_ASSETS_DIR "assets"
-#endif
-
 namespace siren {
 
 const LevelData* LevelCatalog::find(int gameplay_type, int index) const {
@@ -20,7 +16,45 @@ const LevelData* LevelCatalog::find(int gameplay_type, int index) const {
 
 std::string default_assets_dir() {
     if (const char* env = std::getenv("SIREN_ASSETS"); env && *env) return env;
-    return SIREN_ASSETS_DIR;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        // Installed: <prefix>/bin/siren-stunts beside <prefix>/share/siren-stunts. A build tree
+        // has the same share/siren-stunts at its top (a link to the source tree's assets), found
+        // from any program below it: the game, the tests, the benchmarks.
+        fs::path dir = exe.parent_path();
+        for (int up = 0; up < 6 && dir.has_relative_path(); ++up, dir = dir.parent_path()) {
+            const fs::path candidate = dir / "share" / "siren-stunts";
+            const bool layout = up == 1 || fs::exists(dir / "CMakeCache.txt", ec);
+            if (layout && fs::is_directory(candidate / "levels", ec)) return candidate.string();
+        }
+    }
+    return "assets"; // a source checkout's assets, from its top folder
+}
+
+ui::FontSettings find_game_fonts(const std::string& assets_dir) {
+    namespace fs = std::filesystem;
+    // The assets may bring their own copy; else the system's, where the common distributions
+    // put DejaVu.
+    const std::string folders[] = {assets_dir + "/fonts",
+                                   "/usr/share/fonts/truetype/dejavu",
+                                   "/usr/share/fonts/dejavu-sans-fonts",
+                                   "/usr/share/fonts/dejavu",
+                                   "/usr/share/fonts/TTF",
+                                   "/usr/local/share/fonts"};
+    ui::FontSettings fonts;
+    std::error_code ec;
+    for (const auto& folder : folders) {
+        const fs::path regular = fs::path(folder) / "DejaVuSans.ttf";
+        const fs::path bold = fs::path(folder) / "DejaVuSans-Bold.ttf";
+        if (fs::is_regular_file(regular, ec) && fs::is_regular_file(bold, ec)) {
+            fonts.regular_path = regular.string();
+            fonts.bold_path = bold.string();
+            break;
+        }
+    }
+    return fonts;
 }
 
 LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::string>& problems) {

@@ -8,6 +8,7 @@
 #include "content/game_settings.h"
 #include "content/levels/level_data.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/font_atlas.h"
 
 namespace siren {
 
@@ -40,8 +41,15 @@ struct ContentOptions {
 std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const GameSettings& settings,
                                                           const ContentOptions& options = {});
 
-/// The built-in assets folder (the source tree's assets/, or $SIREN_ASSETS when set).
+/// The game's assets folder: $SIREN_ASSETS when set; else share/siren-stunts beside the folder
+/// of the running program (an installed game), or at the top of the build tree it runs from;
+/// else assets/ in the working folder. Never a path fixed at build time.
 std::string default_assets_dir();
+
+/// The UI's fonts (DejaVu Sans, regular and bold): from `assets_dir`/fonts when there, else
+/// from the first system font folder that holds both. None found: the UI's default paths, which
+/// it reports as unreadable and replaces with its built-in font.
+ui::FontSettings find_game_fonts(const std::string& assets_dir);
 
 // Scene builders (one file each).
 void build_boot_scene(Engine& engine, const GameSettings& settings, int levels_per_world);

@@ -64,7 +64,8 @@ std::string screenshot_file_name(const std::string& dir) {
     candidate += ".png";
     for (int n = 2; std::filesystem::exists(candidate); ++n) {
         candidate = base;
-        candidate += "-" + std::to_string(n) + ".png";
+        candidate += "-";
+        candidate += std::to_string(n) + ".png";
     }
     return candidate.string();
 }

@@ -33,7 +33,12 @@ std::string printable_key(std::string_view key) {
 }
 
 std::string quote_name(std::string_view text) {
-    return "\"" + printable_key(text) + "\"";
+    // Appended, not `"\"" + ...`: GCC 12 warns (-Wrestrict) inside char_traits at -O3 when a
+    // literal is prepended to a temporary string.
+    std::string out = "\"";
+    out += printable_key(text);
+    out += '"';
+    return out;
 }
 
 std::string index_path(const std::string& path, std::size_t i) {
