@@ -3,7 +3,8 @@
 
 A module is a folder of src/ with its own CMakeLists.txt; a file belongs to the nearest such
 folder above it. The checker reads each module's libraries and their PUBLIC_DEPS/PRIVATE_DEPS
-from the `siren_library(...)` calls of the CMake files, then checks three things:
+from the `siren_library(...)` calls of the CMake files (and any `target_link_libraries(...)` on
+those libraries), then checks three things:
 
 1. Every dependency a module declares is allowed by LAYERS below (arrows point down only:
    app -> content -> game folders -> platform; game folders only on the ones they build on;
@@ -110,6 +111,26 @@ def parse_libraries(cmake_text):
     return libs
 
 
+def parse_links(cmake_text):
+    """(name, [public deps], [private deps]) of each target_link_libraries(...) call."""
+    links = []
+    for m in re.finditer(r"\btarget_link_libraries\s*\(([^)]*)\)", strip_comments(cmake_text)):
+        words = m.group(1).split()
+        if not words:
+            continue
+        public, private = [], []
+        section = public
+        for w in words[1:]:
+            if w in ("PUBLIC", "INTERFACE"):
+                section = public
+            elif w == "PRIVATE":
+                section = private
+            else:
+                section.append(w)
+        links.append((words[0], public, private))
+    return links
+
+
 class Tree:
     def __init__(self, root):
         self.root = root
@@ -117,7 +138,7 @@ class Tree:
         self.modules = set()      # module folders, relative to src/
         self.owner = {}           # library name -> module
         self.libs = {}            # library name -> (public, private)
-        self.problems = []
+        links = []
         for folder, _dirs, files in os.walk(self.src):
             if "CMakeLists.txt" not in files:
                 continue
@@ -126,9 +147,16 @@ class Tree:
                 continue
             self.modules.add(module)
             with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as f:
-                for name, public, private in parse_libraries(f.read()):
-                    self.owner[name] = module
-                    self.libs[name] = (public, private)
+                text = f.read()
+            for name, public, private in parse_libraries(text):
+                self.owner[name] = module
+                self.libs[name] = (public, private)
+            links.extend(parse_links(text))
+        # Dependencies added to a module's library after its siren_library() call count too.
+        for name, public, private in links:
+            if name in self.libs:
+                self.libs[name][0].extend(public)
+                self.libs[name][1].extend(private)
 
     def module_of(self, rel_path):
         """The module of a path relative to src/, or None."""

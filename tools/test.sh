@@ -12,7 +12,8 @@ python3 tools/check_includes.py
 config=(-DSIREN_WERROR=ON)
 if command -v ccache >/dev/null 2>&1; then config+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 
-jobs=$(nproc)
+# SIREN_JOBS=N builds and tests with N jobs (on a shared machine); else up to 12.
+jobs=${SIREN_JOBS:-$(nproc)}
 [ "$jobs" -gt 12 ] && jobs=12
 
 run_suite() {

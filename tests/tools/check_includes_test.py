@@ -59,6 +59,10 @@ CASES = [
      {"race/CMakeLists.txt": "siren_library(game_race SOURCES finish.cpp PUBLIC_DEPS platform_car game_progress game_menu)",
       "race/finish.cpp": '#include "menu/grid.h"\n'},
      "src/race/CMakeLists.txt: depends on menu, which it does not stand on"),
+    ("sideways dependency linked after the library is made",
+     {"race/CMakeLists.txt": "siren_library(game_race SOURCES finish.cpp PUBLIC_DEPS platform_car game_progress)\n"
+                             "target_link_libraries(game_race PRIVATE game_menu)"},
+     "src/race/CMakeLists.txt: depends on menu, which it does not stand on"),
     ("platform module over one its row does not name",
      {"platform/prefs/CMakeLists.txt": "siren_library(platform_prefs SOURCES store.cpp PRIVATE_DEPS platform_physics)"},
      "src/platform/prefs/CMakeLists.txt: depends on platform/physics, which it does not stand on"),
