@@ -66,8 +66,10 @@ GameApp::GameApp(const CommandLine& cl)
     auto& input = m_engine->add_system<Input>();
     input.set_screen_size({static_cast<float>(cl.width), static_cast<float>(cl.height)});
     // The UI lays out and draws before the renderer, which puts its overlay over the scene.
+    const std::string assets = default_assets_dir();
     ui::UiSettings ui_settings;
-    ui_settings.fonts = find_game_fonts(default_assets_dir());
+    ui_settings.fonts = find_game_fonts(assets);
+    log.info("Assets from " + assets + ", fonts " + ui_settings.fonts.regular_path);
     auto& ui = m_engine->add_system<ui::UiSystem>(*m_engine, ui_settings);
     ui.set_screen_size({static_cast<float>(cl.width), static_cast<float>(cl.height)});
     // Headless runs draw nothing: the renderer keeps its null backend until a window gives it one.
@@ -75,6 +77,7 @@ GameApp::GameApp(const CommandLine& cl)
     draw_ui_overlay(*m_engine);
     m_engine->add_system<AudioMixer>(*m_engine);
     ContentOptions options;
+    options.assets_dir = assets;
     options.autopilot = cl.autoplay;
     m_catalog = register_game_content(*m_engine, m_settings, options);
     InputBindings bindings = InputBindings::defaults();

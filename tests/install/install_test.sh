@@ -3,7 +3,7 @@
 # to lean on: the build tree is renamed away, the prefix is moved after installing (so no path
 # of the install step can be used either), the game runs from an empty working folder with
 # SIREN_ASSETS unset. It must boot, finish LEVEL 1 by autopilot and save money 6000, with its
-# levels and fonts found.
+# levels and fonts found; then SIREN_ASSETS, and fonts brought by the assets, must win.
 #   tests/install/install_test.sh [BUILD_DIR]    (default build/release; run after building it)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -42,5 +42,21 @@ money=$(cd "$work/cwd" && env -u SIREN_ASSETS "$game" prefs dump --data-dir "$wo
 [ "$money" = "$(printf 'money\tint\t6000')" ] || { cat "$work/run.log" >&2; fail "prefs dump shows '${money:-no money}', not money 6000"; }
 if grep -E "cannot read|Level: " "$work/data/siren-stunts.log"; then
     fail "the installed game could not read some of its files (above)"
+fi
+grep -qF "Assets from $work/moved/share/siren-stunts," "$work/data/siren-stunts.log" ||
+    fail "the installed game did not take its assets from beside its executable"
+
+# SIREN_ASSETS wins, and fonts in the assets' fonts/ come before the system's.
+if fonts=$(grep -oP "Assets from .*, fonts \K.*/(?=DejaVuSans\.ttf$)" "$work/data/siren-stunts.log"); then
+    cp -r "$work/moved/share/siren-stunts" "$work/alt"
+    mkdir "$work/alt/fonts" "$work/data2"
+    cp "$fonts/DejaVuSans.ttf" "$fonts/DejaVuSans-Bold.ttf" "$work/alt/fonts/"
+    (cd "$work/cwd" && SIREN_ASSETS="$work/alt" timeout 60 "$game" --headless --seconds 1 --data-dir "$work/data2") \
+        >"$work/run2.log" 2>&1 || { cat "$work/run2.log" >&2; fail "the game did not run with SIREN_ASSETS"; }
+    grep -qF "Assets from $work/alt, fonts $work/alt/fonts/DejaVuSans.ttf" "$work/data2/siren-stunts.log" ||
+        fail "SIREN_ASSETS or the fonts in it were not used: $(grep 'Assets from' "$work/data2/siren-stunts.log")"
+    echo "install test: SIREN_ASSETS and the fonts in it are used"
+else
+    echo "install test: no system DejaVu to copy; SIREN_ASSETS with fonts not tried"
 fi
 echo "install test: passed (installed, moved, played from $work/moved with the build tree away)"
