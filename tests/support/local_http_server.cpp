@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -28,6 +31,16 @@ const char* reason(int status) {
 }
 
 } // namespace
+
+std::string source_path(const std::string& relative) {
+    const char* dir = std::getenv("SIREN_SOURCE_DIR");
+    return std::string(dir ? dir : ".") + "/" + relative;
+}
+
+std::string read_file_for_tests(const std::string& relative) {
+    std::ifstream in(source_path(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 LocalHttpServer::LocalHttpServer(double lifetime_seconds)
     : m_deadline(std::chrono::steady_clock::now() +

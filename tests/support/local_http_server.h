@@ -14,6 +14,11 @@
 
 namespace siren::test {
 
+/// `relative` under the source tree (SIREN_SOURCE_DIR, set by CTest; "." otherwise).
+std::string source_path(const std::string& relative);
+/// The bytes of a file under the source tree; empty when it cannot be read.
+std::string read_file_for_tests(const std::string& relative);
+
 struct HttpRoute {
     int status = 200;
     std::string body;
