@@ -273,6 +273,91 @@ TEST_F(CrossPromotionTest, FeedFailuresEndTheLoadingWithTheFinishedFlag) {
     EXPECT_TRUE(engine.log().contains("ERROR: "));
 }
 
+// The failure table, end to end: each fault of the feed or of the picture, what the popup must
+// show for it, and the time it must end within (the client's limits here: 2 s to connect, 3 s in
+// all, cut off below 16 bytes/s for 1 s).
+TEST_F(CrossPromotionTest, EveryFaultEndsAsTheFailureTableSays) {
+    const std::string game = "{\"newGame\":{\"image\":\"IMAGE\",\"price\":\"FREE\",\"hexColor\":\"1CF3FF\",\"id\":1}}";
+    auto feed_with = [&](const std::string& image) {
+        std::string f = game;
+        f.replace(f.find("IMAGE"), 5, image);
+        return f;
+    };
+    const std::string secret = test::source_path("assets/promo/feed.json");
+    const std::string big(300 * 1024, ' ');
+    const std::string jpeg = test::read_file_for_tests("assets/promo/neon_drift.jpg");
+    server.route("/big", HttpRoute().with_body(big));
+    server.route("/big-chunked", HttpRoute().with_body(big).with_chunked());
+    server.route("/to-file", HttpRoute().with_status(302).with_location("file://" + secret));
+    server.route("/loop-a", HttpRoute().with_status(302).with_location("/loop-b"));
+    server.route("/loop-b", HttpRoute().with_status(302).with_location("/loop-a"));
+    server.route("/trickle", HttpRoute().with_body(feed_with("x")).with_trickle(1.0));
+    server.route("/silent", HttpRoute().with_silence());
+    server.route("/missing", HttpRoute().with_status(404).with_body(feed_with("/none.png")));
+    server.route("/deep", HttpRoute().with_body(std::string(100000, '[') + std::string(100000, ']')));
+    server.route("/page.png", HttpRoute().with_body("<html>not a picture</html>"));
+    server.route("/huge.png", HttpRoute().with_body(test::png_header_for_tests(100000, 100000)));
+    server.route("/cut.jpg", HttpRoute().with_body(jpeg.substr(0, jpeg.size() / 3)));
+    server.route("/slow.png", HttpRoute().with_body(jpeg).with_trickle(1.0));
+    server.route("/big.png", HttpRoute().with_body(std::string(9 * 1024 * 1024, 'p')).with_chunked());
+
+    enum class Want { Finished, Filled };
+    struct Case {
+        const char* what;
+        std::string feed_path; // served feed route, or a full address
+        std::string image;     // for picture faults: the picture's address in a good feed
+        Want want;
+        double within;
+    };
+    const std::string long_label(70, 'a');
+    const Case cases[] = {
+        {"feed: connection refused", "http://127.0.0.1:1/feed", "", Want::Finished, 1.0},
+        {"feed: name does not resolve", "http://" + long_label + ".invalid/feed", "", Want::Finished, 1.0},
+        {"feed: 404 with a feed body", "/missing", "", Want::Filled, 1.0},
+        {"feed: over the cap, with a length", "/big", "", Want::Finished, 1.0},
+        {"feed: over the cap, chunked", "/big-chunked", "", Want::Finished, 1.0},
+        {"feed: redirect to file:", "/to-file", "", Want::Finished, 1.0},
+        {"feed: redirect loop", "/loop-a", "", Want::Finished, 1.0},
+        {"feed: one byte a second", "/trickle", "", Want::Finished, 3.0},
+        {"feed: never answers", "/silent", "", Want::Finished, 3.0},
+        {"feed: 100000 levels deep", "/deep", "", Want::Finished, 1.0},
+        {"picture: not an image", "", "/page.png", Want::Filled, 1.0},
+        {"picture: PNG claiming 100000 x 100000", "", "/huge.png", Want::Filled, 1.0},
+        {"picture: truncated JPEG", "", "/cut.jpg", Want::Filled, 1.0},
+        {"picture: over 8 MB, chunked", "", "/big.png", Want::Filled, 2.0},
+        {"picture: one byte a second", "", "/slow.png", Want::Filled, 3.0},
+        {"picture: a file: address", "", "file://" + secret, Want::Filled, 1.0},
+    };
+    db->percentage = 100;
+    for (const Case& c : cases) {
+        if (!c.image.empty()) {
+            serve_feed(feed_with(c.image[0] == '/' ? server.url(c.image) : c.image));
+        } else {
+            db->jsonRawURL = c.feed_path[0] == '/' ? server.url(c.feed_path) : c.feed_path;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        CrossPromotion& p = make();
+        // Filled: the price and colours arrive once the picture request has ended.
+        auto ended = [&] { return c.want == Want::Finished ? p.CrossPromotion_Finished : p.Text_Corner->text == "FREE"; };
+        const bool done = run_until(ended, c.within + 2.0);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(done) << c.what;
+        EXPECT_LT(took, c.within) << c.what;
+        EXPECT_TRUE(p.Image_Background->sprite.empty()) << c.what; // never a picture
+        if (c.want == Want::Filled) {
+            EXPECT_FALSE(p.CrossPromotion_Finished) << c.what;
+            EXPECT_NEAR(p.Image_Tag->color.b, 1.0f, 1e-6f) << c.what;
+        } else {
+            EXPECT_EQ(p.Text_Corner->text, "unset") << c.what;
+        }
+        EXPECT_EQ(http->active_requests(), 0u) << c.what;
+        std::printf("  %-40s -> %-32s %.3f s\n", c.what,
+                    c.want == Want::Finished ? "finished, popup left as it was" : "price and colours, no picture", took);
+        engine.destroy(p.game_object());
+        engine.step(1.0f / 60.0f);
+    }
+}
+
 TEST_F(CrossPromotionTest, TheRoutinesEndWithTheirObjectAndApplyNothing) {
     db->percentage = 100;
     server.route("/slow.png", HttpRoute().with_body(std::string(200, 'p')).with_trickle(0.2));

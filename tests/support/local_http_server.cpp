@@ -42,6 +42,26 @@ std::string read_file_for_tests(const std::string& relative) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string png_header_for_tests(std::uint32_t width, std::uint32_t height) {
+    auto be32 = [](std::string& s, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>((v >> shift) & 0xff));
+    };
+    std::string chunk = "IHDR";
+    be32(chunk, width);
+    be32(chunk, height);
+    chunk += std::string("\x08\x06\x00\x00\x00", 5);
+    std::uint32_t crc = 0xffffffffu;
+    for (const unsigned char b : chunk) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    be32(png, 13);
+    png += chunk;
+    be32(png, crc ^ 0xffffffffu);
+    return png;
+}
+
 LocalHttpServer::LocalHttpServer(double lifetime_seconds)
     : m_deadline(std::chrono::steady_clock::now() +
                  std::chrono::milliseconds(static_cast<long long>(lifetime_seconds * 1000.0))) {

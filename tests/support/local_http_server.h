@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +19,9 @@ namespace siren::test {
 std::string source_path(const std::string& relative);
 /// The bytes of a file under the source tree; empty when it cannot be read.
 std::string read_file_for_tests(const std::string& relative);
+
+/// A PNG signature and a valid header chunk claiming `width` x `height`, and nothing more.
+std::string png_header_for_tests(std::uint32_t width, std::uint32_t height);
 
 struct HttpRoute {
     int status = 200;
