@@ -11,8 +11,9 @@ struct CrossPromotion_Database {
     std::string jsonRawURL;
     /// Chance, in percent (0 to 100), that a draw takes the featured new game.
     int percentage = 50;
-    /// This game's own id in the feed; an entry with this id is never shown.
-    int gameID = 7;
+    /// This game's own id in the feed; an entry with this id is never shown. The settings file
+    /// gives 7, the id of this game in the bundled feed.
+    int gameID = 0;
     /// The bundled feed file; pictures it names by a plain file name lie beside it.
     std::string bundled_feed_path;
 };

@@ -1,6 +1,7 @@
 #include "content/promo_popup.h"
 
 #include "ads/cross_promotion.h"
+#include "content/content_behaviours.h"
 #include "content/ui_kit.h"
 #include "platform/render/texture.h"
 #include "platform/scene/transform.h"
@@ -100,6 +101,11 @@ CrossPromotion& build_promo_popup(Engine& e, GameObject& menu_canvas) {
     kit::button(panel, "CloseButton", "NO THANKS", {0.5f, 0.5f}, {320, 76}, {180, 250}, kit::palette::kGrey,
                 [ref] { if (ref) ref->CloseCrossPromotion(); }, 32.0f);
     panel.set_active(false);
+
+    // The back key closes the popup as its close button does.
+    canvas.add<BackKey>().action = [ref] {
+        if (ref && ref->Panel_CrossPromotion && ref->Panel_CrossPromotion->active_self()) ref->CloseCrossPromotion();
+    };
 
     auto& gate = canvas.add<PromoPopupGate>();
     gate.promotion = &promo;

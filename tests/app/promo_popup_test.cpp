@@ -51,8 +51,9 @@ TEST(PromoPopup, ShowsOncePerRunFromTheSecondMenuVisit) {
     EXPECT_FALSE(promo->Image_Background->sprite.empty());
     EXPECT_NE(promo->crossPromotion_JSON.name, "Siren Stunts"); // the game's own entry, id 7
     EXPECT_EQ(promo->Image_Background->sprite.pixel_size, Vec2(640.0f, 360.0f));
-    ASSERT_TRUE(g.run("click PromoCanvas/Panel_CrossPromotion/CloseButton").ok);
-    EXPECT_FALSE(g.active(kPopup));
+    ASSERT_TRUE(g.run("key Escape tap\nframes 2").ok);
+    EXPECT_FALSE(g.active(kPopup)) << "the back key closes it";
+    EXPECT_TRUE(promo->CrossPromotion_Finished);
 
     visit_menu(g);
     play(g, 2.0f);

@@ -109,6 +109,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         t->over_cap = true;
         return CURL_WRITEFUNC_ERROR;
     }
+    // Grow by doubling but never past the cap, so a body near the cap keeps at most cap bytes.
+    const std::size_t needed = t->body.size() + n;
+    if (needed > t->body.capacity()) t->body.reserve(std::min(t->cap, std::max(needed, t->body.capacity() * 2)));
     t->body.append(data, n);
     return n;
 }
