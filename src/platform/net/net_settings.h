@@ -18,7 +18,8 @@ struct NetSettings {
     float connect_timeout_seconds = 5.0f;
     /// Seconds the whole request may take, redirects included.
     float total_timeout_seconds = 20.0f;
-    /// A transfer slower than low_speed_bytes_per_second for low_speed_seconds is cut off.
+    /// A transfer slower than low_speed_bytes_per_second for low_speed_seconds (whole seconds,
+    /// rounded up) is cut off; this also ends a server that accepts and then says nothing.
     long low_speed_bytes_per_second = 64;
     float low_speed_seconds = 5.0f;
     /// Redirects followed at most; one more ends the request as a network failure.
