@@ -11,7 +11,7 @@ packages=(
   libbullet-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libimgui-dev libstb-dev
-  libpng-dev libjpeg62-turbo-dev libcurl4-openssl-dev
+  libpng-dev libjpeg62-turbo-dev libcurl4-openssl-dev ca-certificates
   fonts-dejavu-core
   xvfb xauth
 )

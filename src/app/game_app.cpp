@@ -17,6 +17,7 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/input/input.h"
 #include "platform/input/input_sdl.h"
+#include "platform/net/http_client.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/render_system.h"
 #include "platform/social/social_sdk.h"
@@ -61,6 +62,7 @@ GameApp::GameApp(const CommandLine& cl)
                                      .close_at_once = cl.headless,
                                      .seed = seed});
     m_engine->add_system<SystemServices>(log, SystemSettings{.record_only = cl.headless});
+    m_engine->add_system<HttpClient>(log, m_settings.cross_promotion.net);
     m_engine->add_system<SocialSdk>(*m_engine, SocialSettings{(m_data_dir / "social-events.jsonl").string()});
     PhysicsWorld::get(*m_engine);
     auto& input = m_engine->add_system<Input>();

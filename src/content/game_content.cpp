@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "content/police_car.h"
+#include "content/promo_popup.h"
 
 namespace siren {
 
@@ -96,6 +97,7 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
     for (const auto& p : problems) engine.log().error("Level: " + p);
     const int per_world = static_cast<int>(std::min(catalog->ramps.size(), catalog->bumps.size()));
 
+    register_promo_popup(engine, settings.cross_promotion, assets);
     register_police_cars(engine);
     register_cell_template(engine);
     engine.register_scene(kBootScene, [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); });
