@@ -1,4 +1,5 @@
 #include "app/game_app.h"
+#include "progress/saved_state.h"
 
 #include <chrono>
 #include <random>
@@ -87,7 +88,7 @@ GameApp::~GameApp() {
     m_prefs.reset();
 }
 
-void GameApp::boot() { m_engine->load_scene(kBootScene); }
+void GameApp::boot() { m_engine->load_scene(scene_names::kBoot); }
 
 bool GameApp::quit_requested() {
     auto* sys = m_engine->system<SystemServices>();
@@ -105,7 +106,7 @@ int GameApp::run_screenshot(const std::string& file, const std::string& scene, f
         std::fprintf(stderr, "siren-stunts: no scene is named '%s'\n", scene.c_str());
         return 2;
     }
-    if (scene != kBootScene) {
+    if (scene != scene_names::kBoot) {
         // The persisting services come from the start-up scene: let it run first.
         m_engine->simulate(3.5f);
         m_engine->load_scene(scene);

@@ -1,4 +1,6 @@
 #include "ads/ads_manager.h"
+#include "content/levels/world_table.h"
+#include "progress/saved_state.h"
 #include "content/game_content.h"
 #include "content/scene_kit.h"
 #include "content/ui_kit.h"
@@ -42,9 +44,11 @@ void build_boot_scene(Engine& e, const GameSettings& settings, int levels_per_wo
     ads.adUnitIdBanner = settings.ads.banner;
 
     auto& career = e.create_object("CareerManager").add<CareerManager>();
-    career.WorldsPrefsIds = {"city", "desert", "snow"};
-    career.WorldsLevelsNumber = {levels_per_world, levels_per_world, levels_per_world};
-    career.WorldsSceneName = {kRampsScene, kRampsScene, kRampsScene};
+    for (const WorldInfo& world : world_table::worlds()) {
+        career.WorldsPrefsIds.emplace_back(world.id);
+        career.WorldsLevelsNumber.push_back(levels_per_world);
+        career.WorldsSceneName.emplace_back(scene_names::kRamps);
+    }
 }
 
 } // namespace siren

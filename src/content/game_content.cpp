@@ -1,4 +1,5 @@
 #include "content/game_content.h"
+#include "progress/saved_state.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,8 +13,8 @@
 
 namespace siren {
 
-const LevelData* LevelCatalog::find(int gameplay_type, int index) const {
-    const auto& list = gameplay_type != 0 ? bumps : ramps;
+const LevelData* LevelCatalog::find(GameplayType type, int index) const {
+    const auto& list = type == GameplayType::Bumps ? bumps : ramps;
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
     return &list[static_cast<std::size_t>(index)];
 }
@@ -64,11 +65,11 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
 
     register_police_cars(engine);
     register_cell_template(engine);
-    engine.register_scene(kBootScene, [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); });
-    engine.register_scene(kMenuScene, [](Engine& e) { build_menu_scene(e); });
-    engine.register_scene(kGarageScene, [](Engine& e) { build_menu_scene(e); });
-    engine.register_scene(kLoadScene, [](Engine& e) { build_load_screen(e); });
-    engine.register_scene(kRampsScene, [catalog, options](Engine& e) { build_ramps_scene(e, *catalog, options); });
+    engine.register_scene(scene_names::kBoot, [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); });
+    engine.register_scene(scene_names::kMenu, [](Engine& e) { build_menu_scene(e); });
+    engine.register_scene(scene_names::kGarage, [](Engine& e) { build_menu_scene(e); });
+    engine.register_scene(scene_names::kLoadScreen, [](Engine& e) { build_load_screen(e); });
+    engine.register_scene(scene_names::kRamps, [catalog, options](Engine& e) { build_ramps_scene(e, *catalog, options); });
     return catalog;
 }
 

@@ -2,6 +2,7 @@
 // The game's content: every scene and object template, registered with an engine.
 
 #include <memory>
+#include "progress/saved_state.h"
 #include <string>
 #include <vector>
 
@@ -11,18 +12,12 @@
 
 namespace siren {
 
-inline constexpr const char* kBootScene = "Boot";
-inline constexpr const char* kMenuScene = "DemoGlobalMap";
-inline constexpr const char* kGarageScene = "Garage";
-inline constexpr const char* kLoadScene = "LoadScreen";
-inline constexpr const char* kRampsScene = "RampsScene";
-
 /// The shipped levels, by family, in level-index order.
 struct LevelCatalog {
     std::vector<LevelData> ramps;
     std::vector<LevelData> bumps;
-    /// The level a scene shows for a stored gameplay type and index, or nullptr.
-    const LevelData* find(int gameplay_type, int index) const;
+    /// The level a scene shows for a gameplay type and index, or nullptr.
+    const LevelData* find(GameplayType type, int index) const;
 };
 
 /// Reads every level file in `folder` (ramp_NN.json, bump_NN.json). Files that fail to load

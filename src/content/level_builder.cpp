@@ -1,5 +1,6 @@
 #include "content/level_builder.h"
 
+#include "content/levels/world_table.h"
 #include "content/scene_kit.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/collision_mesh.h"
@@ -10,20 +11,6 @@
 #include "race/race_markers.h"
 
 namespace siren {
-
-Color level_material_color(std::string_view m) {
-    if (m == "asphalt") return {0.22f, 0.23f, 0.25f, 1.0f};
-    if (m == "ramp") return {0.95f, 0.55f, 0.12f, 1.0f};
-    if (m == "concrete") return {0.62f, 0.62f, 0.60f, 1.0f};
-    if (m == "wood") return {0.55f, 0.38f, 0.22f, 1.0f};
-    if (m == "barrier") return {0.85f, 0.18f, 0.16f, 1.0f};
-    if (m == "metal") return {0.55f, 0.58f, 0.62f, 1.0f};
-    if (m == "grass") return {0.30f, 0.52f, 0.24f, 1.0f};
-    if (m == "sand") return {0.85f, 0.74f, 0.50f, 1.0f};
-    if (m == "snow") return {0.92f, 0.94f, 0.97f, 1.0f};
-    if (m == "ice") return {0.70f, 0.85f, 0.95f, 1.0f};
-    return {0.6f, 0.6f, 0.6f, 1.0f};
-}
 
 namespace {
 
@@ -49,7 +36,7 @@ void piece(Engine& e, Transform& parent, const TrackPiece& p, int index) {
     GameObject& o = e.create_object(std::string(piece_type_name(p.type)) + std::to_string(index), &parent);
     o.transform().set_local_position(p.position);
     o.transform().set_local_euler_angles(p.rotation);
-    const Color colour = p.colour ? *p.colour : level_material_color(p.material);
+    const Color colour = p.colour ? *p.colour : world_table::material_color(p.material);
     const Vec3 centre{0.0f, p.size.y * 0.5f, 0.0f};
     if (p.type == PieceType::Ramp) {
         auto mesh = make_wedge(p.size);

@@ -1,4 +1,5 @@
 #include "content/content_behaviours.h"
+#include "content/levels/world_table.h"
 #include "content/game_sounds.h"
 #include "content/game_content.h"
 #include "content/police_car.h"
@@ -162,10 +163,10 @@ void build_menu_scene(Engine& e) {
                  [grid_ref] { if (grid_ref) grid_ref->SetGameplayType(0); });
     small_button(panel, "Bumps", "BUMPS", {0.0f, 0.0f}, {170, 56}, {226, 96}, kit::palette::kRed,
                  [grid_ref] { if (grid_ref) grid_ref->SetGameplayType(1); });
-    const char* worlds[] = {"CITY", "DESERT", "SNOW"};
-    for (int w = 0; w < 3; ++w) {
-        small_button(panel, std::string("World") + std::to_string(w + 1), worlds[w], {1.0f, 0.0f}, {130, 56},
-                     {-40.0f - static_cast<float>(2 - w) * 142.0f, 96}, kGrey, [grid_ref, w] {
+    const int world_count = world_table::kWorldCount;
+    for (int w = 0; w < world_count; ++w) {
+        small_button(panel, std::string("World") + std::to_string(w + 1), world_table::worlds()[static_cast<std::size_t>(w)].label,
+                     {1.0f, 0.0f}, {130, 56}, {-40.0f - static_cast<float>(world_count - 1 - w) * 142.0f, 96}, kGrey, [grid_ref, w] {
                          CareerManager* career = CareerManager::Instance.get();
                          if (!career || !grid_ref) return;
                          career->SetWorldData(w);

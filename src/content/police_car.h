@@ -5,6 +5,7 @@
 // collider, which is the collider that touches trigger volumes.
 
 #include <string>
+#include "progress/saved_state.h"
 
 #include "platform/core/color.h"
 #include "platform/scene/engine.h"
@@ -23,7 +24,7 @@ struct PoliceCarSpec {
     Color stripe{0.08f, 0.22f, 0.62f, 1.0f};
 };
 
-inline constexpr int kPoliceCarCount = 10;
+inline constexpr int kPoliceCarCount = saved_state::kCarCount;
 
 /// The make-up of garage car `index` (0-based, clamped into range).
 const PoliceCarSpec& police_car_spec(int index);

@@ -1,4 +1,6 @@
 #include "content/content_behaviours.h"
+#include "content/levels/world_table.h"
+#include "progress/saved_state.h"
 #include "content/game_sounds.h"
 #include "content/game_content.h"
 #include "content/level_builder.h"
@@ -21,33 +23,6 @@ using namespace kit::palette;
 
 namespace {
 
-RenderSettings world_look(const std::string& look) {
-    RenderSettings s;
-    if (look == "desert") {
-        s.sky_top = {0.30f, 0.52f, 0.85f, 1.0f};
-        s.sky_horizon = {0.93f, 0.82f, 0.62f, 1.0f};
-        s.fog_color = {0.93f, 0.84f, 0.66f, 1.0f};
-        s.sky_ground = {0.70f, 0.58f, 0.40f, 1.0f};
-        s.ambient_ground = {0.55f, 0.45f, 0.32f, 1.0f};
-    } else if (look == "snow") {
-        s.sky_top = {0.45f, 0.58f, 0.75f, 1.0f};
-        s.sky_horizon = {0.88f, 0.91f, 0.95f, 1.0f};
-        s.fog_color = {0.88f, 0.91f, 0.95f, 1.0f};
-        s.sky_ground = {0.85f, 0.88f, 0.92f, 1.0f};
-        s.fog_end = 320.0f;
-    }
-    s.fog_start = 120.0f;
-    s.fog_end = std::max(s.fog_end, 600.0f);
-    s.shadow_distance = 70.0f;
-    return s;
-}
-
-Color ground_color(const std::string& look) {
-    if (look == "desert") return {0.80f, 0.66f, 0.44f, 1.0f};
-    if (look == "snow") return {0.90f, 0.92f, 0.96f, 1.0f};
-    return {0.28f, 0.45f, 0.25f, 1.0f};
-}
-
 // A touch button that holds a driving action while pressed.
 void drive_button(GameObject& parent, std::string name, std::string_view text, Vec2 anchor, Vec2 pos,
                   Vec2 size, Color colour, DrivingAction action) {
@@ -66,17 +41,16 @@ void drive_button(GameObject& parent, std::string name, std::string_view text, V
 
 void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOptions& options) {
     PrefStore& store = prefs(e);
-    const int type = store.get_int("GameplayType");
-    const int index = store.get_int("current_selected_level" + std::to_string(type));
+    const GameplayType type = saved_state::gameplay_type(store.get_int(saved_state::kGameplayType));
+    const int index = store.get_int(saved_state::current_selected_level(type));
     const LevelData* chosen = catalog.find(type, index);
-    const int world = CareerManager::Instance ? CareerManager::Instance->CurrentWorldId : 0;
-    const std::string look = chosen && !chosen->world_look.empty()
-                                 ? chosen->world_look
-                                 : (world == 1 ? "desert" : world == 2 ? "snow" : "city");
+    const int world_id = CareerManager::Instance ? CareerManager::Instance->CurrentWorldId : 0;
+    const WorldInfo* level_world = chosen ? world_table::find_world(chosen->world_look) : nullptr;
+    const WorldInfo& world = level_world ? *level_world : world_table::world_or_first(world_id);
 
-    kit::look(e, world_look(look));
+    kit::look(e, world.look);
     kit::sun(e, 48.0f, -40.0f, 1.15f);
-    kit::mesh_object(e, nullptr, "Ground", make_plane({3000.0f, 3000.0f}), kit::material(ground_color(look), 0.05f),
+    kit::mesh_object(e, nullptr, "Ground", make_plane({3000.0f, 3000.0f}), kit::material(world.ground, 0.05f),
                      {0.0f, -40.0f, 0.0f});
     GameSounds::add_music(e.create_object("Music"), 0.35f);
     GameObject& cam = kit::camera(e, "MainCamera", {0.0f, 5.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, 62.0f);

@@ -1,4 +1,5 @@
 #include "menu/level_selection.h"
+#include "progress/saved_state.h"
 
 #include "ads/ads_manager.h"
 #include "menu/level_cell.h"
@@ -12,12 +13,12 @@ namespace siren {
 void LevelSelection::on_enable() {
     Transform* grid = transform().find(kGridName);
     parent = grid ? &grid->game_object() : nullptr;
-    gameplayType = prefs(engine()).get_int("GameplayType");
+    gameplayType = prefs(engine()).get_int(saved_state::kGameplayType);
 }
 
 void LevelSelection::SetGameplayType(int typeofGameplay) {
     PrefStore& store = prefs(engine());
-    store.set_int("GameplayType", typeofGameplay);
+    store.set_int(saved_state::kGameplayType, typeofGameplay);
     store.save();
     totalLevels = 20;
     gameplayType = typeofGameplay;
@@ -85,11 +86,11 @@ void LevelSelection::SelectedCell(GameObject& container, GameObject& cell, int i
     for (Transform* child : container.transform().children())
         if (LevelCell* lc = child->game_object().get<LevelCell>()) lc->SetSelected(false);
     if (LevelCell* lc = cell.get<LevelCell>()) lc->SetSelected(true);
-    prefs(engine()).set_int("current_selected_level" + std::to_string(gameplayType), index);
+    prefs(engine()).set_int(saved_state::current_selected_level(saved_state::gameplay_type(gameplayType)), index);
 }
 
 void LevelSelection::StartGame() {
-    prefs(engine()).set_int("FREEROAM", 0);
+    prefs(engine()).set_int(saved_state::kFreeRoam, 0);
     if (AdsManager* ads = AdsManager::instance.get()) ads->showInterstitialFakeReward();
     CareerManager* career = CareerManager::Instance.get();
     if (!career) {
@@ -97,7 +98,7 @@ void LevelSelection::StartGame() {
         return;
     }
     SceneLoader::instance(engine()).load(career->GetWorldSceneName(career->CurrentWorldId), false,
-                                         "LoadScreen");
+                                         scene_names::kLoadScreen);
 }
 
 } // namespace siren

@@ -1,4 +1,5 @@
 #include "progress/career_manager.h"
+#include "progress/saved_state.h"
 
 #include "platform/prefs/prefs_system.h"
 
@@ -35,13 +36,13 @@ std::string CareerManager::GetWorldSceneName(int worldId) const {
 }
 
 std::string CareerManager::StarsKey(int level) const {
-    return GetWorldPrefsID(CurrentWorldId) + "_level_stars_" + std::to_string(level);
+    return saved_state::level_stars(GetWorldPrefsID(CurrentWorldId), level);
 }
 
 std::string CareerManager::LockKey(int level) {
     // The gameplay type is read on every call: a change takes effect at once.
-    return std::to_string(prefs(engine()).get_int("GameplayType")) + "_level_locked_" +
-           std::to_string(level);
+    return saved_state::level_locked(saved_state::gameplay_type(prefs(engine()).get_int(saved_state::kGameplayType)),
+                                     level);
 }
 
 int CareerManager::GetLevelStars(int level) {

@@ -1,4 +1,5 @@
 #include "progress/load_controller.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 
@@ -8,7 +9,7 @@ void LoadController::on_start() {
 
 Routine LoadController::load_menu() {
     co_await WaitSeconds{kWaitSeconds};
-    const auto load = engine().load_scene_async(kMenuScene);
+    const auto load = engine().load_scene_async(scene_names::kMenu);
     load->set_allow_scene_activation(false);
     while (!load->is_done() && !load->failed()) {
         // The engine reports exactly 0.9 for a finished load that waits for activation.

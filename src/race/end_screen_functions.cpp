@@ -1,4 +1,5 @@
 #include "race/end_screen_functions.h"
+#include "progress/saved_state.h"
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/loader/scene_loader.h"
@@ -7,7 +8,7 @@
 
 namespace siren {
 
-void EndScreenFunctions::on_start() { gameplayType = prefs(engine()).get_int("GameplayType"); }
+void EndScreenFunctions::on_start() { gameplayType = prefs(engine()).get_int(saved_state::kGameplayType); }
 
 void EndScreenFunctions::resume_time_and_audio() {
     engine().set_time_scale(1.0f);
@@ -16,22 +17,22 @@ void EndScreenFunctions::resume_time_and_audio() {
 
 void EndScreenFunctions::GoHome() {
     resume_time_and_audio();
-    SceneLoader::instance(engine()).load(EndLevelScript::kGarageScene, false,
-                                         EndLevelScript::kLoadingScene);
+    SceneLoader::instance(engine()).load(scene_names::kGarage, false,
+                                         scene_names::kLoadScreen);
 }
 
 void EndScreenFunctions::Reply() {
     resume_time_and_audio();
     SceneLoader::instance(engine()).load(engine().active_scene_name(), false,
-                                         EndLevelScript::kLoadingScene);
+                                         scene_names::kLoadScreen);
 }
 
 void EndScreenFunctions::NextLevel() {
     resume_time_and_audio();
-    const int level = prefs(engine()).get_int("current_selected_level" + std::to_string(gameplayType));
+    const int level = prefs(engine()).get_int(saved_state::current_selected_level(saved_state::gameplay_type(gameplayType)));
     advance_to_next_level(engine(), gameplayType, level);
     SceneLoader::instance(engine()).load(engine().active_scene_name(), false,
-                                         EndLevelScript::kLoadingScene);
+                                         scene_names::kLoadScreen);
 }
 
 } // namespace siren

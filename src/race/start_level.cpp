@@ -1,4 +1,5 @@
 #include "race/start_level.h"
+#include "progress/saved_state.h"
 
 #include "platform/prefs/prefs_system.h"
 
@@ -6,9 +7,9 @@ namespace siren {
 
 void StartLevel::on_start() {
     PrefStore& store = prefs(engine());
-    const int type = store.get_int("GameplayType");
-    currentLevel = store.get_int("current_selected_level" + std::to_string(type));
-    const bool bumps = type != 0;
+    const GameplayType type = saved_state::gameplay_type(store.get_int(saved_state::kGameplayType));
+    currentLevel = store.get_int(saved_state::current_selected_level(type));
+    const bool bumps = type == GameplayType::Bumps;
     if (BumpslevelParent) BumpslevelParent->set_active(bumps);
     if (MegaRampParent) MegaRampParent->set_active(!bumps);
     const auto& list = bumps ? Bumpslevels : levels;
