@@ -18,7 +18,7 @@
 namespace siren {
 
 void LoadingBar::on_update() {
-    const int progress = SceneLoader::instance(engine()).Progress;
+    const int progress = engine().service<SceneLoader>().Progress;
     if (fill) fill->fill_amount = static_cast<float>(progress) / 100.0f;
     if (percent) {
         char buf[8];
@@ -29,7 +29,7 @@ void LoadingBar::on_update() {
 }
 
 void ChaseCamera::on_late_update() {
-    CarController* car = CarSceneManager::get(engine()).active_car();
+    CarController* car = engine().service<CarSceneManager>().active_car();
     if (!car) return;
     const Transform& t = car->transform();
     Vec3 flat = t.forward();
@@ -52,15 +52,15 @@ void PlayerDriver::on_start() {
 
 void PlayerDriver::on_update() {
     if (m_autopilot) return;
-    CarController* car = CarSceneManager::get(engine()).active_car();
+    CarController* car = engine().service<CarSceneManager>().active_car();
     if (!car) return;
-    const Input* input = engine().system<Input>();
+    const Input& input = engine().service<Input>();
     DriveInput in;
-    if (input && (!controls || controls->active_in_hierarchy())) {
-        in.throttle = input->throttle();
-        in.brake = input->brake();
-        in.steer = input->steer();
-        in.handbrake = input->handbrake();
+    if ((!controls || controls->active_in_hierarchy())) {
+        in.throttle = input.throttle();
+        in.brake = input.brake();
+        in.steer = input.steer();
+        in.handbrake = input.handbrake();
     }
     car->set_input(in);
 }
@@ -76,7 +76,7 @@ void CountdownLabel::on_update() {
     // enables the label before the countdown hides it.
     if (!m_beeped && has_started()) {
         m_beeped = true;
-        GameSounds& sounds = GameSounds::get(engine());
+        GameSounds& sounds = engine().service<GameSounds>();
         sounds.play(long_beep ? sounds.bank().beep_long : sounds.bank().beep_short, 0.8f);
     }
     auto* text = game_object().get<ui::Text>();
@@ -108,8 +108,7 @@ void EndScreenResults::on_enable() {
 }
 
 void BackKey::on_update() {
-    const Input* input = engine().system<Input>();
-    if (input && input->back_down() && action) action();
+    if (engine().service<Input>().back_down() && action) action();
 }
 
 void Turntable::on_update() {

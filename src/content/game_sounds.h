@@ -14,8 +14,6 @@ class AudioSource;
 class GameSounds final : public EngineSystem {
 public:
     explicit GameSounds(Engine& engine);
-    /// The engine's sounds, made on first use.
-    static GameSounds& get(Engine& engine);
 
     const SoundBank& bank() const { return m_bank; }
     /// Plays a clip once on the interface source (nothing when there is no mixer).

@@ -143,7 +143,7 @@ void register_police_cars(Engine& engine) {
         });
         sets.push_back(engine.load_template(path));
     }
-    CarSceneManager::get(engine).set_wheel_sets(std::move(sets));
+    engine.service<CarSceneManager>().set_wheel_sets(std::move(sets));
 }
 
 } // namespace siren

@@ -30,17 +30,17 @@ void drive_button(GameObject& parent, std::string name, std::string_view text, V
     b.navigable = false;
     Engine* engine = &parent.engine();
     b.on_pointer_down.add_listener([engine, action] {
-        if (auto* input = engine->system<Input>()) input->set_touch_action(action, true);
+        if (auto* input = engine->find_service<Input>()) input->set_touch_action(action, true);
     });
     b.on_pointer_up.add_listener([engine, action] {
-        if (auto* input = engine->system<Input>()) input->set_touch_action(action, false);
+        if (auto* input = engine->find_service<Input>()) input->set_touch_action(action, false);
     });
 }
 
 } // namespace
 
 void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOptions& options) {
-    PrefStore& store = prefs(e);
+    PrefStore& store = e.service<PrefStore>();
     const GameplayType type = saved_state::gameplay_type(store.get_int(saved_state::kGameplayType));
     const int index = store.get_int(saved_state::current_selected_level(type));
     const LevelData* chosen = catalog.find(type, index);

@@ -52,7 +52,7 @@ GameObject& camera(Engine& engine, std::string name, Vec3 position, Vec3 target,
 }
 
 void look(Engine& engine, const RenderSettings& settings) {
-    if (auto* r = engine.system<RenderSystem>()) r->settings() = settings;
+    engine.service<RenderSystem>().settings() = settings;
 }
 
 } // namespace siren::kit

@@ -56,7 +56,7 @@ ui::Button& button(GameObject& parent, std::string name, std::string_view text, 
     auto& b = o.add<ui::Button>();
     b.target_graphic = &img;
     Engine* engine = &o.engine();
-    b.on_click.add_listener([engine] { GameSounds::get(*engine).click(); });
+    b.on_click.add_listener([engine] { engine->service<GameSounds>().click(); });
     if (on_click) b.on_click.add_listener(std::move(on_click));
     if (!text.empty()) {
         GameObject& l = stretch(o, "Label");

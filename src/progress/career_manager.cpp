@@ -41,27 +41,27 @@ std::string CareerManager::StarsKey(int level) const {
 
 std::string CareerManager::LockKey(int level) {
     // The gameplay type is read on every call: a change takes effect at once.
-    return saved_state::level_locked(saved_state::gameplay_type(prefs(engine()).get_int(saved_state::kGameplayType)),
+    return saved_state::level_locked(saved_state::gameplay_type(engine().service<PrefStore>().get_int(saved_state::kGameplayType)),
                                      level);
 }
 
 int CareerManager::GetLevelStars(int level) {
-    return prefs(engine()).get_int(StarsKey(level));
+    return engine().service<PrefStore>().get_int(StarsKey(level));
 }
 
 int CareerManager::GetLevelLockedState(int level) {
-    return prefs(engine()).get_int(LockKey(level));
+    return engine().service<PrefStore>().get_int(LockKey(level));
 }
 
 void CareerManager::SetLevelStars(int level, int stars) {
     if (!valid_world(CurrentWorldId, WorldsPrefsIds.size())) return;
     const std::string key = StarsKey(level);
     engine().log().info(key);
-    prefs(engine()).set_int(key, stars);
+    engine().service<PrefStore>().set_int(key, stars);
 }
 
 void CareerManager::SetLevelLockedState(int level, int state) {
-    prefs(engine()).set_int(LockKey(level), state);
+    engine().service<PrefStore>().set_int(LockKey(level), state);
 }
 
 } // namespace siren

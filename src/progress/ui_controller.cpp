@@ -19,14 +19,13 @@ void UIController::on_create() {
 }
 
 void UIController::on_enable() {
-    if (AudioMixer* mixer = engine().system<AudioMixer>()) {
-        mixer->set_listener_volume(1.0f);
-        mixer->set_paused(false);
-    }
+    AudioMixer& mixer = engine().service<AudioMixer>();
+    mixer.set_listener_volume(1.0f);
+    mixer.set_paused(false);
 }
 
 void UIController::on_start() {
-    PrefStore& store = prefs(engine());
+    PrefStore& store = engine().service<PrefStore>();
     engine().set_target_frame_rate(1000);
     store.set_int(saved_state::kCarSelectedIndex, 0);
     if (!store.has_key(saved_state::kPlayerName))
@@ -39,7 +38,7 @@ void UIController::on_start() {
 }
 
 void UIController::GameInitFirstTime() {
-    PrefStore& store = prefs(engine());
+    PrefStore& store = engine().service<PrefStore>();
     store.set_int(saved_state::locked_wheels(0), 1);
     if (!store.has_key(saved_state::kMoney)) store.set_int(saved_state::kMoney, kStartingMoney);
     store.set_int(saved_state::is_car_bought(0), 1);
@@ -55,7 +54,7 @@ void UIController::GameInitFirstTime() {
 
 void UIController::GameInit() {
     show_money();
-    PrefStore& store = prefs(engine());
+    PrefStore& store = engine().service<PrefStore>();
     if (!store.has_key(saved_state::kGdpr)) {
         if (m_TOSPanel)
             m_TOSPanel->set_active(true);
@@ -72,7 +71,7 @@ void UIController::show_money() {
     }
     // Formatted on the stack: the label is refreshed every frame and must not allocate.
     char buf[16];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, prefs(engine()).get_int(saved_state::kMoney));
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, engine().service<PrefStore>().get_int(saved_state::kMoney));
     (void)ec;
     m_MoneyText->set_text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
@@ -82,7 +81,7 @@ void UIController::on_update() {
 }
 
 void UIController::SetMoney(int amount, int type) {
-    PrefStore& store = prefs(engine());
+    PrefStore& store = engine().service<PrefStore>();
     int money = store.get_int(saved_state::kMoney);
     if (type == 1)
         money = saturating_sub(money, amount);
@@ -100,15 +99,15 @@ void UIController::load_scene(const std::string& sceneName) {
         InterstitialClosed();
         return;
     }
-    SceneLoader::instance(engine()).load(sceneName, false, scene_names::kLoadScreen);
+    engine().service<SceneLoader>().load(sceneName, false, scene_names::kLoadScreen);
 }
 
 void UIController::InterstitialClosed() {
-    SceneLoader::instance(engine()).load(scene_name, false, scene_names::kLoadScreen);
+    engine().service<SceneLoader>().load(scene_name, false, scene_names::kLoadScreen);
 }
 
 void UIController::ExitGame() {
-    SystemServices::get(engine()).quit();
+    engine().service<SystemServices>().quit();
 }
 
 } // namespace siren

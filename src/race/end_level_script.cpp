@@ -28,7 +28,7 @@ int offer_interstitial() {
 } // namespace
 
 void advance_to_next_level(Engine& engine, int gameplay_type, int level) {
-    PrefStore& store = prefs(engine);
+    PrefStore& store = engine.service<PrefStore>();
     CareerManager* career = CareerManager::Instance.get();
     if (!career) {
         store.set_int(level_key(gameplay_type), saturating_add(level, 1));
@@ -46,7 +46,7 @@ void advance_to_next_level(Engine& engine, int gameplay_type, int level) {
     store.set_int(level_key(gameplay_type), 0);
 }
 
-void EndLevelScript::on_start() { gameplayType = prefs(engine()).get_int(saved_state::kGameplayType); }
+void EndLevelScript::on_start() { gameplayType = engine().service<PrefStore>().get_int(saved_state::kGameplayType); }
 
 void EndLevelScript::on_update() {
     // The race clock starts when the countdown shows the driving controls.
@@ -70,7 +70,7 @@ void EndLevelScript::EndLevel() {
     if (isEnded) return;
     m_finish_time = race_time();
     isEnded = true;
-    PrefStore& store = prefs(engine());
+    PrefStore& store = engine().service<PrefStore>();
     const int level = store.get_int(level_key(gameplayType));
     m_stars = stars_for(m_finish_time, hitsTaken);
     if (CareerManager* career = CareerManager::Instance.get()) {
@@ -115,14 +115,14 @@ Routine EndLevelScript::StartCount() {
 }
 
 void EndLevelScript::load(const char* scene) {
-    SceneLoader::instance(engine()).load(scene, false, scene_names::kLoadScreen);
+    engine().service<SceneLoader>().load(scene, false, scene_names::kLoadScreen);
 }
 
 void EndLevelScript::NextLevel() {
-    const int level = prefs(engine()).get_int(level_key(gameplayType));
+    const int level = engine().service<PrefStore>().get_int(level_key(gameplayType));
     advance_to_next_level(engine(), gameplayType, level);
     offer_interstitial();
-    SocialSdk& social = SocialSdk::get(engine());
+    SocialSdk& social = engine().service<SocialSdk>();
     if (social.is_initialized()) social.log_app_event("Level" + std::to_string(level));
     load(scene_names::kRamps);
 }
@@ -143,21 +143,21 @@ void EndLevelScript::SkipLevel() {
 }
 
 void EndLevelScript::RewardedLevelSkipFinish(bool) {
-    if (prefs(engine()).get_int(level_key(gameplayType)) >= kSkipLimit) return;
+    if (engine().service<PrefStore>().get_int(level_key(gameplayType)) >= kSkipLimit) return;
     EndLevel();
     NextLevel();
 }
 
 void EndLevelScript::Pause() {
-    if (AudioMixer* mixer = engine().system<AudioMixer>()) mixer->set_paused(true);
+    engine().service<AudioMixer>().set_paused(true);
     engine().set_time_scale(0.0f);
 }
 
 void EndLevelScript::ResumePause() {
-    if (AudioMixer* mixer = engine().system<AudioMixer>()) mixer->set_paused(false);
+    engine().service<AudioMixer>().set_paused(false);
     engine().set_time_scale(1.0f);
 }
 
-void EndLevelScript::LoadURL(const std::string& url) { SystemServices::get(engine()).open_url(url); }
+void EndLevelScript::LoadURL(const std::string& url) { engine().service<SystemServices>().open_url(url); }
 
 } // namespace siren

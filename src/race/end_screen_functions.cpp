@@ -8,30 +8,30 @@
 
 namespace siren {
 
-void EndScreenFunctions::on_start() { gameplayType = prefs(engine()).get_int(saved_state::kGameplayType); }
+void EndScreenFunctions::on_start() { gameplayType = engine().service<PrefStore>().get_int(saved_state::kGameplayType); }
 
 void EndScreenFunctions::resume_time_and_audio() {
     engine().set_time_scale(1.0f);
-    if (AudioMixer* mixer = engine().system<AudioMixer>()) mixer->set_paused(false);
+    engine().service<AudioMixer>().set_paused(false);
 }
 
 void EndScreenFunctions::GoHome() {
     resume_time_and_audio();
-    SceneLoader::instance(engine()).load(scene_names::kGarage, false,
+    engine().service<SceneLoader>().load(scene_names::kGarage, false,
                                          scene_names::kLoadScreen);
 }
 
 void EndScreenFunctions::Reply() {
     resume_time_and_audio();
-    SceneLoader::instance(engine()).load(engine().active_scene_name(), false,
+    engine().service<SceneLoader>().load(engine().active_scene_name(), false,
                                          scene_names::kLoadScreen);
 }
 
 void EndScreenFunctions::NextLevel() {
     resume_time_and_audio();
-    const int level = prefs(engine()).get_int(saved_state::current_selected_level(saved_state::gameplay_type(gameplayType)));
+    const int level = engine().service<PrefStore>().get_int(saved_state::current_selected_level(saved_state::gameplay_type(gameplayType)));
     advance_to_next_level(engine(), gameplayType, level);
-    SceneLoader::instance(engine()).load(engine().active_scene_name(), false,
+    engine().service<SceneLoader>().load(engine().active_scene_name(), false,
                                          scene_names::kLoadScreen);
 }
 

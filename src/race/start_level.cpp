@@ -6,7 +6,7 @@
 namespace siren {
 
 void StartLevel::on_start() {
-    PrefStore& store = prefs(engine());
+    PrefStore& store = engine().service<PrefStore>();
     const GameplayType type = saved_state::gameplay_type(store.get_int(saved_state::kGameplayType));
     currentLevel = store.get_int(saved_state::current_selected_level(type));
     const bool bumps = type == GameplayType::Bumps;

@@ -316,7 +316,7 @@ TEST_F(RenderScene, OverlaysDrawOnceInSubmissionOrderAndSourcesEveryFrame) {
 
 TEST_F(RenderScene, SettingsGoBackToDefaultsWithANewScene) {
     engine.register_scene("Night", [](Engine& e) {
-        RenderSystem& r = *e.system<RenderSystem>();
+        RenderSystem& r = *e.find_service<RenderSystem>();
         r.settings().fog_mode = FogMode::Exponential;
         r.settings().sky_top = Color::black();
     });
