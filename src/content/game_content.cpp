@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "content/police_car.h"
+#include "content/screens/level_cell.h"
+#include "content/screens/loading_screen.h"
 
 #ifndef SIREN_ASSETS_DIR
 #define SIREN_ASSETS_DIR "assets"

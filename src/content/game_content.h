@@ -38,11 +38,9 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
 /// The built-in assets folder (the source tree's assets/, or $SIREN_ASSETS when set).
 std::string default_assets_dir();
 
-// Scene builders (one file each).
+// Scene assemblies (one file each); their screens are built in content/screens/.
 void build_boot_scene(Engine& engine, const GameSettings& settings, int levels_per_world);
 void build_menu_scene(Engine& engine);
-void build_load_screen(Engine& engine);
 void build_ramps_scene(Engine& engine, const LevelCatalog& levels, const ContentOptions& options);
-void register_cell_template(Engine& engine);
 
 } // namespace siren

@@ -32,21 +32,21 @@ GameObject& mesh_object(Engine& engine, Transform* parent, std::string name,
     return o;
 }
 
-GameObject& sun(Engine& engine, float pitch, float yaw, float intensity) {
+GameObject& sun(Engine& engine, const SunSpec& spec) {
     GameObject& o = engine.create_object("Sun");
-    o.transform().set_euler_angles({pitch, yaw, 0.0f});
+    o.transform().set_euler_angles({spec.pitch, spec.yaw, 0.0f});
     auto& l = o.add<Light>();
-    l.intensity = intensity;
+    l.intensity = spec.intensity;
     l.color = {1.0f, 0.96f, 0.88f, 1.0f};
     return o;
 }
 
-GameObject& camera(Engine& engine, std::string name, Vec3 position, Vec3 target, float fov) {
-    GameObject& o = engine.create_object(std::move(name));
-    o.transform().set_position(position);
-    o.transform().look_at(target);
+GameObject& camera(Engine& engine, const CameraSpec& spec) {
+    GameObject& o = engine.create_object(spec.name);
+    o.transform().set_position(spec.position);
+    o.transform().look_at(spec.look_at);
     auto& c = o.add<Camera>();
-    c.field_of_view = fov;
+    c.field_of_view = spec.field_of_view;
     c.far_clip = 1500.0f;
     return o;
 }

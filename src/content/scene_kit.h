@@ -1,5 +1,6 @@
 #pragma once
 // Small builders for the game's 3D scenes: meshes with a colour, the sun, a camera, a look.
+// The sun and the camera take a small struct of named fields.
 
 #include <memory>
 #include <string>
@@ -20,10 +21,22 @@ std::shared_ptr<Material> glow(Color color);
 GameObject& mesh_object(Engine& engine, Transform* parent, std::string name,
                         std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat,
                         Vec3 local_position = {}, Vec3 local_euler = {});
-/// The sun: a directional light with shadows, shining down at `pitch` degrees from `yaw`.
-GameObject& sun(Engine& engine, float pitch = 50.0f, float yaw = -35.0f, float intensity = 1.1f);
+struct SunSpec {
+    float pitch = 50.0f; ///< degrees down from the horizon
+    float yaw = -35.0f;  ///< degrees, the direction it shines toward
+    float intensity = 1.1f;
+};
+/// The sun: a directional light with shadows.
+GameObject& sun(Engine& engine, const SunSpec& spec);
+
+struct CameraSpec {
+    std::string name{};
+    Vec3 position{0.0f, 0.0f, 0.0f};
+    Vec3 look_at{0.0f, 0.0f, 1.0f}; ///< the point it looks at
+    float field_of_view = 60.0f;    ///< degrees
+};
 /// A camera at a position looking at a point.
-GameObject& camera(Engine& engine, std::string name, Vec3 position, Vec3 look_at, float fov = 60.0f);
+GameObject& camera(Engine& engine, const CameraSpec& spec);
 /// Sets the scene's sky, fog and ambient light (nothing when there is no renderer).
 void look(Engine& engine, const RenderSettings& settings);
 

@@ -110,4 +110,8 @@ void UIController::ExitGame() {
     engine().service<SystemServices>().quit();
 }
 
+void UIController::HideShowAcceptTOS() {
+    if (m_TOSPanel) m_TOSPanel->set_active(!m_TOSPanel->active_self());
+}
+
 } // namespace siren

@@ -43,6 +43,8 @@ public:
     void load_scene(const std::string& sceneName);
     void InterstitialClosed();
     void ExitGame();
+    /// The consent panel's button: inverts the panel's active state.
+    void HideShowAcceptTOS();
 
 private:
     void show_money();
