@@ -6,9 +6,10 @@
 #include "platform/physics/collision_mesh.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/render/mesh_builders.h"
+#include "race/check_point.h"
 #include "race/check_point_script.h"
 #include "race/level_finish.h"
-#include "race/race_markers.h"
+#include "race/player_reposition.h"
 
 namespace siren {
 
@@ -78,11 +79,11 @@ GameObject& build_level(Engine& e, const LevelData& level, Transform& parent, Ga
     GameObject& checkpoints = e.create_object("Checkpoints", &rt);
     for (std::size_t i = 0; i < level.checkpoints.size(); ++i) {
         GameObject& v = volume(e, checkpoints.transform(), "Checkpoint" + std::to_string(i + 1), level.checkpoints[i], true);
-        v.add<CheckpointGate>().number = static_cast<int>(i + 1);
+        v.add<CheckPoint>().number = static_cast<int>(i + 1);
     }
     GameObject& fails = e.create_object("FailVolumes", &rt);
     for (std::size_t i = 0; i < level.fail_volumes.size(); ++i)
-        volume(e, fails.transform(), "Fail" + std::to_string(i + 1), level.fail_volumes[i], true).add<FailVolume>();
+        volume(e, fails.transform(), "Fail" + std::to_string(i + 1), level.fail_volumes[i], true).add<PlayerReposition>();
 
     if (level.finish) {
         GameObject& f = volume(e, rt, "Finish", *level.finish, true);
