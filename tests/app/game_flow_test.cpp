@@ -47,7 +47,8 @@ TEST(GameFlow, FreshStoreMenuToFinishToNextLevel) {
 }
 
 TEST(GameFlow, TwoHeadlessRunsCountTwoSessionsAndKeepTheBalance) {
-    const auto dir = testing_game::fresh_data_dir("twice");
+    const testkit::TempFolder folder("twice");
+    const std::filesystem::path& dir = folder.path();
     for (int run = 0; run < 2; ++run) {
         CommandLine cl;
         cl.headless = true;
@@ -63,7 +64,6 @@ TEST(GameFlow, TwoHeadlessRunsCountTwoSessionsAndKeepTheBalance) {
     const std::string dump = store.dump();
     EXPECT_NE(dump.find("session_number\tint\t2\n"), std::string::npos);
     EXPECT_NE(dump.find("money\tint\t5000\n"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace
