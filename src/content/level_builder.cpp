@@ -41,28 +41,23 @@ void piece(Engine& e, Transform& parent, const TrackPiece& p, int index) {
     const Vec3 centre{0.0f, p.size.y * 0.5f, 0.0f};
     if (p.type == PieceType::Ramp) {
         auto mesh = make_wedge(p.size);
-        GameObject& shape = kit::mesh_object(e, &o.transform(), "Shape", mesh, kit::material(colour, 0.25f), centre);
+        GameObject& shape = kit::mesh_object(e, {.parent = &o.transform(), .name = "Shape", .mesh = mesh, .material = kit::material(colour, 0.25f), .position = centre});
         shape.add<MeshCollider>().set_shared_mesh(collision_from(*mesh));
         // Chevrons on the slope show which way to drive.
         const float angle = std::atan2(p.size.y, p.size.z) * kRadToDeg;
         for (int i = 0; i < 3; ++i) {
             const float t = 0.25f + 0.25f * static_cast<float>(i);
-            kit::mesh_object(e, &o.transform(), "Chevron", make_box({p.size.x * 0.5f, 0.02f, 0.3f}),
-                             kit::material({1.0f, 0.95f, 0.85f, 1.0f}),
-                             {0.0f, p.size.y * t + 0.02f, -p.size.z * 0.5f + p.size.z * t}, {-angle, 0.0f, 0.0f});
+            kit::mesh_object(e, {.parent = &o.transform(), .name = "Chevron", .mesh = make_box({p.size.x * 0.5f, 0.02f, 0.3f}), .material = kit::material({1.0f, 0.95f, 0.85f, 1.0f}), .position = {0.0f, p.size.y * t + 0.02f, -p.size.z * 0.5f + p.size.z * t}, .euler = {-angle, 0.0f, 0.0f}});
         }
         return;
     }
-    GameObject& shape = kit::mesh_object(e, &o.transform(), "Shape", make_box(p.size),
-                                         kit::material(colour, p.type == PieceType::Road ? 0.15f : 0.3f), centre);
+    GameObject& shape = kit::mesh_object(e, {.parent = &o.transform(), .name = "Shape", .mesh = make_box(p.size), .material = kit::material(colour, p.type == PieceType::Road ? 0.15f : 0.3f), .position = centre});
     shape.add<BoxCollider>().set_size(p.size);
     if (p.type == PieceType::Road && p.size.z > 8.0f) {
         // Dashed centre line.
         const int dashes = static_cast<int>(p.size.z / 6.0f);
         for (int i = 0; i < dashes; ++i)
-            kit::mesh_object(e, &o.transform(), "Dash", make_box({0.2f, 0.02f, 2.5f}),
-                             kit::material({0.95f, 0.92f, 0.75f, 1.0f}),
-                             {0.0f, p.size.y + 0.01f, -p.size.z * 0.5f + 3.0f + 6.0f * static_cast<float>(i)});
+            kit::mesh_object(e, {.parent = &o.transform(), .name = "Dash", .mesh = make_box({0.2f, 0.02f, 2.5f}), .material = kit::material({0.95f, 0.92f, 0.75f, 1.0f}), .position = {0.0f, p.size.y + 0.01f, -p.size.z * 0.5f + 3.0f + 6.0f * static_cast<float>(i)}});
     }
 }
 
@@ -93,19 +88,15 @@ GameObject& build_level(Engine& e, const LevelData& level, Transform& parent, Ga
         const Vec3 s = level.finish->size;
         auto post = kit::material({0.9f, 0.9f, 0.92f, 1.0f});
         for (float side : {-1.0f, 1.0f})
-            kit::mesh_object(e, &f.transform(), "Post", make_box({0.4f, 5.0f, 0.4f}), post,
-                             {side * (s.x * 0.5f + 0.3f), 2.5f, 0.0f});
+            kit::mesh_object(e, {.parent = &f.transform(), .name = "Post", .mesh = make_box({0.4f, 5.0f, 0.4f}), .material = post, .position = {side * (s.x * 0.5f + 0.3f), 2.5f, 0.0f}});
         for (int i = 0; i < 8; ++i)
-            kit::mesh_object(e, &f.transform(), "Banner", make_box({(s.x + 0.6f) / 8.0f, 0.9f, 0.15f}),
-                             kit::material(i % 2 ? Color{0.05f, 0.05f, 0.05f, 1} : Color{0.97f, 0.97f, 0.97f, 1}),
-                             {-(s.x + 0.6f) * 0.5f + (s.x + 0.6f) / 8.0f * (static_cast<float>(i) + 0.5f), 4.7f, 0.0f});
+            kit::mesh_object(e, {.parent = &f.transform(), .name = "Banner", .mesh = make_box({(s.x + 0.6f) / 8.0f, 0.9f, 0.15f}), .material = kit::material(i % 2 ? Color{0.05f, 0.05f, 0.05f, 1} : Color{0.97f, 0.97f, 0.97f, 1}), .position = {-(s.x + 0.6f) * 0.5f + (s.x + 0.6f) / 8.0f * (static_cast<float>(i) + 0.5f), 4.7f, 0.0f}});
     }
     GameObject& zones = e.create_object("EndZones", &rt);
     for (std::size_t i = 0; i < level.end_zones.size(); ++i) {
         GameObject& z = volume(e, zones.transform(), "EndZone" + std::to_string(i + 1), level.end_zones[i], true);
         z.add<CheckPointScript>();
-        kit::mesh_object(e, &z.transform(), "Pad", make_box({level.end_zones[i].size.x, 0.03f, level.end_zones[i].size.z}),
-                         kit::glow({0.15f, 0.85f, 0.35f, 1.0f}), {0.0f, 0.02f, 0.0f});
+        kit::mesh_object(e, {.parent = &z.transform(), .name = "Pad", .mesh = make_box({level.end_zones[i].size.x, 0.03f, level.end_zones[i].size.z}), .material = kit::glow({0.15f, 0.85f, 0.35f, 1.0f}), .position = {0.0f, 0.02f, 0.0f}});
     }
     GameObject& hurdles = e.create_object("Hurdles", &rt);
     for (std::size_t i = 0; i < level.hurdles.size(); ++i) {
@@ -114,10 +105,7 @@ GameObject& build_level(Engine& e, const LevelData& level, Transform& parent, Ga
         o.set_tag("HurdleCrash");
         const int stripes = std::max(1, static_cast<int>(h.size.x / 0.6f));
         for (int s = 0; s < stripes; ++s)
-            kit::mesh_object(e, &o.transform(), "Stripe", make_box({h.size.x / static_cast<float>(stripes), h.size.y, h.size.z}),
-                             kit::material(s % 2 ? Color{0.95f, 0.95f, 0.95f, 1} : Color{0.9f, 0.15f, 0.12f, 1}),
-                             {-h.size.x * 0.5f + h.size.x / static_cast<float>(stripes) * (static_cast<float>(s) + 0.5f),
-                              h.size.y * 0.5f, 0.0f});
+            kit::mesh_object(e, {.parent = &o.transform(), .name = "Stripe", .mesh = make_box({h.size.x / static_cast<float>(stripes), h.size.y, h.size.z}), .material = kit::material(s % 2 ? Color{0.95f, 0.95f, 0.95f, 1} : Color{0.9f, 0.15f, 0.12f, 1}), .position = {-h.size.x * 0.5f + h.size.x / static_cast<float>(stripes) * (static_cast<float>(s) + 0.5f), h.size.y * 0.5f, 0.0f}});
     }
     GameObject& markers = e.create_object("ObstacleMarkers", &rt);
     for (const ObstacleMarker& m : level.obstacle_markers) {

@@ -28,8 +28,7 @@ namespace {
 void build_level_world(Engine& e, const WorldInfo& world) {
     kit::look(e, world.look);
     kit::sun(e, {.pitch = 48.0f, .yaw = -40.0f, .intensity = 1.15f});
-    kit::mesh_object(e, nullptr, "Ground", make_plane({3000.0f, 3000.0f}), kit::material(world.ground, 0.05f),
-                     {0.0f, -40.0f, 0.0f});
+    kit::mesh_object(e, {.name = "Ground", .mesh = make_plane({3000.0f, 3000.0f}), .material = kit::material(world.ground, 0.05f), .position = {0.0f, -40.0f, 0.0f}});
     GameSounds::add_music(e.create_object("Music"), 0.35f);
     GameObject& cam = kit::camera(e, {.name = "MainCamera", .position = {0.0f, 5.0f, -10.0f}, .look_at = {0.0f, 0.0f, 0.0f},
                                       .field_of_view = 62.0f});

@@ -22,13 +22,11 @@ std::shared_ptr<Material> glow(Color color) {
     return m;
 }
 
-GameObject& mesh_object(Engine& engine, Transform* parent, std::string name,
-                        std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, Vec3 local_position,
-                        Vec3 local_euler) {
-    GameObject& o = engine.create_object(std::move(name), parent);
-    o.transform().set_local_position(local_position);
-    o.transform().set_local_euler_angles(local_euler);
-    o.add<MeshRenderer>(std::move(mesh), std::move(mat));
+GameObject& mesh_object(Engine& engine, const MeshObjectSpec& spec) {
+    GameObject& o = engine.create_object(spec.name, spec.parent);
+    o.transform().set_local_position(spec.position);
+    o.transform().set_local_euler_angles(spec.euler);
+    o.add<MeshRenderer>(spec.mesh, spec.material);
     return o;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Small builders for the game's 3D scenes: meshes with a colour, the sun, a camera, a look.
-// The sun and the camera take a small struct of named fields.
+// Each takes a small struct of named fields.
 
 #include <memory>
 #include <string>
@@ -17,10 +17,16 @@ namespace siren::kit {
 std::shared_ptr<Material> material(Color color, float smoothness = 0.2f);
 /// An emissive material (glows in its own colour).
 std::shared_ptr<Material> glow(Color color);
-/// An object with a mesh renderer under `parent` (nullptr: a root).
-GameObject& mesh_object(Engine& engine, Transform* parent, std::string name,
-                        std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat,
-                        Vec3 local_position = {}, Vec3 local_euler = {});
+struct MeshObjectSpec {
+    Transform* parent = nullptr; ///< nullptr: a root
+    std::string name{};
+    std::shared_ptr<Mesh> mesh{};
+    std::shared_ptr<Material> material{};
+    Vec3 position{0.0f, 0.0f, 0.0f}; ///< local to the parent
+    Vec3 euler{0.0f, 0.0f, 0.0f};    ///< local Euler angles, degrees
+};
+/// An object with a mesh renderer.
+GameObject& mesh_object(Engine& engine, const MeshObjectSpec& spec);
 struct SunSpec {
     float pitch = 50.0f; ///< degrees down from the horizon
     float yaw = -35.0f;  ///< degrees, the direction it shines toward
