@@ -19,11 +19,13 @@ namespace siren {
 void install_game_services(Engine& engine, PrefStore& store, const GameSettings& settings,
                            const GameServiceOptions& options) {
     attach_prefs(engine, store);
-    engine.add_system<AdService>(engine, AdServiceSettings{.fill_rate = settings.ads.fill_rate,
-                                                           .latency_seconds = settings.ads.latency_seconds,
-                                                           .close_at_once = options.headless,
-                                                           .seed = options.seed});
-    engine.add_system<SystemServices>(engine.log(), SystemSettings{.record_only = options.headless});
+    engine.add_system<AdService>(engine,
+                                 AdServiceSettings{.fill_rate = settings.ads.fill_rate,
+                                                   .latency_seconds = settings.ads.latency_seconds,
+                                                   .close_at_once = options.headless,
+                                                   .seed = options.seed});
+    engine.add_system<SystemServices>(engine.log(),
+                                      SystemSettings{.record_only = options.headless});
     engine.add_system<SocialSdk>(engine, SocialSettings{options.social_events_file});
     PhysicsWorld::create(engine);
     engine.add_system<CarSceneManager>(engine);

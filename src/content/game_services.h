@@ -2,13 +2,13 @@
 // The services the game's scenes stand on, installed in one place: the game's start-up and the
 // game test context both call install_game_services(), so the two cannot drift apart.
 
-#include <cstdint>
-#include <string>
-
 #include "content/game_settings.h"
 #include "platform/core/math.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/scene/engine.h"
+
+#include <cstdint>
+#include <string>
 
 namespace siren {
 

@@ -28,9 +28,14 @@ namespace {
 void build_level_world(Engine& e, const WorldInfo& world) {
     kit::look(e, world.look);
     kit::sun(e, {.pitch = 48.0f, .yaw = -40.0f, .intensity = 1.15f});
-    kit::mesh_object(e, {.name = "Ground", .mesh = make_plane({3000.0f, 3000.0f}), .material = kit::material(world.ground, 0.05f), .position = {0.0f, -40.0f, 0.0f}});
+    kit::mesh_object(e, {.name = "Ground",
+                         .mesh = make_plane({3000.0f, 3000.0f}),
+                         .material = kit::material(world.ground, 0.05f),
+                         .position = {0.0f, -40.0f, 0.0f}});
     GameSounds::add_music(e.create_object("Music"), 0.35f);
-    GameObject& cam = kit::camera(e, {.name = "MainCamera", .position = {0.0f, 5.0f, -10.0f}, .look_at = {0.0f, 0.0f, 0.0f},
+    GameObject& cam = kit::camera(e, {.name = "MainCamera",
+                                      .position = {0.0f, 5.0f, -10.0f},
+                                      .look_at = {0.0f, 0.0f, 0.0f},
                                       .field_of_view = 62.0f});
     cam.add<ChaseCamera>();
 }
@@ -42,8 +47,10 @@ void build_level_families(Engine& e, const LevelCatalog& catalog, GameObject& co
     auto& start = e.create_object("StartLevel").add<StartLevel>();
     start.MegaRampParent = &ramps;
     start.BumpslevelParent = &bumps;
-    for (const LevelData& l : catalog.ramps) start.levels.push_back(&build_level(e, l, ramps.transform(), controls));
-    for (const LevelData& l : catalog.bumps) start.Bumpslevels.push_back(&build_level(e, l, bumps.transform(), controls));
+    for (const LevelData& l : catalog.ramps)
+        start.levels.push_back(&build_level(e, l, ramps.transform(), controls));
+    for (const LevelData& l : catalog.bumps)
+        start.Bumpslevels.push_back(&build_level(e, l, bumps.transform(), controls));
 }
 
 } // namespace
@@ -80,7 +87,8 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     if (options.autopilot && chosen) {
         auto& pilot = e.create_object("Autopilot").add<Autopilot>();
         pilot.start_when_active = race.driving;
-        for (const DrivingPoint& p : chosen->driving_line) pilot.line.push_back({p.position, p.speed_kmh});
+        for (const DrivingPoint& p : chosen->driving_line)
+            pilot.line.push_back({p.position, p.speed_kmh});
     }
 }
 

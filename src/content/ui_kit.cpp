@@ -27,7 +27,9 @@ GameObject& box(GameObject& parent, const BoxSpec& spec) {
 }
 
 ui::Image& panel(GameObject& parent, const PanelSpec& spec) {
-    GameObject& o = box(parent, {.name = spec.name, .anchor = spec.anchor, .size = spec.size, .position = spec.position});
+    GameObject& o = box(
+        parent,
+        {.name = spec.name, .anchor = spec.anchor, .size = spec.size, .position = spec.position});
     auto& img = o.add<ui::Image>();
     img.color = spec.color;
     img.corner_radius = spec.corner;
@@ -35,7 +37,9 @@ ui::Image& panel(GameObject& parent, const PanelSpec& spec) {
 }
 
 ui::Text& label(GameObject& parent, const LabelSpec& spec) {
-    GameObject& o = box(parent, {.name = spec.name, .anchor = spec.anchor, .size = spec.size, .position = spec.position});
+    GameObject& o = box(
+        parent,
+        {.name = spec.name, .anchor = spec.anchor, .size = spec.size, .position = spec.position});
     auto& t = o.add<ui::Text>();
     t.set_text(spec.text);
     t.font_size = spec.font_size;

@@ -7,15 +7,15 @@
 // A rectangle is placed like RectTransform::set_fixed: its pivot sits `position` away from
 // `anchor` in the parent.
 
-#include <string>
-#include <string_view>
-
 #include "platform/core/color.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+
+#include <string>
+#include <string_view>
 
 namespace siren::kit {
 

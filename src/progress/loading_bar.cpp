@@ -1,10 +1,10 @@
 #include "progress/loading_bar.h"
 
-#include <charconv>
-
 #include "platform/loader/scene_loader.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+
+#include <charconv>
 
 namespace siren {
 

@@ -21,7 +21,9 @@ constexpr GameplayType gameplay_type(int stored) {
     return stored != 0 ? GameplayType::Bumps : GameplayType::Ramps;
 }
 /// The value a gameplay type is stored as.
-constexpr int stored(GameplayType type) { return static_cast<int>(type); }
+constexpr int stored(GameplayType type) {
+    return static_cast<int>(type);
+}
 
 // --- keys -------------------------------------------------------------------------------
 inline constexpr std::string_view kGameplayType = "GameplayType";
@@ -39,14 +41,24 @@ inline std::string current_selected_level(GameplayType type) {
     return "current_selected_level" + std::to_string(stored(type));
 }
 /// "locked_wheels_<set>": 1 when the wheel set is owned.
-inline std::string locked_wheels(int wheel_set) { return "locked_wheels_" + std::to_string(wheel_set); }
+inline std::string locked_wheels(int wheel_set) {
+    return "locked_wheels_" + std::to_string(wheel_set);
+}
 /// "is_car_bought_<car>": 1 when the garage car is owned.
-inline std::string is_car_bought(int car) { return "is_car_bought_" + std::to_string(car); }
+inline std::string is_car_bought(int car) {
+    return "is_car_bought_" + std::to_string(car);
+}
 /// "car_color_<car>": the car's paint, as a colour record.
-inline std::string car_color(int car) { return "car_color_" + std::to_string(car); }
+inline std::string car_color(int car) {
+    return "car_color_" + std::to_string(car);
+}
 /// "front_suspension_<car>" and "rear_suspension_<car>": suspension heights.
-inline std::string front_suspension(int car) { return "front_suspension_" + std::to_string(car); }
-inline std::string rear_suspension(int car) { return "rear_suspension_" + std::to_string(car); }
+inline std::string front_suspension(int car) {
+    return "front_suspension_" + std::to_string(car);
+}
+inline std::string rear_suspension(int car) {
+    return "rear_suspension_" + std::to_string(car);
+}
 /// "<world>_level_stars_<level>": the best stars of a level of a world (by its stored id).
 inline std::string level_stars(std::string_view world_id, int level) {
     return std::string(world_id) + "_level_stars_" + std::to_string(level);

@@ -1,8 +1,8 @@
 #include "race/countdown_label.h"
 
-#include <algorithm>
-
 #include "platform/ui/text.h"
+
+#include <algorithm>
 
 namespace siren {
 

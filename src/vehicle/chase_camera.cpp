@@ -1,9 +1,9 @@
 #include "vehicle/chase_camera.h"
 
-#include <algorithm>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
+
+#include <algorithm>
 
 namespace siren {
 

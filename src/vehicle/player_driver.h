@@ -12,8 +12,8 @@ class TouchDrivePanel;
 /// drives instead; the autopilot, when present, drives instead of both.
 class PlayerDriver final : public Behaviour {
 public:
-    Ref<GameObject> controls;     ///< the driving controls; input counts only while they are active
-    Ref<TouchDrivePanel> touch;   ///< the on-screen driving buttons, when there are any
+    Ref<GameObject> controls;   ///< the driving controls; input counts only while they are active
+    Ref<TouchDrivePanel> touch; ///< the on-screen driving buttons, when there are any
     void on_start() override;
     void on_update() override;
 

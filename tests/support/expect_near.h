@@ -1,9 +1,9 @@
 #pragma once
 // Component-wise closeness checks of vectors for tests.
 
-#include <gtest/gtest.h>
-
 #include "platform/core/math.h"
+
+#include <gtest/gtest.h>
 
 namespace siren::testkit {
 

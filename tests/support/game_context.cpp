@@ -16,7 +16,9 @@ GameContext::GameContext(GameContextOptions options) : engine(options.engine), s
     }
 }
 
-GameContext::~GameContext() { engine.shutdown(); }
+GameContext::~GameContext() {
+    engine.shutdown();
+}
 
 void GameContext::load(std::string_view scene, float dt) {
     engine.load_scene(scene);

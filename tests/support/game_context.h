@@ -3,12 +3,12 @@
 // installed exactly as the game installs them, the game's content registered, and time that
 // runs on demand. A test may register its own scenes and templates over the game's.
 
-#include <memory>
-
 #include "content/game_content.h"
 #include "content/game_settings.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/scene/engine.h"
+
+#include <memory>
 
 namespace siren::testkit {
 
@@ -16,10 +16,10 @@ namespace siren::testkit {
 inline constexpr std::uint64_t kTestAdSeed = 0xad5;
 
 struct GameContextOptions {
-    EngineSettings engine{};        ///< engine settings (scene load time, seed)
-    GameSettings settings{};        ///< as from the settings file (ad fill and latency)
-    bool autopilot = false;         ///< level scenes drive the car with the autopilot
-    bool register_content = true;   ///< the game's scenes and templates
+    EngineSettings engine{};      ///< engine settings (scene load time, seed)
+    GameSettings settings{};      ///< as from the settings file (ad fill and latency)
+    bool autopilot = false;       ///< level scenes drive the car with the autopilot
+    bool register_content = true; ///< the game's scenes and templates
 };
 
 class GameContext {

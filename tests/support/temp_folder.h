@@ -16,7 +16,8 @@ public:
     explicit TempFolder(const std::string& tag = "test") {
         static int counter = 0;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "siren-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        std::string name =
+            "siren-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         if (info) name += std::string("-") + info->test_suite_name() + "-" + info->name();
         for (char& c : name)
             if (c == '/') c = '_';

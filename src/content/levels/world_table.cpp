@@ -55,14 +55,18 @@ constexpr Color kUnknownMaterial{0.6f, 0.6f, 0.6f, 1.0f};
 
 } // namespace
 
-std::span<const WorldInfo> worlds() { return kWorlds; }
+std::span<const WorldInfo> worlds() {
+    return kWorlds;
+}
 
 const WorldInfo& world_or_first(int world) {
-    return world >= 0 && world < kWorldCount ? kWorlds[static_cast<std::size_t>(world)] : kWorlds[0];
+    return world >= 0 && world < kWorldCount ? kWorlds[static_cast<std::size_t>(world)]
+                                             : kWorlds[0];
 }
 
 const WorldInfo* find_world(std::string_view id) {
-    const auto it = std::find_if(kWorlds.begin(), kWorlds.end(), [id](const WorldInfo& w) { return w.id == id; });
+    const auto it = std::find_if(kWorlds.begin(), kWorlds.end(),
+                                 [id](const WorldInfo& w) { return w.id == id; });
     return it == kWorlds.end() ? nullptr : &*it;
 }
 
@@ -75,11 +79,13 @@ std::string world_id_list() {
     return out;
 }
 
-std::span<const TrackMaterial> materials() { return kMaterials; }
+std::span<const TrackMaterial> materials() {
+    return kMaterials;
+}
 
 const TrackMaterial* find_material(std::string_view name) {
-    const auto it =
-        std::find_if(kMaterials.begin(), kMaterials.end(), [name](const TrackMaterial& m) { return m.name == name; });
+    const auto it = std::find_if(kMaterials.begin(), kMaterials.end(),
+                                 [name](const TrackMaterial& m) { return m.name == name; });
     return it == kMaterials.end() ? nullptr : &*it;
 }
 

@@ -4,12 +4,12 @@
 // the sky and ground its levels are drawn with, and its level count comes from the shipped
 // levels. A track material has a name (as level files give it) and a colour.
 
+#include "platform/core/color.h"
+#include "platform/render/render_settings.h"
+
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "platform/core/color.h"
-#include "platform/render/render_settings.h"
 
 namespace siren {
 

@@ -28,10 +28,16 @@ void register_cell_template(Engine& engine) {
         bg.raycast_target = false;
         button.target_graphic = &bg;
 
-        cell.text = &kit::label(root, {.name = "Text", .text = "LEVEL 1", .font_size = 34.0f, .anchor = {0.5f, 0.32f},
+        cell.text = &kit::label(root, {.name = "Text",
+                                       .text = "LEVEL 1",
+                                       .font_size = 34.0f,
+                                       .anchor = {0.5f, 0.32f},
                                        .size = {200, 50}});
-        ui::Image& star_back = kit::panel(root, {.name = "StarBack", .anchor = {0.5f, 0.72f}, .size = {150, 22},
-                                                 .color = {0.05f, 0.06f, 0.1f, 1.0f}, .corner = 11.0f});
+        ui::Image& star_back = kit::panel(root, {.name = "StarBack",
+                                                 .anchor = {0.5f, 0.72f},
+                                                 .size = {150, 22},
+                                                 .color = {0.05f, 0.06f, 0.1f, 1.0f},
+                                                 .corner = 11.0f});
         star_back.raycast_target = false;
         GameObject& stars = kit::stretch(star_back.game_object(), "Stars", 3, 3, 3, 3);
         auto& star_fill = stars.add<ui::Image>();
@@ -53,7 +59,10 @@ void register_cell_template(Engine& engine) {
         shade.color = {0.02f, 0.02f, 0.04f, 0.72f};
         shade.corner_radius = 16.0f;
         shade.raycast_target = false;
-        kit::label(locked, {.name = "LockText", .text = "LOCKED", .font_size = 24.0f, .anchor = {0.5f, 0.72f},
+        kit::label(locked, {.name = "LockText",
+                            .text = "LOCKED",
+                            .font_size = 24.0f,
+                            .anchor = {0.5f, 0.72f},
                             .size = {200, 40}})
             .color = {0.85f, 0.85f, 0.9f, 1.0f};
         locked.set_active(false);

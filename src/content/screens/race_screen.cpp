@@ -50,15 +50,46 @@ RaceScreen build_race_screen(Engine& e) {
     using P = TouchDrivePanel;
     const DriveButtonSpec buttons[] = {
         {"Left", "<", {0.0f, 1.0f}, {130, 130}, {30, -30}, pad, &P::press_left, &P::release_left},
-        {"Right", ">", {0.0f, 1.0f}, {130, 130}, {180, -30}, pad, &P::press_right, &P::release_right},
-        {"Gas", "GAS", {1.0f, 1.0f}, {140, 170}, {-30, -30}, {0.1f, 0.55f, 0.25f, 0.65f}, &P::press_gas,
+        {"Right",
+         ">",
+         {0.0f, 1.0f},
+         {130, 130},
+         {180, -30},
+         pad,
+         &P::press_right,
+         &P::release_right},
+        {"Gas",
+         "GAS",
+         {1.0f, 1.0f},
+         {140, 170},
+         {-30, -30},
+         {0.1f, 0.55f, 0.25f, 0.65f},
+         &P::press_gas,
          &P::release_gas},
-        {"Brake", "BRAKE", {1.0f, 1.0f}, {140, 130}, {-190, -30}, {0.65f, 0.12f, 0.12f, 0.65f}, &P::press_brake,
+        {"Brake",
+         "BRAKE",
+         {1.0f, 1.0f},
+         {140, 130},
+         {-190, -30},
+         {0.65f, 0.12f, 0.12f, 0.65f},
+         &P::press_brake,
          &P::release_brake},
-        {"Handbrake", "HAND", {1.0f, 1.0f}, {120, 100}, {-350, -30}, pad, &P::press_handbrake, &P::release_handbrake},
+        {"Handbrake",
+         "HAND",
+         {1.0f, 1.0f},
+         {120, 100},
+         {-350, -30},
+         pad,
+         &P::press_handbrake,
+         &P::release_handbrake},
     };
-    for (const DriveButtonSpec& b : buttons) drive_button(driving, touch, b);
-    kit::label(driving, {.name = "Timer", .font_size = 30.0f, .anchor = {0.5f, 0.0f}, .size = {300, 50}, .position = {0, 18}});
+    for (const DriveButtonSpec& b : buttons)
+        drive_button(driving, touch, b);
+    kit::label(driving, {.name = "Timer",
+                         .font_size = 30.0f,
+                         .anchor = {0.5f, 0.0f},
+                         .size = {300, 50},
+                         .position = {0, 18}});
     return screen;
 }
 

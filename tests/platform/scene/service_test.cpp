@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/scene/engine.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -31,7 +31,8 @@ TEST(EngineServices, InstalledServicesAreFoundAndAMissingOneIsNamedWhenAsked) {
     EXPECT_EQ(&engine.service<Odometer>(), &odometer);
     engine.withdraw_service(odometer);
     EXPECT_EQ(engine.find_service<Odometer>(), nullptr);
-    EXPECT_DEATH(engine.service<Odometer>(), "no siren::\\(anonymous namespace\\)::Odometer service is installed");
+    EXPECT_DEATH(engine.service<Odometer>(),
+                 "no siren::\\(anonymous namespace\\)::Odometer service is installed");
 }
 
 } // namespace
