@@ -30,8 +30,9 @@ struct ContentOptions {
     bool autopilot = false;     ///< level scenes drive the car with the autopilot
 };
 
-/// Registers the scenes "Boot", "DemoGlobalMap" (also as "Garage"), "LoadScreen", "RampsScene"
-/// and the templates "cell", "PoliceCar1Obstacle"... Returns the level catalogue it uses.
+/// Registers the game's scenes under their scene_names (the start-up, the menu also as the
+/// garage, the loading screen, the ramp and bump levels) and the templates (the level cell, the
+/// police cars...). Returns the level catalogue it uses.
 std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const GameSettings& settings,
                                                           const ContentOptions& options = {});
 
