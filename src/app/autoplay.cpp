@@ -1,12 +1,12 @@
 #include "app/autoplay.h"
-#include "progress/saved_state.h"
-#include "content/levels/world_table.h"
 
 #include <ostream>
 
 #include "app/game_app.h"
 #include "app/game_hooks.h"
 #include "app/script/object_path.h"
+#include "content/levels/world_table.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 

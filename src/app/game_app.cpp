@@ -1,5 +1,4 @@
 #include "app/game_app.h"
-#include "progress/saved_state.h"
 
 #include <chrono>
 #include <random>
@@ -15,15 +14,16 @@
 #include "content/game_content.h"
 #include "content/game_services.h"
 #include "platform/ads/ad_service.h"
-#include "platform/prefs/prefs_system.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/input/input.h"
 #include "platform/input/input_sdl.h"
 #include "platform/physics/physics_world.h"
+#include "platform/prefs/prefs_system.h"
 #include "platform/render/render_system.h"
 #include "platform/social/social_sdk.h"
 #include "platform/system/system_services.h"
 #include "platform/ui/ui_system.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 

@@ -1,5 +1,4 @@
 #include "content/game_content.h"
-#include "progress/saved_state.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include "content/police_car.h"
 #include "content/screens/level_cell.h"
 #include "content/screens/loading_screen.h"
+#include "progress/saved_state.h"
 
 #ifndef SIREN_ASSETS_DIR
 #define SIREN_ASSETS_DIR "assets"

@@ -2,13 +2,13 @@
 // The game's content: every scene and object template, registered with an engine.
 
 #include <memory>
-#include "progress/saved_state.h"
 #include <string>
 #include <vector>
 
 #include "content/game_settings.h"
 #include "content/levels/level_data.h"
 #include "platform/scene/engine.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 

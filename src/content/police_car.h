@@ -5,10 +5,10 @@
 // collider, which is the collider that touches trigger volumes.
 
 #include <string>
-#include "progress/saved_state.h"
 
 #include "platform/core/color.h"
 #include "platform/scene/engine.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 

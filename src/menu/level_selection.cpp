@@ -1,5 +1,4 @@
 #include "menu/level_selection.h"
-#include "progress/saved_state.h"
 
 #include "ads/ads_manager.h"
 #include "menu/level_cell.h"
@@ -7,6 +6,7 @@
 #include "platform/prefs/prefs_system.h"
 #include "platform/ui/button.h"
 #include "progress/career_manager.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 

@@ -1,7 +1,7 @@
 #include "progress/career_manager.h"
-#include "progress/saved_state.h"
 
 #include "platform/prefs/prefs_system.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 

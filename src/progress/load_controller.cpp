@@ -1,4 +1,5 @@
 #include "progress/load_controller.h"
+
 #include "progress/saved_state.h"
 
 namespace siren {

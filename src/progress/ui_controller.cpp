@@ -1,5 +1,4 @@
 #include "progress/ui_controller.h"
-#include "progress/saved_state.h"
 
 #include "ads/ads_manager.h"
 #include "platform/audio/audio_mixer.h"
@@ -9,6 +8,7 @@
 #include "platform/system/system_services.h"
 #include "platform/ui/text.h"
 #include "progress/color_record.h"
+#include "progress/saved_state.h"
 
 #include <charconv>
 

@@ -1,6 +1,4 @@
 #include "race/end_level_script.h"
-#include "progress/saved_state.h"
-#include "progress/star_rule.h"
 
 #include <charconv>
 #include <cstdio>
@@ -14,6 +12,8 @@
 #include "platform/system/system_services.h"
 #include "platform/ui/text.h"
 #include "progress/career_manager.h"
+#include "progress/saved_state.h"
+#include "progress/star_rule.h"
 
 namespace siren {
 

@@ -1,9 +1,9 @@
 #include "race/end_screen_functions.h"
-#include "progress/saved_state.h"
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/loader/scene_loader.h"
 #include "platform/prefs/prefs_system.h"
+#include "progress/saved_state.h"
 #include "race/end_level_script.h"
 
 namespace siren {

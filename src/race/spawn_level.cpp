@@ -1,8 +1,8 @@
 #include "race/spawn_level.h"
-#include "progress/saved_state.h"
 
 #include "platform/prefs/prefs_system.h"
 #include "platform/prefs/saturating.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 
