@@ -49,7 +49,7 @@ LAYERS = {
     "platform/audio": _ENGINE,
     "platform/render": _ENGINE,
     "platform/prefs": _ENGINE,
-    "platform/net": _ENGINE,
+    "platform/net": _ENGINE + ["platform/render"],  # pictures arrive as textures
     "platform/loader": _ENGINE,
     "platform/ads": _ENGINE + ["platform/ui"],
     "platform/social": _ENGINE,
@@ -60,7 +60,7 @@ LAYERS = {
     "menu": PLATFORM + ["progress", "ads"],
     "race": PLATFORM + ["progress", "ads"],
     "vehicle": PLATFORM + ["progress"],
-    "content/levels": PLATFORM,
+    "content/levels": PLATFORM + ["progress"],  # the star rule a level's par time feeds
     "content": PLATFORM + GAME + ["content/levels"],
     "app/script": PLATFORM,
     "app/window": PLATFORM,

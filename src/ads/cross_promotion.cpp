@@ -61,12 +61,7 @@ Routine CrossPromotion::LoadCrossPromotion() {
         CrossPromotion_Finished = true;
         co_return;
     }
-    HttpClient* http = engine().system<HttpClient>();
-    if (!http) {
-        log.error("CrossPromotion: the engine has no HTTP client");
-        CrossPromotion_Finished = true;
-        co_return;
-    }
+    HttpClient* http = &engine().service<HttpClient>();
     std::string url = crossPromotion_Database->jsonRawURL;
     HttpRequestOptions options;
     m_feed_is_bundled = url.empty();
@@ -92,8 +87,7 @@ Routine CrossPromotion::LoadCrossPromotion() {
 const CrossPromotion_Game* CrossPromotion::GetGame(std::string_view jsonString) {
     Log& log = engine().log();
     const std::size_t max_bytes = [&] {
-        const HttpClient* http = engine().system<HttpClient>();
-        return http ? http->settings().max_text_bytes : NetSettings{}.max_text_bytes;
+        return engine().service<HttpClient>().settings().max_text_bytes;
     }();
     const JsonDocument doc = JsonDocument::parse(jsonString, feed_limits(max_bytes));
     if (!doc.ok()) {
@@ -138,11 +132,7 @@ std::string CrossPromotion::picture_address(const std::string& image) const {
 
 Routine CrossPromotion::ShowCrossPromotion(std::string url, std::string price_tag, std::string hexColor) {
     Log& log = engine().log();
-    HttpClient* http = engine().system<HttpClient>();
-    if (!http) {
-        log.error("CrossPromotion: the engine has no HTTP client");
-        co_return;
-    }
+    HttpClient* http = &engine().service<HttpClient>();
     const std::string address = picture_address(url);
     HttpRequestOptions options;
     options.allow_file = m_feed_is_bundled && address != url;
@@ -207,7 +197,7 @@ void CrossPromotion::OpenPlatformStore() {
                              "': only letters, digits, dots and underscores are allowed");
         return;
     }
-    SystemServices::get(engine()).open_url(kStoreLink + id);
+    engine().service<SystemServices>().open_url(kStoreLink + id);
 }
 
 void CrossPromotion::CloseCrossPromotion() {

@@ -5,6 +5,8 @@
 #include "app/game_app.h"
 #include "app/game_hooks.h"
 #include "app/script/object_path.h"
+#include "content/levels/world_table.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 
@@ -29,7 +31,7 @@ int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
 
     out << "Booting\n";
     if (!run("wait 3.5\nexpect-scene DemoGlobalMap\n")) return 1;
-    out << "Menu: money " << app.store().get_int("money") << '\n';
+    out << "Menu: money " << app.store().get_int(saved_state::kMoney) << '\n';
     if (GameObject* tos = find_by_path(engine, "MenuCanvas/TOSPanel"); tos && tos->active_self())
         if (!run("click MenuCanvas/TOSPanel/Accept\n")) return 1;
     if (!run("click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/Ramps\nframes 2\n"
@@ -43,7 +45,7 @@ int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
     const double start = engine.time().time;
     while (engine.time().time - start < static_cast<double>(settings.time_limit)) {
         engine.step(dt);
-        if (engine.active_scene_name() != "RampsScene") continue;
+        if (engine.active_scene_name() != scene_names::kRamps) continue;
         GameObject* r = find_by_path(engine, "ControlsCanvas/Ready");
         GameObject* g = find_by_path(engine, "ControlsCanvas/Go");
         GameObject* u = find_by_path(engine, "ControlsCanvas/UiCanvas");
@@ -51,8 +53,8 @@ int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
         if (g && g->active_self() && !go) out << "Countdown: GO!\n", go = true;
         if (u && u->active_self() && !driving) out << "Driving\n", driving = true;
         if (GameObject* end = find_by_path(engine, "ControlsCanvas/EndScreen"); end && end->active_self()) {
-            out << "End screen shown: money " << app.store().get_int("money") << ", stars "
-                << app.store().get_int("city_level_stars_0") << '\n';
+            out << "End screen shown: money " << app.store().get_int(saved_state::kMoney) << ", stars "
+                << app.store().get_int(saved_state::level_stars(world_table::world_or_first(0).id, 0)) << '\n';
             return 0;
         }
     }

@@ -29,12 +29,8 @@ std::string quoted_path(const GameObject& object) {
 } // namespace
 
 bool click_through_ui(Engine& engine, GameObject& object, const std::function<void()>& frame, std::string& why) {
-    auto* ui_system = engine.system<ui::UiSystem>();
-    auto* input = engine.system<Input>();
-    if (!ui_system || !input) {
-        why = "the game has no UI or input";
-        return false;
-    }
+    auto* ui_system = &engine.service<ui::UiSystem>();
+    auto* input = &engine.service<Input>();
     if (!object.active_in_hierarchy()) {
         why = quoted_path(object) + " is not active";
         return false;
@@ -81,7 +77,7 @@ ScriptHooks make_game_hooks(Engine& engine, std::function<void(float)> frame,
     auto drive = std::make_shared<std::optional<DriveInput>>();
     h.step = [&engine, frame, drive](float dt) {
         if (*drive)
-            if (CarController* car = CarSceneManager::get(engine).active_car()) car->set_input(**drive);
+            if (CarController* car = engine.service<CarSceneManager>().active_car()) car->set_input(**drive);
         frame(dt);
     };
     const float dt = 1.0f / 60.0f;
@@ -89,8 +85,7 @@ ScriptHooks make_game_hooks(Engine& engine, std::function<void(float)> frame,
         return click_through_ui(engine, o, [&] { step(dt); }, why);
     };
     h.key = [&engine, step = h.step, dt](const std::string& name, KeyAction action, std::string& why) {
-        auto* input = engine.system<Input>();
-        if (!input) return (why = "the game has no input"), false;
+        Input* input = &engine.service<Input>();
         const bool down = action != KeyAction::Up;
         if (!input->feed_key(name, down)) return (why = "unknown key '" + name + "'"), false;
         if (action == KeyAction::Tap) {
@@ -100,8 +95,7 @@ ScriptHooks make_game_hooks(Engine& engine, std::function<void(float)> frame,
         return true;
     };
     h.touch = [&engine](int finger, const std::string& phase, float x, float y, std::string& why) {
-        auto* input = engine.system<Input>();
-        if (!input) return (why = "the game has no input"), false;
+        Input* input = &engine.service<Input>();
         const Vec2 p{x, y};
         if (phase == "began") input->feed_touch_down(finger, p);
         else if (phase == "moved" || phase == "stationary") input->feed_touch_move(finger, p);

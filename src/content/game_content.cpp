@@ -6,11 +6,14 @@
 
 #include "content/police_car.h"
 #include "content/promo_popup.h"
+#include "content/screens/level_cell.h"
+#include "content/screens/loading_screen.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 
-const LevelData* LevelCatalog::find(int gameplay_type, int index) const {
-    const auto& list = gameplay_type != 0 ? bumps : ramps;
+const LevelData* LevelCatalog::find(GameplayType type, int index) const {
+    const auto& list = type == GameplayType::Bumps ? bumps : ramps;
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
     return &list[static_cast<std::size_t>(index)];
 }
@@ -100,11 +103,11 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
     register_promo_popup(engine, settings.cross_promotion, assets);
     register_police_cars(engine);
     register_cell_template(engine);
-    engine.register_scene(kBootScene, [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); });
-    engine.register_scene(kMenuScene, [](Engine& e) { build_menu_scene(e); });
-    engine.register_scene(kGarageScene, [](Engine& e) { build_menu_scene(e); });
-    engine.register_scene(kLoadScene, [](Engine& e) { build_load_screen(e); });
-    engine.register_scene(kRampsScene, [catalog, options](Engine& e) { build_ramps_scene(e, *catalog, options); });
+    engine.register_scene(scene_names::kBoot, [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); });
+    engine.register_scene(scene_names::kMenu, [](Engine& e) { build_menu_scene(e); });
+    engine.register_scene(scene_names::kGarage, [](Engine& e) { build_menu_scene(e); });
+    engine.register_scene(scene_names::kLoadScreen, [](Engine& e) { build_load_screen(e); });
+    engine.register_scene(scene_names::kRamps, [catalog, options](Engine& e) { build_ramps_scene(e, *catalog, options); });
     return catalog;
 }
 

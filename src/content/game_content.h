@@ -9,21 +9,16 @@
 #include "content/levels/level_data.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/font_atlas.h"
+#include "progress/saved_state.h"
 
 namespace siren {
-
-inline constexpr const char* kBootScene = "Boot";
-inline constexpr const char* kMenuScene = "DemoGlobalMap";
-inline constexpr const char* kGarageScene = "Garage";
-inline constexpr const char* kLoadScene = "LoadScreen";
-inline constexpr const char* kRampsScene = "RampsScene";
 
 /// The shipped levels, by family, in level-index order.
 struct LevelCatalog {
     std::vector<LevelData> ramps;
     std::vector<LevelData> bumps;
-    /// The level a scene shows for a stored gameplay type and index, or nullptr.
-    const LevelData* find(int gameplay_type, int index) const;
+    /// The level a scene shows for a gameplay type and index, or nullptr.
+    const LevelData* find(GameplayType type, int index) const;
 };
 
 /// Reads every level file in `folder` (ramp_NN.json, bump_NN.json). Files that fail to load
@@ -36,8 +31,9 @@ struct ContentOptions {
     bool autopilot = false;     ///< level scenes drive the car with the autopilot
 };
 
-/// Registers the scenes "Boot", "DemoGlobalMap" (also as "Garage"), "LoadScreen", "RampsScene"
-/// and the templates "cell", "PoliceCar1Obstacle"... Returns the level catalogue it uses.
+/// Registers the game's scenes under their scene_names (the start-up, the menu also as the
+/// garage, the loading screen, the ramp and bump levels) and the templates (the level cell, the
+/// police cars...). Returns the level catalogue it uses.
 std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const GameSettings& settings,
                                                           const ContentOptions& options = {});
 
@@ -51,11 +47,9 @@ std::string default_assets_dir();
 /// it reports as unreadable and replaces with its built-in font.
 ui::FontSettings find_game_fonts(const std::string& assets_dir);
 
-// Scene builders (one file each).
+// Scene assemblies (one file each); their screens are built in content/screens/.
 void build_boot_scene(Engine& engine, const GameSettings& settings, int levels_per_world);
 void build_menu_scene(Engine& engine);
-void build_load_screen(Engine& engine);
 void build_ramps_scene(Engine& engine, const LevelCatalog& levels, const ContentOptions& options);
-void register_cell_template(Engine& engine);
 
 } // namespace siren

@@ -43,14 +43,14 @@ struct CrossPromotionSettings {
 };
 
 struct GameSettings {
-    AdSettings ads;
-    CrossPromotionSettings cross_promotion;
+    AdSettings ads{};
+    CrossPromotionSettings cross_promotion{};
     std::string gift_website = "https://sirenstunts.example/";
     std::string gift_social = "https://social.example/sirenstunts";
     std::string gift_video = "https://video.example/sirenstunts";
     std::string gift_rating = "market://details?id=com.sirenstunts.game";
     /// The [bindings] section as text, handed to the input module as it stands.
-    std::string bindings;
+    std::string bindings{};
 
     static constexpr std::size_t kMaxFileBytes = 64 * 1024;
     static constexpr std::size_t kMaxLineBytes = 1024;

@@ -1,7 +1,8 @@
 #include "content/promo_popup.h"
 
 #include "ads/cross_promotion.h"
-#include "content/content_behaviours.h"
+#include "menu/back_key.h"
+#include "content/ui_bind.h"
 #include "content/ui_kit.h"
 #include "platform/render/texture.h"
 #include "platform/scene/transform.h"
@@ -25,6 +26,10 @@ public:
     Ref<GameObject> menu_canvas;
 
     void on_start() override { start_routine(decide()); }
+    void OnBack() {
+        if (promotion && promotion->Panel_CrossPromotion && promotion->Panel_CrossPromotion->active_self())
+            promotion->CloseCrossPromotion();
+    }
     void on_update() override {
         if (promotion && promotion->CrossPromotion_Finished && promotion->Panel_CrossPromotion &&
             promotion->Panel_CrossPromotion->active_self())
@@ -34,8 +39,8 @@ public:
 private:
     Routine decide() {
         co_await WaitSeconds{kShowDelaySeconds};
-        PromoRun* run = engine().system<PromoRun>();
-        if (!run || run->shown || run->menu_visits < 2 || !promotion || !promotion->Panel_CrossPromotion) co_return;
+        PromoRun* run = &engine().service<PromoRun>();
+        if (run->shown || run->menu_visits < 2 || !promotion || !promotion->Panel_CrossPromotion) co_return;
         if (promotion->CrossPromotion_Finished) co_return;
         if (menu_canvas) {
             Transform& t = menu_canvas->transform();
@@ -50,15 +55,14 @@ private:
 } // namespace
 
 void register_promo_popup(Engine& engine, const CrossPromotionSettings& settings, const std::string& assets_dir) {
-    PromoRun* run = engine.system<PromoRun>();
+    PromoRun* run = engine.find_service<PromoRun>(); // a second registration keeps the run's state
     if (!run) run = &engine.add_system<PromoRun>();
     run->settings = settings;
     run->bundled_feed_path = assets_dir + "/promo/feed.json";
 }
 
 CrossPromotion& build_promo_popup(Engine& e, GameObject& menu_canvas) {
-    PromoRun* run = e.system<PromoRun>();
-    if (!run) run = &e.add_system<PromoRun>();
+    PromoRun* run = &e.service<PromoRun>();
     ++run->menu_visits;
     auto database = std::make_shared<CrossPromotion_Database>();
     database->jsonRawURL = run->settings.jsonRawURL;
@@ -77,9 +81,10 @@ CrossPromotion& build_promo_popup(Engine& e, GameObject& menu_canvas) {
     backdrop.color = {0.0f, 0.0f, 0.02f, 0.62f};
     promo.Panel_CrossPromotion = &panel;
 
-    kit::label(panel, "Heading", "MORE GAMES FROM US", 34.0f, {0.5f, 0.5f}, {700, 50}, {0, -288});
-    ui::Image& frame = kit::panel(panel, "Image_Frame", {0.5f, 0.5f}, {744, 423}, {0, -20},
-                                  kit::palette::kWhite, 18.0f);
+    kit::label(panel, {.name = "Heading", .text = "MORE GAMES FROM US", .font_size = 34.0f,
+                       .size = {700, 50}, .position = {0, -288}});
+    ui::Image& frame = kit::panel(panel, {.name = "Image_Frame", .size = {744, 423}, .position = {0, -20},
+                                          .color = kit::palette::kWhite, .corner = 18.0f});
     promo.Image_Frame = &frame;
     GameObject& picture = kit::stretch(frame.game_object(), "Image_Background", 12, 12, 12, 12);
     auto& background = picture.add<ui::Image>();
@@ -89,27 +94,25 @@ CrossPromotion& build_promo_popup(Engine& e, GameObject& menu_canvas) {
     background.sprite.pixel_size = {1.0f, 1.0f};
     promo.Image_Background = &background;
 
-    ui::Image& tag = kit::panel(frame.game_object(), "Image_Tag", {1.0f, 1.0f}, {190, 64}, {14, 10},
-                                kit::palette::kGold, 14.0f);
+    ui::Image& tag = kit::panel(frame.game_object(), {.name = "Image_Tag", .anchor = {1.0f, 1.0f}, .size = {190, 64},
+                                                      .position = {14, 10}, .color = kit::palette::kGold});
     tag.raycast_target = false;
     promo.Image_Tag = &tag;
-    promo.Text_Corner = &kit::label(tag.game_object(), "Text_Corner", "", 34.0f, {0.5f, 0.5f}, {180, 60});
+    promo.Text_Corner = &kit::label(tag.game_object(), {.name = "Text_Corner", .font_size = 34.0f, .size = {180, 60}});
 
-    Ref<CrossPromotion> ref = &promo;
-    kit::button(panel, "StoreButton", "GET IT NOW", {0.5f, 0.5f}, {320, 76}, {-180, 250}, kit::palette::kGreen,
-                [ref] { if (ref) ref->OpenPlatformStore(); }, 32.0f);
-    kit::button(panel, "CloseButton", "NO THANKS", {0.5f, 0.5f}, {320, 76}, {180, 250}, kit::palette::kGrey,
-                [ref] { if (ref) ref->CloseCrossPromotion(); }, 32.0f);
+    kit::bind(kit::button(panel, {.name = "StoreButton", .text = "GET IT NOW", .size = {320, 76},
+                                  .position = {-180, 250}, .color = kit::palette::kGreen, .font_size = 32.0f}),
+              promo, &CrossPromotion::OpenPlatformStore);
+    kit::bind(kit::button(panel, {.name = "CloseButton", .text = "NO THANKS", .size = {320, 76},
+                                  .position = {180, 250}, .color = kit::palette::kGrey, .font_size = 32.0f}),
+              promo, &CrossPromotion::CloseCrossPromotion);
     panel.set_active(false);
-
-    // The back key closes the popup as its close button does.
-    canvas.add<BackKey>().action = [ref] {
-        if (ref && ref->Panel_CrossPromotion && ref->Panel_CrossPromotion->active_self()) ref->CloseCrossPromotion();
-    };
 
     auto& gate = canvas.add<PromoPopupGate>();
     gate.promotion = &promo;
     gate.menu_canvas = &menu_canvas;
+    // The back key closes the popup as its close button does.
+    kit::bind(canvas.add<BackKey>(), gate, &PromoPopupGate::OnBack);
     return promo;
 }
 

@@ -42,7 +42,7 @@ protected:
         s.total_timeout_seconds = 3.0f;
         s.low_speed_seconds = 1.0f;
         http = &engine.add_system<HttpClient>(engine.log(), s);
-        SystemServices::get(engine); // records links
+        engine.add_system<SystemServices>(engine.log()); // records links
         db->gameID = 12;
         ASSERT_TRUE(server.ok());
     }
@@ -184,7 +184,7 @@ TEST_F(CrossPromotionTest, FillsThePopupFromTheFeedAndItsPicture) {
     EXPECT_FALSE(p.CrossPromotion_Finished);
 
     p.OpenPlatformStore();
-    auto& sys = SystemServices::get(engine);
+    auto& sys = engine.service<SystemServices>();
     ASSERT_EQ(sys.opened_urls().size(), 1u);
     EXPECT_EQ(sys.opened_urls()[0], "market://details?id=com.example.peaks");
     p.CloseCrossPromotion();
@@ -217,7 +217,7 @@ TEST_F(CrossPromotionTest, MissingPriceAndPackageIdAndABadColour) {
     run_until([] { return false; }, 0.1);
     EXPECT_EQ(p.Image_Tag->color, Color::white()); // "#1CF3FF" leaves the colours
     p.OpenPlatformStore();
-    auto& sys = SystemServices::get(engine);
+    auto& sys = engine.service<SystemServices>();
     ASSERT_EQ(sys.opened_urls().size(), 2u);
     EXPECT_EQ(sys.opened_urls()[0], "market://details?id=");
     EXPECT_EQ(sys.opened_urls()[1], "market://details?id=");
@@ -229,11 +229,11 @@ TEST_F(CrossPromotionTest, APackageIdThatIsNoPlainNameIsNotOpened) {
         p.crossPromotion_JSON.play_store_ID = id;
         p.OpenPlatformStore();
     }
-    EXPECT_TRUE(SystemServices::get(engine).opened_urls().empty());
+    EXPECT_TRUE(engine.service<SystemServices>().opened_urls().empty());
     EXPECT_TRUE(engine.log().contains("not opening the store for the package id 'com.x&y=1'"));
     p.crossPromotion_JSON.play_store_ID = "com.Example_2.game";
     p.OpenPlatformStore();
-    EXPECT_EQ(SystemServices::get(engine).opened_urls().size(), 1u);
+    EXPECT_EQ(engine.service<SystemServices>().opened_urls().size(), 1u);
 }
 
 TEST_F(CrossPromotionTest, FeedFailuresEndTheLoadingWithTheFinishedFlag) {

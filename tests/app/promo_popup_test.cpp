@@ -11,6 +11,7 @@
 #include "content/game_content.h"
 #include "content/game_settings.h"
 #include "platform/ui/image.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 namespace {
@@ -28,7 +29,7 @@ void play(HeadlessGame& g, float seconds) {
 }
 
 void visit_menu(HeadlessGame& g) {
-    g.engine().load_scene(kGarageScene);
+    g.engine().load_scene(scene_names::kGarage);
     g.engine().step(1.0f / 60.0f);
 }
 
@@ -36,7 +37,7 @@ TEST(PromoPopup, ShowsOncePerRunFromTheSecondMenuVisit) {
     HeadlessGame g("promo-visits", false);
     g.app->boot();
     play(g, 3.6f);
-    ASSERT_EQ(g.engine().active_scene_name(), kMenuScene);
+    ASSERT_EQ(g.engine().active_scene_name(), scene_names::kMenu);
     ASSERT_TRUE(g.run("click MenuCanvas/TOSPanel/Accept").ok);
     play(g, 2.0f);
     EXPECT_FALSE(g.active(kPopup)) << "first visit";
@@ -77,8 +78,8 @@ TEST(PromoPopup, NeverOpensOverAnotherPanel) {
 }
 
 TEST(PromoPopup, HidesAgainWhenTheFeedGivesNoGame) {
-    const auto dir = testing_game::fresh_data_dir("promo-down");
-    std::filesystem::create_directories(dir);
+    const testkit::TempFolder folder("promo-down");
+    const auto& dir = folder.path();
     // Nothing listens on port 1 of the loopback: the feed fails at once.
     std::ofstream(dir / "settings.ini") << "[crosspromotion]\njsonRawURL = http://127.0.0.1:1/feed.json\n";
     CommandLine cl;
@@ -89,7 +90,7 @@ TEST(PromoPopup, HidesAgainWhenTheFeedGivesNoGame) {
         GameApp app(cl);
         app.boot();
         app.engine().simulate(3.6f);
-        app.engine().load_scene(kGarageScene);
+        app.engine().load_scene(scene_names::kGarage);
         bool ever_shown = false;
         for (int i = 0; i < 150; ++i) {
             app.engine().step(1.0f / 60.0f);
@@ -100,7 +101,6 @@ TEST(PromoPopup, HidesAgainWhenTheFeedGivesNoGame) {
         EXPECT_FALSE(ever_shown);
         EXPECT_TRUE(app.engine().log().contains("ERROR: "));
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PromoSettings, ReadsTheCrossPromotionSectionWithLimits) {

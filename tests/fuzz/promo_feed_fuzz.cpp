@@ -2,6 +2,7 @@
 // never return this game's own entry, and copy only what the entry holds.
 
 #include "ads/cross_promotion.h"
+#include "platform/net/http_client.h"
 #include "platform/scene/engine.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct Fixture {
     std::shared_ptr<siren::CrossPromotion_Database> db = std::make_shared<siren::CrossPromotion_Database>();
     siren::CrossPromotion* promo = nullptr;
     Fixture() {
+        engine.add_system<siren::HttpClient>(engine.log()); // its settings cap the feed text
         siren::GameObject& o = engine.create_object("Promo");
         o.set_active(false); // the behaviour is only drawn from, never started
         promo = &o.add<siren::CrossPromotion>();

@@ -30,8 +30,6 @@ struct HttpRequestOptions {
 class HttpClient final : public EngineSystem {
 public:
     explicit HttpClient(Log& log, NetSettings settings = {});
-    /// The engine's client, added with default settings on first use.
-    static HttpClient& get(Engine& engine);
     /// Drops every running transfer; handles still held read Cancelled.
     ~HttpClient() override;
     HttpClient(const HttpClient&) = delete;

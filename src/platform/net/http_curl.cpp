@@ -131,11 +131,6 @@ HttpClient::HttpClient(Log& log, NetSettings settings)
     if (!m_impl->multi) m_log->error("HTTP: the transfer engine could not start; every request will fail");
 }
 
-HttpClient& HttpClient::get(Engine& engine) {
-    if (auto* c = engine.system<HttpClient>()) return *c;
-    return engine.add_system<HttpClient>(engine.log());
-}
-
 HttpClient::~HttpClient() {
     auto drop = [](Transfer& t) {
         if (!t.state->done)

@@ -1,31 +1,13 @@
 #include "platform/prefs/prefs_system.h"
 
-#include <memory>
-
 namespace siren {
 
-namespace {
-// Owns the fallback store of an engine that was given none.
-class FallbackPrefs final : public EngineSystem {
-public:
-    explicit FallbackPrefs(Log& log) : store(log) {}
-    PrefStore store;
-};
-} // namespace
-
 void attach_prefs(Engine& engine, PrefStore& store) {
-    if (auto* existing = engine.system<PrefsSystem>()) {
+    if (auto* existing = engine.find_service<PrefsSystem>())
         *existing = PrefsSystem(store);
-        return;
-    }
-    engine.add_system<PrefsSystem>(store);
-}
-
-PrefStore& prefs(Engine& engine) {
-    if (auto* s = engine.system<PrefsSystem>()) return s->store();
-    engine.log().error("No preference store is attached: using one in memory");
-    auto& fallback = engine.add_system<FallbackPrefs>(engine.log());
-    return engine.add_system<PrefsSystem>(fallback.store).store();
+    else
+        engine.add_system<PrefsSystem>(store);
+    engine.provide_service<PrefStore>(store);
 }
 
 } // namespace siren

@@ -1,6 +1,7 @@
 #pragma once
-// The preference store as an engine service: game code reaches the engine's store through
-// prefs(engine), and the store commits at the end of every frame that changed something.
+// The preference store as an engine service: attach_prefs() installs it, game code reaches it
+// through engine.service<PrefStore>(), and the store commits at the end of every frame that
+// changed something.
 
 #include "platform/prefs/pref_store.h"
 #include "platform/scene/engine.h"
@@ -17,10 +18,8 @@ private:
     PrefStore* m_store;
 };
 
-/// Puts `store` behind the engine (it must outlive the engine's frames).
+/// Installs `store` as the engine's PrefStore service (it must outlive the engine's frames); a
+/// second call puts another store in its place.
 void attach_prefs(Engine& engine, PrefStore& store);
-/// The engine's store. An engine without one gets an in-memory store, with an error line, so a
-/// missing set-up never crashes the game.
-PrefStore& prefs(Engine& engine);
 
 } // namespace siren

@@ -13,10 +13,6 @@ namespace siren {
 SystemServices::SystemServices(Log& log, SystemSettings settings)
     : m_log(&log), m_settings(std::move(settings)) {}
 
-SystemServices& SystemServices::get(Engine& engine) {
-    if (auto* s = engine.system<SystemServices>()) return *s;
-    return engine.add_system<SystemServices>(engine.log());
-}
 
 bool SystemServices::is_openable(std::string_view url, std::size_t max_length) {
     if (url.empty() || url.size() > max_length) return false;

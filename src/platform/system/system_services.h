@@ -24,8 +24,6 @@ struct SystemSettings {
 class SystemServices final : public EngineSystem {
 public:
     SystemServices(Log& log, SystemSettings settings = {});
-    /// The engine's services, added with default settings (record only) on first use.
-    static SystemServices& get(Engine& engine);
     SystemSettings& settings() { return m_settings; }
     ~SystemServices();
     SystemServices(const SystemServices&) = delete;

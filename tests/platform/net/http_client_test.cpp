@@ -203,7 +203,7 @@ public:
     bool resumed = false;
     void on_start() override { start_routine(fetch()); }
     Routine fetch() {
-        HttpRequest request = engine().system<HttpClient>()->get_text(url);
+        HttpRequest request = engine().service<HttpClient>().get_text(url);
         got = co_await request;
         resumed = true;
     }
