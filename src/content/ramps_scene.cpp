@@ -2,6 +2,7 @@
 #include "content/game_sounds.h"
 #include "content/level_builder.h"
 #include "content/levels/world_table.h"
+#include "content/race_camera.h"
 #include "content/scene_kit.h"
 #include "content/screens/countdown.h"
 #include "content/screens/end_screen.h"
@@ -17,7 +18,6 @@
 #include "race/start_level.h"
 #include "race/start_semaphore.h"
 #include "vehicle/autopilot.h"
-#include "vehicle/chase_camera.h"
 #include "vehicle/player_driver.h"
 
 namespace siren {
@@ -25,7 +25,7 @@ namespace siren {
 namespace {
 
 // The sky, sun, far ground, music and chase camera of a level of `world`.
-void build_level_world(Engine& e, const WorldInfo& world) {
+CameraController& build_level_world(Engine& e, const WorldInfo& world) {
     kit::look(e, world.look);
     kit::sun(e, {.pitch = 48.0f, .yaw = -40.0f, .intensity = 1.15f});
     kit::mesh_object(e, {.name = "Ground",
@@ -37,7 +37,7 @@ void build_level_world(Engine& e, const WorldInfo& world) {
                                       .position = {0.0f, 5.0f, -10.0f},
                                       .look_at = {0.0f, 0.0f, 0.0f},
                                       .field_of_view = 62.0f});
-    cam.add<ChaseCamera>();
+    return add_race_camera(cam);
 }
 
 // Both level families, every level inactive until StartLevel shows the chosen one.
@@ -63,7 +63,7 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     const LevelData* chosen = catalog.find(type, index);
     const int world_id = CareerManager::Instance ? CareerManager::Instance->CurrentWorldId : 0;
     const WorldInfo* level_world = chosen ? world_table::find_world(chosen->world_look) : nullptr;
-    build_level_world(e, level_world ? *level_world : world_table::world_or_first(world_id));
+    CameraController& camera = build_level_world(e, level_world ? *level_world : world_table::world_or_first(world_id));
 
     // The in-race canvas: the driving controls, the countdown, the end screen and the pause panel.
     const RaceScreen race = build_race_screen(e);
@@ -71,6 +71,7 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     build_countdown(race);
     build_end_screen(race);
     build_pause_panel(race);
+    build_view_button(race, camera);
 
     build_level_families(e, catalog, *race.controls);
 
