@@ -8,6 +8,7 @@
 #include "content/screens/end_screen.h"
 #include "content/screens/pause_panel.h"
 #include "content/screens/race_screen.h"
+#include "content/start_banner.h"
 #include "platform/car/touch_drive_panel.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/mesh_builders.h"
@@ -80,6 +81,7 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
         spawn_point.transform().set_position(chosen->spawn.position);
         spawn_point.transform().set_euler_angles({0.0f, chosen->spawn.yaw, 0.0f});
     }
+    build_start_banner(e, spawn_point.transform());
     e.create_object("SpawnLevel").add<SpawnLevel>().SpawnPoint = &spawn_point;
     e.create_object("StartSemaphore").add<StartSemaphore>().ControlsCanvas = race.controls;
     auto& driver = e.create_object("PlayerDriver").add<PlayerDriver>();

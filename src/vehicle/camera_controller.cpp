@@ -147,10 +147,22 @@ void CameraController::on_late_update() {
     const bool chasing = car && is_chase(m_index);
     if (chasing) place_chase_anchor(*car, view->transform(), dt);
 
+    Transform& me = transform();
+    // Anchors on the car: the camera first moves with the car, so the easing glides between
+    // views and smooths the car's turns without trailing metres behind a fast car (a hood view
+    // would end up inside the cabin).
+    if (car && view->transform().is_child_of(car->transform())) {
+        const Vec3 at = car->transform().position();
+        if (m_carried) me.set_position(me.position() + (at - m_last_car));
+        m_last_car = at;
+        m_carried = true;
+    } else {
+        m_carried = false;
+    }
+
     float t = std::clamp(dt * transitionSpeed, 0.0f, 1.0f);
     if (m_snap) t = 1.0f; // a new car: start on its view, not gliding in from the last place
     m_snap = false;
-    Transform& me = transform();
     const Transform& anchor = view->transform();
     me.set_position(me.position() + (anchor.position() - me.position()) * t);
     const Vec3 c = me.euler_angles();

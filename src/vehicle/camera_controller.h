@@ -4,7 +4,9 @@
 //
 // After every frame's updates (on_late_update) the camera's world position moves toward the
 // current anchor's by t = dt x transitionSpeed of the way (t limited to 0..1), and each of its
-// three Euler angles toward the anchor's the short way round by the same factor.
+// three Euler angles toward the anchor's the short way round by the same factor. While the anchor
+// is on the player's car the camera is first moved along with the car, so it glides between views
+// but does not trail a fast car by metres.
 //
 // The anchors are found by name under the active player car, again whenever a new car becomes
 // the active one (a car is spawned after the camera starts). Chase anchors (listed in
@@ -78,6 +80,8 @@ private:
     int m_index = -1;
     bool m_snap = false;    // land on the view at once (a new car)
     float m_heading = 0.0f; // degrees: the chase heading, eased toward the way of travel
+    bool m_carried = false; // m_last_car holds the car's place at the last easing step
+    Vec3 m_last_car{0.0f};
     std::array<Vec3, kMaxViews> m_offsets{}; // chase anchors' places as the car template has them
 };
 

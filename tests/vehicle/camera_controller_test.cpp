@@ -174,6 +174,16 @@ TEST_F(ChaseViewTest, FollowsBehindTheWayOfTravelAndSwingsInFrontOfAReversingCar
     EXPECT_LT(camera->transform().forward().z, -0.9f);
 }
 
+TEST_F(ChaseViewTest, AFixedViewOnAFastCarStaysOnItsAnchor) {
+    spawn({0.0f, 0.7f, 0.0f});
+    engine.step(kDt); // the camera finds the car's views
+    camera->change_view(1);
+    car->set_input({.throttle = 1.0f});
+    engine.simulate(6.0f, kDt);
+    ASSERT_GT(car->speed_kmh(), 90.0f);
+    testkit::expect_near(cam(), car->transform().transform_point({0.0f, 1.3f, 0.6f}), 0.1f);
+}
+
 TEST_F(ChaseViewTest, PullsInUnderARampAndNeverEntersIt) {
     // A ramp deck 0.5 m thick, its underside 2.2 m above the ground, over the road behind and
     // above the car: the wanted place (2.6 m up, 6.5 m back) is inside it.
