@@ -53,6 +53,19 @@ void QOBChassis::on_update() {
     const WheelCollider* front_right = car->wheel(WheelPosition::FrontRight);
     if (wheels.size() < 4 || !front_left || !front_right) return;
 
+    // A wheel set put on in the garage replaces the models under the pivots: turn the new ones.
+    Ref<GameObject>* models[] = {&WheelFL, &WheelFR, &WheelRL, &WheelRR};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (*models[i]) continue;
+        GameObject* pivot = car->wheel_pivot(i);
+        if (!pivot) continue;
+        for (const Transform* child : pivot->transform().children())
+            if (child->game_object().is_alive()) {
+                models[i]->reset(&child->game_object());
+                break;
+            }
+    }
+
     const float dt = engine().time().delta_time;
     const float s = car->steer_input();
     const float v = glm::length(body->velocity());

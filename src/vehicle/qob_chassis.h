@@ -26,7 +26,8 @@ public:
     void on_start() override;
     /// One frame of body and wheel motion. Skips the frame without an active player car, with
     /// fewer than four wheels or without a Rigidbody on the body's grandparent. A wheel model
-    /// that reads empty (replaced or destroyed) is left out.
+    /// that reads empty (a wheel set replaced it) is found again as the first live child of that
+    /// wheel's pivot; without one that wheel is left out.
     void on_update() override;
 };
 

@@ -214,22 +214,38 @@ TEST_F(ChaseViewTest, PullsInUnderARampAndNeverEntersIt) {
     testkit::expect_near(cam(), car->transform().transform_point({0.0f, 1.3f, 0.6f}), 0.05f);
 }
 
-TEST_F(ChaseViewTest, StaysLevelAboveTheCarOnASlopeAndClearOfTheGround) {
-    // A 20 degree slope behind the car: the car sits at its foot looking away from it.
+TEST_F(ChaseViewTest, OverAJumpItStaysLevelAboveTheCarAndClearOfTheRamp) {
+    // A 15 degree kicker 20 m ahead: the car drives up it at about 60 km/h and flies off.
+    GameObject* ramp = nullptr;
     engine.build([&] {
-        GameObject& slope = engine.create_object("Slope");
-        slope.transform().set_position({0.0f, 0.0f, -12.0f});
-        slope.transform().set_euler_angles({20.0f, 0.0f, 0.0f});
-        slope.add<BoxCollider>().set_size({10.0f, 1.0f, 20.0f});
+        ramp = &engine.create_object("Kicker");
+        ramp->transform().set_position({0.0f, 0.9f, 25.0f});
+        ramp->transform().set_euler_angles({-15.0f, 0.0f, 0.0f});
+        ramp->add<BoxCollider>().set_size({6.0f, 0.5f, 10.0f});
     });
-    spawn({0.0f, 0.7f, 4.0f});
-    engine.simulate(2.0f, kDt);
+    spawn({0.0f, 0.7f, 0.0f});
+    car->set_input({.throttle = 1.0f});
     PhysicsWorld& world = engine.service<PhysicsWorld>();
-    RaycastHit below;
-    ASSERT_TRUE(world.raycast(cam(), {0.0f, -1.0f, 0.0f}, 50.0f, below));
-    EXPECT_GT(below.distance, 0.9f);
-    EXPECT_GT(cam().y - at().y, 1.5f);
-    EXPECT_LT(cam().y - at().y, 5.0f);
+    float highest = 0.0f, lowest = 100.0f, top = 0.0f;
+    for (int i = 0; i < 300; ++i) {
+        engine.step(kDt);
+        top = std::max(top, at().y);
+        const float above = cam().y - at().y;
+        if (i > 30) {
+            highest = std::max(highest, above);
+            lowest = std::min(lowest, above);
+        }
+        RaycastHit below;
+        if (world.raycast(cam() + Vec3(0.0f, 0.01f, 0.0f), {0.0f, -1.0f, 0.0f}, 50.0f, below)) {
+            ASSERT_GT(below.distance, 0.85f) << "frame " << i;
+        }
+        ASSERT_LT(cam().z, at().z) << "frame " << i; // behind the way on
+        // Looking along the way, not down at the car nor up at the sky.
+        ASSERT_GT(camera->transform().forward().z, 0.75f) << "frame " << i;
+    }
+    EXPECT_GT(top, 3.0f); // the car did jump
+    EXPECT_GT(lowest, 1.4f);
+    EXPECT_LT(highest, 4.0f);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/car/car_controller.h"
+#include "platform/car/car_scene_manager.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "support/physics_fixture.h"
@@ -184,6 +185,23 @@ TEST_F(QOBChassisTest, WheelModelsSpinByEachFramesRollOfTheirWheel) {
         EXPECT_GT(chassis->wheelRotation, accumulated);
     }
     EXPECT_GT(chassis->wheelRotation, 360.0f);
+}
+
+TEST_F(QOBChassisTest, ANewWheelSetIsTurnedInPlaceOfTheReplacedModels) {
+    engine.register_template("TestWheels", [](GameObject& root) { root.set_name("NewWheel"); });
+    engine.service<CarSceneManager>().set_wheel_sets({engine.load_template("TestWheels")});
+    ASSERT_TRUE(engine.service<CarSceneManager>().replace_wheels(car, 0));
+    physics.steps(1); // the old models go at the end of the frame
+    for (const Ref<GameObject>* model :
+         {&chassis->WheelFL, &chassis->WheelFR, &chassis->WheelRL, &chassis->WheelRR}) {
+        ASSERT_TRUE(*model);
+        EXPECT_EQ(model->get()->name(), "NewWheel");
+    }
+    car->wheels()[0]->set_steer_angle(20.0f);
+    for (int i = 0; i < 60; ++i)
+        frame(0.0f, 0.0f);
+    EXPECT_NEAR(delta_angle(0.0f, chassis->WheelFL->transform().local_euler_angles().y), 20.0f,
+                0.5f);
 }
 
 } // namespace
