@@ -87,7 +87,8 @@ void CameraController::on_update() {
         CarController* car = cars->active_car();
         if (car && car != m_car.get()) bind_car(*car);
     }
-    if (const Input* input = engine().find_service<Input>(); input && input->key_down(viewKey))
+    if (const Input* input = engine().find_service<Input>();
+        input && (input->key_down(viewKey) || input->gamepad_button_down(viewButton)))
         next_view();
 }
 

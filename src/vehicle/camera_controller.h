@@ -15,6 +15,7 @@
 // and never below a clearance over the ground under it, pulled in toward the car where a sphere
 // cast from the car meets something, looking ahead along the way. The chosen view is stored.
 
+#include "platform/input/gamepad.h"
 #include "platform/input/key.h"
 #include "platform/scene/engine.h"
 
@@ -52,7 +53,8 @@ public:
     /// Indices into `views` of the anchors placed by the chase logic.
     std::vector<int> chaseViews;
     ChaseViewSettings chase;
-    Key viewKey = Key::C; ///< steps to the next view
+    Key viewKey = Key::C;                        ///< steps to the next view
+    GamepadButton viewButton = GamepadButton::Y; ///< steps to the next view, on the gamepad
 
     /// Eases toward view `id` from the next frame on and stores the choice. An id outside
     /// 0..views.size()-1 changes nothing.

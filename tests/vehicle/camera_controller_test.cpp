@@ -106,6 +106,11 @@ TEST_F(CameraControllerTest, ASwitchGlidesToTheNewViewAndIsRemembered) {
     engine.service<Input>().feed_key(Key::C, false);
     EXPECT_EQ(camera->view_index(), 0);
     EXPECT_EQ(game.store.get_int(saved_state::kCameraView), 0);
+    // And so does the gamepad's Y.
+    engine.service<Input>().feed_gamepad_connected(true);
+    engine.service<Input>().feed_gamepad_button(GamepadButton::Y, true);
+    engine.step(kDt);
+    EXPECT_EQ(camera->view_index(), 1);
 
     // A new camera starts on the stored view.
     game.store.set_int(saved_state::kCameraView, 1);
