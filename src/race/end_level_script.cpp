@@ -166,8 +166,10 @@ void EndLevelScript::ResumePause() {
 bool faces_back(Quat rotation) {
     // std::nearbyint rounds halves to the even neighbour in the default rounding mode:
     // w = -0.5 gives -0 (not negative) and a yaw of 180.5 gives 180 (not above 180).
-    const Vec3 euler = euler_from_quat(rotation);
-    return std::nearbyint(rotation.w) < 0.0f && std::nearbyint(euler.y) > 180.0f;
+    // The yaw read back from a float rotation is off by some millionths of a degree; snapped to
+    // a thousandth, a checkpoint placed at 180.5 reads 180.5 and rounds to 180 as it should.
+    const float yaw = std::round(euler_from_quat(rotation).y * 1000.0f) / 1000.0f;
+    return std::nearbyint(rotation.w) < 0.0f && std::nearbyint(yaw) > 180.0f;
 }
 
 void EndLevelScript::RespawnPlayer() {
