@@ -13,8 +13,12 @@ void CarDamage::on_create() { instance.reset(this); }
 
 void CarDamage::on_start() {
     gameplayType = engine().service<PrefStore>().get_int(saved_state::kGameplayType);
-    if (saved_state::gameplay_type(gameplayType) == GameplayType::Ramps) engine().destroy(game_object());
     DamageCount = 0;
+    if (saved_state::gameplay_type(gameplayType) == GameplayType::Ramps) {
+        // The panel and its picture are gone from now on; there is no picture left to show.
+        engine().destroy(game_object());
+        return;
+    }
     show_car(0);
 }
 
