@@ -35,7 +35,7 @@ void ContinueOffer::on_update() {
 }
 
 void ContinueOffer::show() {
-    if (ring) ring->fill_amount = settings.seconds > 0.0f ? m_left / settings.seconds : 0.0f;
+    if (bar) bar->fill_amount = settings.seconds > 0.0f ? m_left / settings.seconds : 0.0f;
     const int whole = static_cast<int>(std::ceil(m_left));
     if (whole == m_shown || !countdownText) return;
     m_shown = whole;

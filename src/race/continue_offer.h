@@ -1,6 +1,6 @@
 #pragma once
 // The continue offer's countdown: while the offer panel is open it counts game seconds down on
-// a label and a ring; when it runs out the fail screen shows its lose panel. The continue
+// a label and a bar; when it runs out the fail screen shows its lose panel. The continue
 // button goes through here so that a tap with no ad to show tells the player why.
 
 #include "platform/scene/engine.h"
@@ -23,7 +23,7 @@ public:
     ContinueOfferSettings settings;
     Ref<RewardedAds> rewarded;   ///< the fail screen
     Ref<ui::Text> countdownText; ///< whole seconds left (optional)
-    Ref<ui::Image> ring;         ///< filled by the time left (optional)
+    Ref<ui::Image> bar;          ///< filled by the time left (optional)
 
     /// Starts the countdown afresh every time the offer opens.
     void on_enable() override;

@@ -85,11 +85,18 @@ TEST(RaceFailFlow, FourHurdlesDrivenIntoOnABumpLevelWreckTheCarOnTheLosePanel) {
     }
     pilot->line = line;
 
+    // The second hit: the panel at "50%" with the cracks over the view.
+    ui::Text* health = game.find("ControlsCanvas/DamagePanel/Health")->get<ui::Text>();
+    for (int i = 0; i < 60 * 60 && health->text != "50%"; ++i) game.engine().step(1.0f / 60.0f);
+    EXPECT_EQ(health->text, "50%");
+    EXPECT_TRUE(game.active("ControlsCanvas/CrackedScreen"));
+    shot(game, "damage-panel.png");
     ASSERT_TRUE(game.run_until_active("ControlsCanvas/FailScreen/LosePanel", 90.0f))
         << "damage " << game.find("ControlsCanvas/DamagePanel/Health")->get<ui::Text>()->text;
     EXPECT_TRUE(game.run("expect-text ControlsCanvas/DamagePanel/Health 0%\n"
                          "expect-active ControlsCanvas/FailScreen/ContinueOffer false\n").ok);
-    EXPECT_EQ(game.engine().log().count("HurdleCrash") >= 4, true);
+    EXPECT_GE(game.engine().log().count("HurdleCrash"), 4u);
+    shot(game, "lose-panel.png");
     // The lose panel's RESTART plays the level again from scratch.
     auto r = game.run("click ControlsCanvas/FailScreen/LosePanel/Restart\nwait 1.5\nexpect-scene RampsScene\n"
                       "expect-active ControlsCanvas/FailScreen false\n");

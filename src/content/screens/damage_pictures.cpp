@@ -113,11 +113,14 @@ Canvas draw_car(int state) {
     }
     if (state >= 1) {
         Lcg r{state == 1 ? 7u : 11u};
-        const int dents = state == 1 ? 4 : 9;
+        const int dents = state == 1 ? 6 : 10;
         for (int i = 0; i < dents; ++i) {
             const float x = 24.0f + r.next() * 200.0f, y = 60.0f + r.next() * 28.0f;
-            c.line(x, y, x + (r.next() - 0.5f) * 30.0f, y + (r.next() - 0.5f) * 16.0f, 2.5f, Color{0.25f, 0.22f, 0.2f, 0.9f});
+            c.disc(x, y, 5.0f + r.next() * 5.0f, Color{0.35f, 0.3f, 0.26f, 0.8f});
+            c.line(x, y, x + (r.next() - 0.5f) * 34.0f, y + (r.next() - 0.5f) * 18.0f, 3.5f, Color{0.2f, 0.17f, 0.15f, 0.95f});
         }
+        // The front bumper hangs off.
+        c.line(236, 90, 250, 104, 5.0f, dark);
         // A crack across the window.
         c.line(110, 38, 140, 52, 1.5f, Color{1, 1, 1, 0.9f});
         c.line(140, 52, 160, 40, 1.5f, Color{1, 1, 1, 0.9f});

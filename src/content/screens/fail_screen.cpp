@@ -35,24 +35,22 @@ void build_offer(GameObject& fail, RewardedAds& rewarded) {
                        .size = {600, 40},
                        .position = {0, 96},
                        .bold = false});
-    // The countdown: a ring that empties around the seconds left.
-    kit::panel(offer, {.name = "RingBack", .anchor = {0.5f, 0.0f}, .size = {130, 130}, .position = {0, 150}, .color = kPanelLight, .corner = 65.0f});
-    ui::Image& ring = kit::panel(offer, {.name = "Ring", .anchor = {0.5f, 0.0f}, .size = {130, 130}, .position = {0, 150}, .color = kGold, .corner = 0.0f});
-    ring.type = ui::ImageType::Filled;
-    ring.fill_method = ui::FillMethod::Radial360;
-    ring.fill_origin = 2;
-    kit::panel(offer, {.name = "RingHole", .anchor = {0.5f, 0.0f}, .size = {104, 104}, .position = {0, 163}, .color = kPanel, .corner = 52.0f});
+    // The countdown: the seconds left over a bar that empties.
     ui::Text& count = kit::label(offer, {.name = "Countdown",
-                                         .font_size = 56.0f,
+                                         .font_size = 72.0f,
                                          .anchor = {0.5f, 0.0f},
-                                         .size = {104, 104},
-                                         .position = {0, 163}});
+                                         .size = {140, 90},
+                                         .position = {0, 146}});
+    kit::panel(offer, {.name = "BarBack", .anchor = {0.5f, 0.0f}, .size = {440, 18}, .position = {0, 250}, .color = kPanelLight, .corner = 9.0f});
+    ui::Image& bar = kit::panel(offer, {.name = "Bar", .anchor = {0.5f, 0.0f}, .size = {436, 14}, .position = {0, 252}, .color = kGold, .corner = 0.0f});
+    bar.type = ui::ImageType::Filled;
+    bar.fill_method = ui::FillMethod::Horizontal;
     auto& timer = offer.add<ContinueOffer>();
     timer.rewarded = &rewarded;
     timer.countdownText = &count;
-    timer.ring = &ring;
+    timer.bar = &bar;
     kit::bind(kit::button(offer, {.name = "Continue",
-                                  .text = "CONTINUE  \xE2\x96\xB6 AD",
+                                  .text = "CONTINUE (AD)",
                                   .anchor = {0.5f, 1.0f},
                                   .size = {400, 84},
                                   .position = {0, -40},
@@ -96,7 +94,7 @@ void build_lose_panel(GameObject& fail, RewardedAds& rewarded, EndLevelScript& e
                                  .color = kGrey}),
               els, &EndLevelScript::GoGarage);
     kit::bind(kit::button(lose, {.name = "Skip",
-                                 .text = "SKIP \xE2\x96\xB6 AD",
+                                 .text = "SKIP (AD)",
                                  .anchor = {1.0f, 1.0f},
                                  .size = {250, 70},
                                  .position = {-60, -36},
