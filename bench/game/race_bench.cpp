@@ -145,7 +145,6 @@ BENCHMARK(BM_RaceSteadyAllocations)->Unit(benchmark::kMillisecond)->Iterations(1
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
 btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 struct BareWorld {
     btDefaultCollisionConfiguration config;
