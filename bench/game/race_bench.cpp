@@ -6,20 +6,7 @@
 //                      step) against a bare Bullet step of the same colliders and the same car,
 //                      alternately in one loop (goal: ratio <= 1.3)
 
-#include <benchmark/benchmark.h>
-
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
-#include <btBulletDynamicsCommon.h>
-
 #include "allocation_counter.h"
-
-#include <chrono>
-#include <string>
-#include <filesystem>
-#include <memory>
-#include <unistd.h>
-#include <vector>
-
 #include "app/game_app.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
@@ -33,6 +20,16 @@
 #include "race/car_damage.h"
 #include "race/obstacles_db.h"
 
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
 namespace siren {
 namespace {
 
@@ -45,7 +42,8 @@ struct Race {
     int obstacles = 0;
 
     Race() {
-        dir = std::filesystem::temp_directory_path() / ("siren-race-bench-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("siren-race-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         CommandLine cl;
         cl.headless = true;
@@ -74,14 +72,19 @@ struct Race {
         std::vector<GameObject*> made;
         ObstaclesDB* db = ObstaclesDB::instance.get();
         obstacles = 0;
-        for (GameObject* o : all_obstacles()) obstacles += o != nullptr;
+        for (GameObject* o : all_obstacles())
+            obstacles += o != nullptr;
         const Vec3 start = car()->transform().position();
         const Vec3 fwd = car()->transform().forward();
         const Vec3 side = car()->transform().right();
-        for (int i = 0; obstacles < kObstacles && db && !db->NormalObstacles.empty(); ++i, ++obstacles) {
-            const Template& t = db->NormalObstacles[static_cast<std::size_t>(i) % db->NormalObstacles.size()];
+        for (int i = 0; obstacles < kObstacles && db && !db->NormalObstacles.empty();
+             ++i, ++obstacles) {
+            const Template& t =
+                db->NormalObstacles[static_cast<std::size_t>(i) % db->NormalObstacles.size()];
             const float s = i % 2 ? 1.0f : -1.0f;
-            engine().instantiate(t, start + fwd * (20.0f + 12.0f * static_cast<float>(i)) + side * (s * 3.4f) + Vec3{0.0f, 0.1f, 0.0f},
+            engine().instantiate(t,
+                                 start + fwd * (20.0f + 12.0f * static_cast<float>(i)) +
+                                     side * (s * 3.4f) + Vec3{0.0f, 0.1f, 0.0f},
                                  quat_identity());
         }
         engine().simulate(3.0f); // the countdown, then the autopilot drives
@@ -90,12 +93,15 @@ struct Race {
         std::vector<GameObject*> out;
         std::vector<GameObject*> roots;
         engine().roots(roots);
-        for (GameObject* r : roots) collect(r->transform(), out);
+        for (GameObject* r : roots)
+            collect(r->transform(), out);
         return out;
     }
     static void collect(Transform& t, std::vector<GameObject*>& out) {
-        if (t.game_object().name().rfind("Obstacle", 0) == 0 && t.game_object().get<BoxCollider>()) out.push_back(&t.game_object());
-        for (Transform* c : t.children()) collect(*c, out);
+        if (t.game_object().name().rfind("Obstacle", 0) == 0 && t.game_object().get<BoxCollider>())
+            out.push_back(&t.game_object());
+        for (Transform* c : t.children())
+            collect(*c, out);
     }
 };
 
@@ -118,8 +124,8 @@ void BM_RaceFrame(benchmark::State& state) {
         }
     }
     const long long after = bench::heap_allocations();
-    state.counters[key] = static_cast<double>(after - before - rebuilds) /
-                                         static_cast<double>(std::max(1LL, frames));
+    state.counters[key] =
+        static_cast<double>(after - before - rebuilds) / static_cast<double>(std::max(1LL, frames));
     state.counters["obstacles"] = race.obstacles;
     state.counters["damage_panel"] = CarDamage::instance ? 1 : 0;
 }
@@ -133,7 +139,8 @@ void BM_RaceSteadyAllocations(benchmark::State& state) {
         state.counters[key] = 0.0;
         state.counters["allocations"] = 0.0;
         const long long before = bench::heap_allocations();
-        for (int i = 0; i < 600; ++i) race.engine().step(kFrame);
+        for (int i = 0; i < 600; ++i)
+            race.engine().step(kFrame);
         const long long after = bench::heap_allocations();
         state.counters[key] = static_cast<double>(after - before) / 600.0;
         state.counters["allocations"] = static_cast<double>(after - before);
@@ -143,8 +150,12 @@ BENCHMARK(BM_RaceSteadyAllocations)->Unit(benchmark::kMillisecond)->Iterations(1
 
 // --- the same world in bare Bullet ----------------------------------------------------------
 
-btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
-btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
 
 struct BareWorld {
     btDefaultCollisionConfiguration config;
@@ -166,19 +177,21 @@ struct BareWorld {
     btCollisionShape* shape_of(Collider& c) {
         const Vec3 s = glm::abs(c.transform().lossy_scale());
         if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
-            shapes.push_back(std::make_unique<btBoxShape>(bt(glm::max(box->size() * s * 0.5f, Vec3(0.005f)))));
+            shapes.push_back(
+                std::make_unique<btBoxShape>(bt(glm::max(box->size() * s * 0.5f, Vec3(0.005f)))));
             return shapes.back().get();
         }
         if (auto* mc = dynamic_cast<MeshCollider*>(&c)) {
             const auto& mesh = mc->shared_mesh();
             if (!mesh || mesh->empty()) return nullptr;
             auto& v = vertices.emplace_back();
-            for (Vec3 p : mesh->vertices()) v.insert(v.end(), {p.x * s.x, p.y * s.y, p.z * s.z});
+            for (Vec3 p : mesh->vertices())
+                v.insert(v.end(), {p.x * s.x, p.y * s.y, p.z * s.z});
             auto& ix = indices.emplace_back(mesh->indices().begin(), mesh->indices().end());
-            arrays.push_back(std::make_unique<btTriangleIndexVertexArray>(static_cast<int>(mesh->triangle_count()), ix.data(),
-                                                                         static_cast<int>(3 * sizeof(int)),
-                                                                         static_cast<int>(mesh->vertices().size()), v.data(),
-                                                                         static_cast<int>(3 * sizeof(float))));
+            arrays.push_back(std::make_unique<btTriangleIndexVertexArray>(
+                static_cast<int>(mesh->triangle_count()), ix.data(),
+                static_cast<int>(3 * sizeof(int)), static_cast<int>(mesh->vertices().size()),
+                v.data(), static_cast<int>(3 * sizeof(float))));
             shapes.push_back(std::make_unique<btBvhTriangleMeshShape>(arrays.back().get(), true));
             return shapes.back().get();
         }
@@ -192,18 +205,22 @@ struct BareWorld {
         std::vector<Collider*> colliders;
         race.engine().find_objects_of_type<Collider>(colliders);
         for (Collider* c : colliders) {
-            if (dynamic_cast<WheelCollider*>(c) || c->transform().is_child_of(car->transform()) || &c->transform() == &car->transform())
+            if (dynamic_cast<WheelCollider*>(c) || c->transform().is_child_of(car->transform()) ||
+                &c->transform() == &car->transform())
                 continue;
             btCollisionShape* shape = shape_of(*c);
             if (!shape) continue;
-            btTransform pose(bt(c->transform().rotation()), bt(c->transform().transform_point(c->center())));
+            btTransform pose(bt(c->transform().rotation()),
+                             bt(c->transform().transform_point(c->center())));
             if (c->is_trigger()) {
                 auto o = std::make_unique<btCollisionObject>();
                 o->setCollisionShape(shape);
-                o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+                o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
                 o->setWorldTransform(pose);
                 world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
-                                         btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+                                         btBroadphaseProxy::AllFilter ^
+                                             btBroadphaseProxy::StaticFilter);
                 o->setActivationState(ISLAND_SLEEPING);
                 objects.push_back(std::move(o));
                 ++triggers;
@@ -232,8 +249,10 @@ struct BareWorld {
             auto* box = dynamic_cast<BoxCollider*>(c);
             if (!box || c->is_trigger()) continue;
             shapes.push_back(std::make_unique<btBoxShape>(bt(box->size() * 0.5f)));
-            const Vec3 local = car->transform().inverse_transform_point(c->transform().transform_point(c->center()));
-            chassis_shape->addChildShape(btTransform(btQuaternion::getIdentity(), bt(local)), shapes.back().get());
+            const Vec3 local = car->transform().inverse_transform_point(
+                c->transform().transform_point(c->center()));
+            chassis_shape->addChildShape(btTransform(btQuaternion::getIdentity(), bt(local)),
+                                         shapes.back().get());
         }
         btVector3 inertia;
         chassis_shape->calculateLocalInertia(mass, inertia);
@@ -243,7 +262,8 @@ struct BareWorld {
         world.addRigidBody(chassis.get());
         raycaster = std::make_unique<btDefaultVehicleRaycaster>(&world);
         btRaycastVehicle::btVehicleTuning tuning;
-        const WheelColliderSettings ws = wheels.empty() ? WheelColliderSettings{} : wheels.front()->settings();
+        const WheelColliderSettings ws =
+            wheels.empty() ? WheelColliderSettings{} : wheels.front()->settings();
         tuning.m_suspensionStiffness = ws.spring / mass;
         tuning.m_suspensionCompression = ws.damper_compression / mass;
         tuning.m_suspensionDamping = ws.damper_relaxation / mass;
@@ -254,8 +274,9 @@ struct BareWorld {
         vehicle->setCoordinateSystem(0, 1, 2);
         for (WheelCollider* w : wheels) {
             const Vec3 at = car->transform().inverse_transform_point(w->transform().position());
-            btWheelInfo& wi = vehicle->addWheel(bt(at), {0, -1, 0}, {-1, 0, 0}, ws.suspension_distance, ws.radius, tuning,
-                                                at.z > 0.0f);
+            btWheelInfo& wi =
+                vehicle->addWheel(bt(at), {0, -1, 0}, {-1, 0, 0}, ws.suspension_distance, ws.radius,
+                                  tuning, at.z > 0.0f);
             wi.m_rollInfluence = ws.roll_influence;
         }
         world.addAction(vehicle.get());
@@ -263,12 +284,14 @@ struct BareWorld {
     ~BareWorld() {
         world.removeAction(vehicle.get());
         world.removeRigidBody(chassis.get());
-        for (auto& o : objects) world.removeCollisionObject(o.get());
+        for (auto& o : objects)
+            world.removeCollisionObject(o.get());
     }
     // The bare car takes our car's state, so both steps meet the same contacts.
     void follow(CarController& car) {
         auto* rb = car.game_object().get<Rigidbody>();
-        chassis->setWorldTransform(btTransform(bt(car.transform().rotation()), bt(car.transform().position())));
+        chassis->setWorldTransform(
+            btTransform(bt(car.transform().rotation()), bt(car.transform().position())));
         chassis->setLinearVelocity(bt(rb->velocity()));
         chassis->setAngularVelocity(bt(rb->angular_velocity()));
     }
@@ -332,7 +355,8 @@ void BM_RacePhysicsRatio(benchmark::State& state) {
     const double n = static_cast<double>(steps);
     state.counters["siren_us"] = std::chrono::duration<double, std::micro>(t_ours).count() / n;
     state.counters["bullet_us"] = std::chrono::duration<double, std::micro>(t_bare).count() / n;
-    state.counters["ratio"] = std::chrono::duration<double>(t_ours).count() / std::chrono::duration<double>(t_bare).count();
+    state.counters["ratio"] = std::chrono::duration<double>(t_ours).count() /
+                              std::chrono::duration<double>(t_bare).count();
     state.counters["static_colliders"] = bare.statics;
     state.counters["triggers"] = bare.triggers;
     state.counters["obstacles"] = race.obstacles;

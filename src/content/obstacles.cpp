@@ -43,9 +43,11 @@ void cone(GameObject& root) {
 }
 
 void barrel(GameObject& root) {
-    part(root, "Drum", make_cylinder(0.3f, 0.9f, 20, Axis::Y), {0.12f, 0.32f, 0.72f, 1.0f}, {0.0f, 0.45f, 0.0f}, {}, 0.45f);
+    part(root, "Drum", make_cylinder(0.3f, 0.9f, 20, Axis::Y), {0.12f, 0.32f, 0.72f, 1.0f},
+         {0.0f, 0.45f, 0.0f}, {}, 0.45f);
     for (float y : {0.2f, 0.7f})
-        part(root, "Hoop", make_cylinder(0.31f, 0.05f, 20, Axis::Y), {0.7f, 0.7f, 0.72f, 1.0f}, {0.0f, y, 0.0f}, {}, 0.6f);
+        part(root, "Hoop", make_cylinder(0.31f, 0.05f, 20, Axis::Y), {0.7f, 0.7f, 0.72f, 1.0f},
+             {0.0f, y, 0.0f}, {}, 0.6f);
     solid(root, {0.6f, 0.9f, 0.6f});
 }
 
@@ -54,8 +56,10 @@ void crate(GameObject& root) {
     part(root, "Box", make_box({1.0f, 1.0f, 1.0f}), wood, {0.0f, 0.5f, 0.0f});
     const Color plank{0.45f, 0.3f, 0.14f, 1.0f};
     for (float side : {-1.0f, 1.0f}) {
-        part(root, "Plank", make_box({1.02f, 0.12f, 0.04f}), plank, {0.0f, 0.5f, side * 0.5f}, {0.0f, 0.0f, 45.0f});
-        part(root, "Plank", make_box({0.04f, 0.12f, 1.02f}), plank, {side * 0.5f, 0.5f, 0.0f}, {45.0f, 0.0f, 0.0f});
+        part(root, "Plank", make_box({1.02f, 0.12f, 0.04f}), plank, {0.0f, 0.5f, side * 0.5f},
+             {0.0f, 0.0f, 45.0f});
+        part(root, "Plank", make_box({0.04f, 0.12f, 1.02f}), plank, {side * 0.5f, 0.5f, 0.0f},
+             {45.0f, 0.0f, 0.0f});
     }
     solid(root, {1.0f, 1.0f, 1.0f});
 }
@@ -64,17 +68,22 @@ void barrier(GameObject& root) {
     for (float side : {-0.65f, 0.65f})
         part(root, "Leg", make_box({0.08f, 0.9f, 0.4f}), kWhite, {side, 0.45f, 0.0f});
     for (int i = 0; i < 4; ++i)
-        part(root, "Stripe", make_box({0.4f, 0.3f, 0.06f}), i % 2 ? kWhite : Color{0.88f, 0.12f, 0.1f, 1.0f},
+        part(root, "Stripe", make_box({0.4f, 0.3f, 0.06f}),
+             i % 2 ? kWhite : Color{0.88f, 0.12f, 0.1f, 1.0f},
              {-0.6f + 0.4f * static_cast<float>(i), 0.75f, 0.0f});
-    part(root, "Lamp", make_cylinder(0.07f, 0.1f, 10, Axis::Z), {1.0f, 0.75f, 0.1f, 1.0f}, {0.0f, 0.98f, 0.0f});
+    part(root, "Lamp", make_cylinder(0.07f, 0.1f, 10, Axis::Z), {1.0f, 0.75f, 0.1f, 1.0f},
+         {0.0f, 0.98f, 0.0f});
     solid(root, {1.6f, 0.95f, 0.4f});
 }
 
 void bus(GameObject& root) {
     const Color yellow{0.97f, 0.74f, 0.1f, 1.0f};
-    part(root, "Body", make_rounded_box({2.3f, 2.4f, 3.5f}, 0.15f, 3), yellow, {0.0f, 1.55f, 0.0f}, {}, 0.4f);
-    part(root, "Windows", make_box({2.32f, 0.6f, 3.0f}), {0.08f, 0.1f, 0.14f, 1.0f}, {0.0f, 2.1f, 0.1f}, {}, 0.9f);
-    part(root, "Windscreen", make_box({2.0f, 0.8f, 0.04f}), {0.08f, 0.1f, 0.14f, 1.0f}, {0.0f, 2.0f, 1.76f}, {}, 0.9f);
+    part(root, "Body", make_rounded_box({2.3f, 2.4f, 3.5f}, 0.15f, 3), yellow, {0.0f, 1.55f, 0.0f},
+         {}, 0.4f);
+    part(root, "Windows", make_box({2.32f, 0.6f, 3.0f}), {0.08f, 0.1f, 0.14f, 1.0f},
+         {0.0f, 2.1f, 0.1f}, {}, 0.9f);
+    part(root, "Windscreen", make_box({2.0f, 0.8f, 0.04f}), {0.08f, 0.1f, 0.14f, 1.0f},
+         {0.0f, 2.0f, 1.76f}, {}, 0.9f);
     for (float x : {-1.0f, 1.0f})
         for (float z : {-1.15f, 1.15f})
             part(root, "Wheel", make_cylinder(0.42f, 0.3f, 16, Axis::X), kDark, {x, 0.42f, z});
@@ -93,8 +102,10 @@ void container(GameObject& root) {
 
 void rock(GameObject& root) {
     const Color stone{0.46f, 0.44f, 0.42f, 1.0f};
-    part(root, "Boulder", make_sphere(1.3f, 10, 6), stone, {0.0f, 0.95f, 0.0f}, {12.0f, 30.0f, 0.0f}, 0.1f);
-    part(root, "Boulder", make_sphere(0.8f, 8, 5), {0.4f, 0.38f, 0.36f, 1.0f}, {0.8f, 0.6f, 0.5f}, {0.0f, 70.0f, 20.0f}, 0.1f);
+    part(root, "Boulder", make_sphere(1.3f, 10, 6), stone, {0.0f, 0.95f, 0.0f},
+         {12.0f, 30.0f, 0.0f}, 0.1f);
+    part(root, "Boulder", make_sphere(0.8f, 8, 5), {0.4f, 0.38f, 0.36f, 1.0f}, {0.8f, 0.6f, 0.5f},
+         {0.0f, 70.0f, 20.0f}, 0.1f);
     solid(root, {2.6f, 2.1f, 2.6f});
 }
 
@@ -102,12 +113,17 @@ struct Prop {
     std::string_view path;
     Builder build;
 };
-const Prop kNormal[] = {{"ObstacleCone", cone}, {"ObstacleBarrel", barrel}, {"ObstacleCrate", crate}, {"ObstacleBarrier", barrier}};
-const Prop kBig[] = {{"ObstacleBus", bus}, {"ObstacleContainer", container}, {"ObstacleRock", rock}};
+const Prop kNormal[] = {{"ObstacleCone", cone},
+                        {"ObstacleBarrel", barrel},
+                        {"ObstacleCrate", crate},
+                        {"ObstacleBarrier", barrier}};
+const Prop kBig[] = {
+    {"ObstacleBus", bus}, {"ObstacleContainer", container}, {"ObstacleRock", rock}};
 
 std::vector<std::string_view> paths(std::span<const Prop> props) {
     std::vector<std::string_view> out;
-    for (const Prop& p : props) out.push_back(p.path);
+    for (const Prop& p : props)
+        out.push_back(p.path);
     return out;
 }
 
@@ -121,7 +137,8 @@ void fit(Transform& t) {
         }
         return;
     }
-    for (Transform* c : t.children()) fit(*c);
+    for (Transform* c : t.children())
+        fit(*c);
 }
 
 } // namespace
@@ -138,15 +155,20 @@ const std::vector<std::string_view>& big_obstacle_paths() {
 
 void register_obstacle_templates(Engine& engine) {
     for (const auto& list : {std::span<const Prop>(kNormal), std::span<const Prop>(kBig)})
-        for (const Prop& p : list) engine.register_template(std::string(p.path), p.build);
+        for (const Prop& p : list)
+            engine.register_template(std::string(p.path), p.build);
 }
 
 void build_obstacles_db(Engine& engine) {
     auto& db = engine.create_object("ObstaclesDB").add<ObstaclesDB>();
-    for (std::string_view p : normal_obstacle_paths()) db.NormalObstacles.push_back(engine.load_template(p));
-    for (std::string_view p : big_obstacle_paths()) db.BigObstacles.push_back(engine.load_template(p));
+    for (std::string_view p : normal_obstacle_paths())
+        db.NormalObstacles.push_back(engine.load_template(p));
+    for (std::string_view p : big_obstacle_paths())
+        db.BigObstacles.push_back(engine.load_template(p));
 }
 
-void fit_obstacle_markers(Transform& levels) { fit(levels); }
+void fit_obstacle_markers(Transform& levels) {
+    fit(levels);
+}
 
 } // namespace siren

@@ -5,11 +5,11 @@
 // one reaches at most 1 m from its marker along the ground, a big one at most 1.8 m along the
 // marker's axes (levels keep the driving line 2.5 m clear of every marker).
 
+#include "platform/scene/engine.h"
+
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include "platform/scene/engine.h"
 
 namespace siren {
 

@@ -9,7 +9,9 @@
 
 namespace siren {
 
-void CarDamage::on_create() { instance.reset(this); }
+void CarDamage::on_create() {
+    instance.reset(this);
+}
 
 void CarDamage::on_start() {
     gameplayType = engine().service<PrefStore>().get_int(saved_state::kGameplayType);
@@ -33,8 +35,10 @@ void CarDamage::AddDamage() {
     timeLeft = kCooldownSeconds;
     ++DamageCount;
     if (level) level->hitsTaken = DamageCount;
-    if (crackedScreenImage) crackedScreenImage->set_active(true);
-    else engine().log().error("CarDamage: crackedScreenImage is not set");
+    if (crackedScreenImage)
+        crackedScreenImage->set_active(true);
+    else
+        engine().log().error("CarDamage: crackedScreenImage is not set");
     invoke(&CarDamage::HideCrackedScreen, kCrackedSeconds);
 
     struct Step {
@@ -45,8 +49,10 @@ void CarDamage::AddDamage() {
     if (DamageCount < 1 || DamageCount > 4) return;
     const Step& step = kSteps[DamageCount - 1];
     show_car(step.picture);
-    if (DamageTxt) DamageTxt->set_text(step.health);
-    else engine().log().error("CarDamage: DamageTxt is not set");
+    if (DamageTxt)
+        DamageTxt->set_text(step.health);
+    else
+        engine().log().error("CarDamage: DamageTxt is not set");
     if (DamageCount != 4) return;
     engine().log().info("Wrecked: the run is over");
     if (!FailScreen) {

@@ -4,10 +4,10 @@
 // and on the fourth hit ends the run on the fail screen's lose panel. On ramp levels the panel
 // removes itself at start.
 
-#include <vector>
-
 #include "platform/scene/engine.h"
 #include "platform/ui/ui_sprite.h"
+
+#include <vector>
 
 namespace siren {
 
@@ -25,10 +25,10 @@ public:
     std::vector<ui::UiSprite> carImages; ///< 0 intact, 1 damaged, 2 wrecked
     Ref<GameObject> carDmgImage;         ///< carries the image widget showing the car
     int DamageCount = 0;
-    Ref<ui::Text> DamageTxt;             ///< the health left, in percent
-    Ref<GameObject> FailScreen;          ///< carries RewardedAds
-    float timeLeft = 0.0f;               ///< game seconds until a hit can count again
-    Ref<GameObject> crackedScreenImage;  ///< the overlay over the view
+    Ref<ui::Text> DamageTxt;            ///< the health left, in percent
+    Ref<GameObject> FailScreen;         ///< carries RewardedAds
+    float timeLeft = 0.0f;              ///< game seconds until a hit can count again
+    Ref<GameObject> crackedScreenImage; ///< the overlay over the view
     int gameplayType = 0;
     /// The level controller, told every counted hit for the stars (optional).
     Ref<EndLevelScript> level;

@@ -2,9 +2,9 @@
 // A level's checkpoint: the player's car entering its trigger volume makes it the respawn point
 // (through the checkpoint manager) and turns its mark to the passed sprite.
 
-#include <memory>
-
 #include "platform/scene/engine.h"
+
+#include <memory>
 
 namespace siren {
 
@@ -13,8 +13,8 @@ class SpriteRenderer;
 
 class CheckPoint final : public Behaviour {
 public:
-    Ref<SpriteRenderer> tick;           ///< the checkpoint's mark (optional)
-    std::shared_ptr<Sprite> tickImage;  ///< the mark's sprite once the car has passed
+    Ref<SpriteRenderer> tick;          ///< the checkpoint's mark (optional)
+    std::shared_ptr<Sprite> tickImage; ///< the mark's sprite once the car has passed
     /// 1-based number along the track; for the log only.
     int number = 0;
     /// True once the player's car has entered (diagnostics and the level tests).

@@ -1,10 +1,10 @@
 #include "race/continue_offer.h"
 
-#include <cmath>
-
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "race/rewarded_ads.h"
+
+#include <cmath>
 
 namespace siren {
 

@@ -6,9 +6,13 @@
 
 namespace siren {
 
-void CrashDetector::on_collision_enter(const Collision& collision) { touched(*collision.game_object); }
+void CrashDetector::on_collision_enter(const Collision& collision) {
+    touched(*collision.game_object);
+}
 
-void CrashDetector::on_trigger_enter(Collider& other) { touched(other.game_object()); }
+void CrashDetector::on_trigger_enter(Collider& other) {
+    touched(other.game_object());
+}
 
 void CrashDetector::touched(GameObject& other) {
     engine().log().info(other.tag());

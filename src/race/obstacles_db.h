@@ -1,9 +1,9 @@
 #pragma once
 // The scene's obstacle database: the templates obstacle markers draw from.
 
-#include <vector>
-
 #include "platform/scene/engine.h"
+
+#include <vector>
 
 namespace siren {
 

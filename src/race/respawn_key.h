@@ -20,9 +20,9 @@ struct RespawnKeySettings {
 class RespawnKey final : public Behaviour {
 public:
     RespawnKeySettings settings;
-    Ref<RewardedAds> rewarded;    ///< the fail screen, whose Respawn is asked for
+    Ref<RewardedAds> rewarded;       ///< the fail screen, whose Respawn is asked for
     Ref<GameObject> drivingControls; ///< the key works only while these are shown
-    Ref<EndLevelScript> level;      ///< and only until the level has ended (optional)
+    Ref<EndLevelScript> level;       ///< and only until the level has ended (optional)
 
     /// A press of the key or the button while driving: rewarded's Respawn.
     void on_update() override;

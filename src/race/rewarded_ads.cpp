@@ -70,7 +70,11 @@ void RewardedAds::ForceShowLose() {
     showRewardedFirst = true;
 }
 
-void RewardedAds::ShowNoInternet() { set_active(noInternetPopup, true); }
-void RewardedAds::hideNoInternet() { set_active(noInternetPopup, false); }
+void RewardedAds::ShowNoInternet() {
+    set_active(noInternetPopup, true);
+}
+void RewardedAds::hideNoInternet() {
+    set_active(noInternetPopup, false);
+}
 
 } // namespace siren

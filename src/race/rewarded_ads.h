@@ -11,14 +11,14 @@ class EndLevelScript;
 
 class RewardedAds final : public Behaviour {
 public:
-    Ref<EndLevelScript> els;          ///< the level controller that respawns the car
-    Ref<GameObject> endLevel;         ///< the lose panel
+    Ref<EndLevelScript> els;               ///< the level controller that respawns the car
+    Ref<GameObject> endLevel;              ///< the lose panel
     Ref<GameObject> counterAnimationPanel; ///< the continue offer with its countdown
-    Ref<GameObject> noInternetPopup;  ///< "no internet" notice
+    Ref<GameObject> noInternetPopup;       ///< "no internet" notice
     /// Opening shows the continue offer when set, the lose panel otherwise. ForceShowLose sets
     /// it, so every later opening shows the offer.
     bool showRewardedFirst = true;
-    Ref<GameObject> ControlsCanvas;   ///< the in-race canvas (level controller, touch panel)
+    Ref<GameObject> ControlsCanvas; ///< the in-race canvas (level controller, touch panel)
 
     void on_enable() override;
 

@@ -1,8 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdlib>
-
 #include "game_fixture.h"
 #include "platform/ads/ad_service.h"
 #include "platform/car/car_controller.h"
@@ -12,6 +7,10 @@
 #include "race/check_point.h"
 #include "race/check_point_manager.h"
 #include "vehicle/autopilot.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -34,21 +33,27 @@ void open_level(HeadlessGame& game, int type, int level) {
                       "click MenuCanvas/GarageScreen/Play\n");
     ASSERT_TRUE(r.ok) << r.message;
     game.store().set_int(std::to_string(type) + "_level_locked_" + std::to_string(level), 1);
-    r = game.run(std::string("click MenuCanvas/LevelPanel/") + (type == 0 ? "Ramps" : "Bumps") + "\nframes 2\n");
+    r = game.run(std::string("click MenuCanvas/LevelPanel/") + (type == 0 ? "Ramps" : "Bumps") +
+                 "\nframes 2\n");
     ASSERT_TRUE(r.ok) << r.message;
     // The grid pages three at a time.
-    for (int page = 0; page < level / 3; ++page) ASSERT_TRUE(game.run("click MenuCanvas/LevelPanel/Next\nframes 2\n").ok);
-    r = game.run("click MenuCanvas/LevelPanel/LevelsGrid/#" + std::to_string(level % 3) + "\nwait 1\nexpect-scene RampsScene\n");
+    for (int page = 0; page < level / 3; ++page)
+        ASSERT_TRUE(game.run("click MenuCanvas/LevelPanel/Next\nframes 2\n").ok);
+    r = game.run("click MenuCanvas/LevelPanel/LevelsGrid/#" + std::to_string(level % 3) +
+                 "\nwait 1\nexpect-scene RampsScene\n");
     ASSERT_TRUE(r.ok) << r.message;
     ASSERT_TRUE(game.run_until_active("ControlsCanvas/UiCanvas", 4.0f));
 }
 
-CarController* car(HeadlessGame& game) { return game.engine().service<CarSceneManager>().active_car(); }
+CarController* car(HeadlessGame& game) {
+    return game.engine().service<CarSceneManager>().active_car();
+}
 
 TEST(RaceFailFlow, FourHurdlesDrivenIntoOnABumpLevelWreckTheCarOnTheLosePanel) {
     HeadlessGame probe("bump-probe");
     const LevelCatalog& catalog = probe.app->levels();
-    auto it = std::find_if(catalog.bumps.begin(), catalog.bumps.end(), [](const LevelData& l) { return l.hurdles.size() >= 4; });
+    auto it = std::find_if(catalog.bumps.begin(), catalog.bumps.end(),
+                           [](const LevelData& l) { return l.hurdles.size() >= 4; });
     ASSERT_NE(it, catalog.bumps.end()) << "a bump level with four hurdles";
     const LevelData& level = *it;
 
@@ -87,26 +92,30 @@ TEST(RaceFailFlow, FourHurdlesDrivenIntoOnABumpLevelWreckTheCarOnTheLosePanel) {
 
     // The second hit: the panel at "50%" with the cracks over the view.
     ui::Text* health = game.find("ControlsCanvas/DamagePanel/Health")->get<ui::Text>();
-    for (int i = 0; i < 60 * 60 && health->text != "50%"; ++i) game.engine().step(1.0f / 60.0f);
+    for (int i = 0; i < 60 * 60 && health->text != "50%"; ++i)
+        game.engine().step(1.0f / 60.0f);
     EXPECT_EQ(health->text, "50%");
     EXPECT_TRUE(game.active("ControlsCanvas/CrackedScreen"));
     shot(game, "damage-panel.png");
     ASSERT_TRUE(game.run_until_active("ControlsCanvas/FailScreen/LosePanel", 90.0f))
         << "damage " << game.find("ControlsCanvas/DamagePanel/Health")->get<ui::Text>()->text;
     EXPECT_TRUE(game.run("expect-text ControlsCanvas/DamagePanel/Health 0%\n"
-                         "expect-active ControlsCanvas/FailScreen/ContinueOffer false\n").ok);
+                         "expect-active ControlsCanvas/FailScreen/ContinueOffer false\n")
+                    .ok);
     EXPECT_GE(game.engine().log().count("HurdleCrash"), 4u);
     shot(game, "lose-panel.png");
     // The lose panel's RESTART plays the level again from scratch.
-    auto r = game.run("click ControlsCanvas/FailScreen/LosePanel/Restart\nwait 1.5\nexpect-scene RampsScene\n"
-                      "expect-active ControlsCanvas/FailScreen false\n");
+    auto r = game.run(
+        "click ControlsCanvas/FailScreen/LosePanel/Restart\nwait 1.5\nexpect-scene RampsScene\n"
+        "expect-active ControlsCanvas/FailScreen false\n");
     EXPECT_TRUE(r.ok) << r.message;
 }
 
 TEST(RaceFailFlow, PushedOffAtCheckpointTwoTheCarContinuesThereForAnAdAndFinishes) {
     HeadlessGame probe("ramp-probe");
     const LevelCatalog& catalog = probe.app->levels();
-    auto it = std::find_if(catalog.ramps.begin(), catalog.ramps.end(), [](const LevelData& l) { return l.checkpoints.size() >= 2; });
+    auto it = std::find_if(catalog.ramps.begin(), catalog.ramps.end(),
+                           [](const LevelData& l) { return l.checkpoints.size() >= 2; });
     ASSERT_NE(it, catalog.ramps.end()) << "a ramp level with two checkpoints";
 
     HeadlessGame game("ramp-continue");
@@ -125,18 +134,23 @@ TEST(RaceFailFlow, PushedOffAtCheckpointTwoTheCarContinuesThereForAnAdAndFinishe
     }
     ASSERT_TRUE(reached) << "the autopilot did not reach checkpoint 2";
     Rigidbody* body = car(game)->game_object().get<Rigidbody>();
-    body->set_velocity(body->velocity() + car(game)->transform().right() * 18.0f + Vec3{0.0f, 4.0f, 0.0f});
-    ASSERT_TRUE(game.run_until_active("ControlsCanvas/FailScreen/ContinueOffer", 10.0f)) << "no fall into a fail volume";
+    body->set_velocity(body->velocity() + car(game)->transform().right() * 18.0f +
+                       Vec3{0.0f, 4.0f, 0.0f});
+    ASSERT_TRUE(game.run_until_active("ControlsCanvas/FailScreen/ContinueOffer", 10.0f))
+        << "no fall into a fail volume";
     EXPECT_FALSE(game.active("ControlsCanvas/FailScreen/LosePanel"));
     shot(game, "fail-screen.png");
     const std::size_t ads_before = game.engine().service<AdService>().shown_units().size();
     auto r = game.run("click ControlsCanvas/FailScreen/ContinueOffer/Continue\nframes 1\n"
                       "expect-active ControlsCanvas/FailScreen false\n");
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(game.engine().service<AdService>().shown_units().size(), ads_before + 1) << "the continue cost an ad";
-    EXPECT_LT(glm::distance(car(game)->transform().position(), second->transform().position()), 0.05f);
+    EXPECT_EQ(game.engine().service<AdService>().shown_units().size(), ads_before + 1)
+        << "the continue cost an ad";
+    EXPECT_LT(glm::distance(car(game)->transform().position(), second->transform().position()),
+              0.05f);
     EXPECT_EQ(body->constraints(), RigidbodyConstraints::FreezeAll);
-    ASSERT_TRUE(game.run_until_active("ControlsCanvas/EndScreen", 120.0f)) << "the autopilot did not finish after the continue";
+    ASSERT_TRUE(game.run_until_active("ControlsCanvas/EndScreen", 120.0f))
+        << "the autopilot did not finish after the continue";
 }
 
 } // namespace

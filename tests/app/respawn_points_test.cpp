@@ -1,8 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <mutex>
-
 #include "game_fixture.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
@@ -14,6 +9,10 @@
 #include "race/end_level_script.h"
 #include "race/player_reposition.h"
 #include "race/rewarded_ads.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <mutex>
 
 namespace siren {
 namespace {
@@ -65,7 +64,8 @@ public:
         else
             prove_restart();
         const float limit = m_level.par_time * 3.0f + 30.0f;
-        m_proof.finished = step_until([&] { return m_game.active("ControlsCanvas/EndScreen"); }, limit);
+        m_proof.finished =
+            step_until([&] { return m_game.active("ControlsCanvas/EndScreen"); }, limit);
         if (auto* els = m_game.engine().find_object_of_type<EndLevelScript>()) {
             m_proof.time = els->race_time();
             m_proof.stars = els->stars_earned();
@@ -79,8 +79,7 @@ private:
     CarController* car() { return engine().service<CarSceneManager>().active_car(); }
     void problem(std::string what) { m_proof.problems.push_back(std::move(what)); }
 
-    template <class F>
-    bool step_until(F done, float seconds) {
+    template <class F> bool step_until(F done, float seconds) {
         const double end = engine().time().time + static_cast<double>(seconds);
         while (engine().time().time < end) {
             engine().step(kDt);
@@ -107,7 +106,8 @@ private:
         }
         if (best_d == 1e30f) return false;
         car()->transform().set_position(best);
-        return step_until([&] { return m_game.active("ControlsCanvas/FailScreen/ContinueOffer"); }, 2.0f);
+        return step_until([&] { return m_game.active("ControlsCanvas/FailScreen/ContinueOffer"); },
+                          2.0f);
     }
 
     // The direction of the driving line nearest to `p`.
@@ -118,7 +118,8 @@ private:
         for (std::size_t i = 0; i + 1 < line.size(); ++i) {
             const Vec3 a = line[i].position, b = line[i + 1].position;
             const Vec3 ab = b - a;
-            const float t = glm::clamp(glm::dot(p - a, ab) / glm::max(glm::dot(ab, ab), 1e-6f), 0.0f, 1.0f);
+            const float t =
+                glm::clamp(glm::dot(p - a, ab) / glm::max(glm::dot(ab, ab), 1e-6f), 0.0f, 1.0f);
             const float d = glm::distance(a + ab * t, p);
             if (d < best) best = d, dir = glm::normalize(Vec3{ab.x, 0.0f, ab.z});
         }
@@ -146,10 +147,12 @@ private:
         const std::string at = "checkpoint " + std::to_string(number) + ": ";
         CarController* c = car();
         const Vec3 p = c->transform().position();
-        if (glm::distance(p, checkpoint.position()) > 0.05f) problem(at + "not put at the checkpoint");
+        if (glm::distance(p, checkpoint.position()) > 0.05f)
+            problem(at + "not put at the checkpoint");
         const Vec3 dir = line_direction(p);
         const Vec3 fwd = c->transform().forward();
-        if (glm::dot(Vec3{fwd.x, 0.0f, fwd.z}, dir) < 0.8f) problem(at + "not facing along the line");
+        if (glm::dot(Vec3{fwd.x, 0.0f, fwd.z}, dir) < 0.8f)
+            problem(at + "not facing along the line");
         std::vector<Bounds> in_the_way;
         blockers(in_the_way);
         const Vec3 side{dir.z, 0.0f, -dir.x};
@@ -169,7 +172,8 @@ private:
         if (c->transform().up().y < 0.9f) problem(at + "not upright after landing");
         RaycastHit hit;
         const Vec3 below = c->transform().position() - Vec3{0.0f, 0.2f, 0.0f};
-        if (!engine().service<PhysicsWorld>().raycast(below, -kUp, 1.5f, hit)) problem(at + "no track under the car");
+        if (!engine().service<PhysicsWorld>().raycast(below, -kUp, 1.5f, hit))
+            problem(at + "no track under the car");
         if (total_falls() != falls) problem(at + "fell again after the continue");
     }
 
@@ -177,7 +181,8 @@ private:
         std::vector<PlayerReposition*> v;
         engine().find_objects_of_type<PlayerReposition>(v);
         int n = 0;
-        for (auto* f : v) n += f->falls;
+        for (auto* f : v)
+            n += f->falls;
         return n;
     }
 
@@ -187,14 +192,18 @@ private:
         for (CheckPoint* gate : gates) {
             Transform* mark = &gate->transform();
             const bool reached = step_until(
-                [&] { return CheckPointManager::Instance && CheckPointManager::Instance->GetCheckPointTransform() == mark; },
+                [&] {
+                    return CheckPointManager::Instance &&
+                           CheckPointManager::Instance->GetCheckPointTransform() == mark;
+                },
                 m_level.par_time * 2.0f + 20.0f);
             if (!reached) {
                 problem("checkpoint " + std::to_string(gate->number) + " never reached");
                 return;
             }
             if (!fall()) {
-                problem("checkpoint " + std::to_string(gate->number) + ": the drop opened no fail screen");
+                problem("checkpoint " + std::to_string(gate->number) +
+                        ": the drop opened no fail screen");
                 return;
             }
             engine().find_object_of_type<RewardedAds>()->Respawn();
@@ -211,8 +220,12 @@ private:
             return;
         }
         engine().find_object_of_type<RewardedAds>()->Respawn();
-        if (!step_until([&] { return engine().scene_generation() >= generation + 2 && m_game.active("ControlsCanvas/UiCanvas"); },
-                        8.0f)) {
+        if (!step_until(
+                [&] {
+                    return engine().scene_generation() >= generation + 2 &&
+                           m_game.active("ControlsCanvas/UiCanvas");
+                },
+                8.0f)) {
             problem("the continue did not restart the level");
             return;
         }
@@ -231,24 +244,30 @@ TEST_P(RespawnPointsProven, EveryCheckpointRespawnsTheCarReadyToDriveOn) {
     HeadlessGame probe("respawn-probe");
     const LevelCatalog& catalog = probe.app->levels();
     std::vector<LevelRef> all;
-    for (const LevelData& l : catalog.ramps) all.push_back({0, &l});
-    for (const LevelData& l : catalog.bumps) all.push_back({1, &l});
+    for (const LevelData& l : catalog.ramps)
+        all.push_back({0, &l});
+    for (const LevelData& l : catalog.bumps)
+        all.push_back({1, &l});
     ASSERT_FALSE(all.empty());
     std::vector<Proof> proofs;
     for (std::size_t i = static_cast<std::size_t>(GetParam()); i < all.size(); i += kShards)
         proofs.push_back(RespawnPoints(all[i].type, *all[i].data).run());
 
-    std::printf("\nrespawn points, shard %d of %d\n%-16s %12s %8s %6s  %s\n", GetParam() + 1, kShards, "level",
-                "checkpoints", "time s", "stars", "result");
+    std::printf("\nrespawn points, shard %d of %d\n%-16s %12s %8s %6s  %s\n", GetParam() + 1,
+                kShards, "level", "checkpoints", "time s", "stars", "result");
     for (const Proof& p : proofs) {
         std::printf("%-16s %5d of %-4d %8.2f %6d  %s\n", p.level.c_str(), p.proven, p.checkpoints,
-                    static_cast<double>(p.time), p.stars, p.problems.empty() ? "proven" : p.problems.front().c_str());
-        for (const std::string& why : p.problems) ADD_FAILURE() << p.level << ": " << why;
+                    static_cast<double>(p.time), p.stars,
+                    p.problems.empty() ? "proven" : p.problems.front().c_str());
+        for (const std::string& why : p.problems)
+            ADD_FAILURE() << p.level << ": " << why;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, RespawnPointsProven, ::testing::Range(0, kShards),
-                         [](const ::testing::TestParamInfo<int>& s) { return "shard" + std::to_string(s.param); });
+                         [](const ::testing::TestParamInfo<int>& s) {
+                             return "shard" + std::to_string(s.param);
+                         });
 
 } // namespace
 } // namespace siren

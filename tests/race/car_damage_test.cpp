@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/box_collider.h"
@@ -15,6 +13,8 @@
 #include "support/flat_ground.h"
 #include "support/game_context.h"
 #include "support/test_car.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -53,7 +53,11 @@ struct CarDamageTest : ::testing::Test {
             panel = &e.create_object("DamagePanel", &controls.transform());
             damage = &panel->add<CarDamage>();
             for (int i = 0; i < 3; ++i)
-                damage->carImages.push_back(ui::UiSprite{Texture::create_solid({0.1f * static_cast<float>(i), 0, 0, 1}), {}, {1, 1}, {1, 1}});
+                damage->carImages.push_back(
+                    ui::UiSprite{Texture::create_solid({0.1f * static_cast<float>(i), 0, 0, 1}),
+                                 {},
+                                 {1, 1},
+                                 {1, 1}});
             auto& car_image = e.create_object("Car", &panel->transform());
             picture = &car_image.add<ui::Image>();
             damage->carDmgImage = &car_image;
@@ -69,8 +73,8 @@ struct CarDamageTest : ::testing::Test {
             hurdle->add<BoxCollider>().set_size({6.0f, 1.2f, 0.4f});
         });
         game.load("RampsScene");
-        car = engine.service<CarSceneManager>().spawn(engine.load_template(testkit::kTestCarTemplate), {0.0f, 0.5f, 0.0f},
-                                                      quat_identity());
+        car = engine.service<CarSceneManager>().spawn(
+            engine.load_template(testkit::kTestCarTemplate), {0.0f, 0.5f, 0.0f}, quat_identity());
         ASSERT_NE(car, nullptr);
         detector = &car->game_object().add<CrashDetector>();
         game.simulate(0.1f);
@@ -83,7 +87,9 @@ struct CarDamageTest : ::testing::Test {
         detector->on_collision_enter(c);
     }
     const void* shown() const { return picture->sprite.texture.get(); }
-    const void* entry(int i) const { return damage->carImages[static_cast<std::size_t>(i)].texture.get(); }
+    const void* entry(int i) const {
+        return damage->carImages[static_cast<std::size_t>(i)].texture.get();
+    }
 };
 
 TEST_F(CarDamageTest, FourHitsThreeSecondsApartWalkTheTableAndEndOnTheLosePanel) {

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <set>
-
 #include "race/obstacle_spawn.h"
 #include "race/obstacles_db.h"
 #include "support/game_context.h"
+
+#include <gtest/gtest.h>
+#include <set>
 
 namespace siren {
 namespace {
@@ -24,10 +23,13 @@ struct ObstacleTest : ::testing::Test {
     }
     void with_db(std::vector<const char*> normal, std::vector<const char*> big) {
         db = &engine.create_object("ObstaclesDB").add<ObstaclesDB>();
-        for (const char* n : normal) db->NormalObstacles.push_back(engine.load_template(n));
-        for (const char* n : big) db->BigObstacles.push_back(engine.load_template(n));
+        for (const char* n : normal)
+            db->NormalObstacles.push_back(engine.load_template(n));
+        for (const char* n : big)
+            db->BigObstacles.push_back(engine.load_template(n));
     }
-    ObstacleSpawn& marker(bool normal, bool big, Vec3 at = {}, float yaw = 0.0f, float scale = 1.0f) {
+    ObstacleSpawn& marker(bool normal, bool big, Vec3 at = {}, float yaw = 0.0f,
+                          float scale = 1.0f) {
         GameObject& o = engine.create_object("Marker");
         o.transform().set_position(at);
         o.transform().set_euler_angles({0.0f, yaw, 0.0f});
@@ -57,9 +59,11 @@ TEST_F(ObstacleTest, AMarkerWithNoFlagDrawsFromTheNormalListAndBothFlagsDrawNorm
 TEST_F(ObstacleTest, AListOfOneGivesEveryMarkerThatTemplate) {
     with_db({"Crate"}, {"Rock", "Bus"});
     std::vector<ObstacleSpawn*> markers;
-    for (int i = 0; i < 20; ++i) markers.push_back(&marker(true, false, {static_cast<float>(i) * 3.0f, 0.0f, 0.0f}));
+    for (int i = 0; i < 20; ++i)
+        markers.push_back(&marker(true, false, {static_cast<float>(i) * 3.0f, 0.0f, 0.0f}));
     engine.step(0.02f);
-    for (auto* m : markers) EXPECT_EQ(made(*m), "Crate");
+    for (auto* m : markers)
+        EXPECT_EQ(made(*m), "Crate");
 }
 
 TEST_F(ObstacleTest, ARotatedScaledMarkerGetsItsObstacleInPlaceTurnedAtTheTemplatesOwnSize) {
@@ -94,10 +98,12 @@ TEST_F(ObstacleTest, NoDatabaseAnEmptyListOrAnEmptyEntryCreatesNothing) {
 TEST_F(ObstacleTest, MarkersDrawIndependentlyWithTheEnginesRandomNumbers) {
     with_db({"Cone", "Barrel", "Crate", "Barrier"}, {});
     std::vector<ObstacleSpawn*> markers;
-    for (int i = 0; i < 40; ++i) markers.push_back(&marker(true, false));
+    for (int i = 0; i < 40; ++i)
+        markers.push_back(&marker(true, false));
     engine.step(0.02f);
     std::set<std::string> kinds;
-    for (auto* m : markers) kinds.insert(made(*m));
+    for (auto* m : markers)
+        kinds.insert(made(*m));
     EXPECT_EQ(kinds.size(), 4u) << "forty draws reach every template";
 }
 
@@ -112,9 +118,11 @@ TEST(ObstacleSeed, TheSameSeedGivesTheSameObstaclesAndAnotherSeedOthers) {
             db.NormalObstacles.push_back(game.engine.load_template(n));
         }
         std::vector<ObstacleSpawn*> markers;
-        for (int i = 0; i < 12; ++i) markers.push_back(&game.engine.create_object("M").add<ObstacleSpawn>());
+        for (int i = 0; i < 12; ++i)
+            markers.push_back(&game.engine.create_object("M").add<ObstacleSpawn>());
         game.engine.step(0.02f);
-        for (auto* m : markers) names.push_back(m->instantiatedObstacle->name());
+        for (auto* m : markers)
+            names.push_back(m->instantiatedObstacle->name());
         return names;
     };
     EXPECT_EQ(draw(5), draw(5));

@@ -1,7 +1,5 @@
-#include <gtest/gtest.h>
-
-#include "platform/car/car_controller.h"
 #include "platform/ads/ad_service.h"
+#include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/input/input.h"
 #include "platform/physics/rigidbody.h"
@@ -14,12 +12,15 @@
 #include "race/rewarded_ads.h"
 #include "support/game_context.h"
 
+#include <gtest/gtest.h>
+
 namespace siren {
 namespace {
 
 // The game's own level scene, as the career loads it after the start-up scene.
 struct RaceSceneTest : ::testing::Test {
-    testkit::GameContext game{{.engine = {.scene_load_seconds = 0.1f}, .settings = {.ads = {.latency_seconds = 0.5f}}}};
+    testkit::GameContext game{
+        {.engine = {.scene_load_seconds = 0.1f}, .settings = {.ads = {.latency_seconds = 0.5f}}}};
     Engine& engine = game.engine;
 
     void start(int type, int level = 0) {
@@ -39,8 +40,10 @@ struct RaceSceneTest : ::testing::Test {
     }
     // Frames until the level scene has been loaded again.
     bool until_reloaded(int generation) {
-        for (int i = 0; i < 600 && engine.scene_generation() < generation + 2; ++i) engine.step(1.0f / 60.0f);
-        return engine.active_scene_name() == "RampsScene" && engine.scene_generation() >= generation + 2;
+        for (int i = 0; i < 600 && engine.scene_generation() < generation + 2; ++i)
+            engine.step(1.0f / 60.0f);
+        return engine.active_scene_name() == "RampsScene" &&
+               engine.scene_generation() >= generation + 2;
     }
 };
 
@@ -53,7 +56,8 @@ TEST_F(RaceSceneTest, ARampLevelWiresEveryFailVolumeCheckpointAndMarker) {
     std::vector<PlayerReposition*> volumes;
     engine.find_objects_of_type<PlayerReposition>(volumes, true);
     ASSERT_FALSE(volumes.empty());
-    for (auto* v : volumes) EXPECT_EQ(v->canvasFail.get(), &fail->game_object());
+    for (auto* v : volumes)
+        EXPECT_EQ(v->canvasFail.get(), &fail->game_object());
     std::vector<CheckPoint*> checkpoints;
     engine.find_objects_of_type<CheckPoint>(checkpoints, true);
     ASSERT_FALSE(checkpoints.empty());
@@ -65,7 +69,8 @@ TEST_F(RaceSceneTest, ARampLevelWiresEveryFailVolumeCheckpointAndMarker) {
     std::vector<ObstacleSpawn*> markers;
     engine.find_objects_of_type<ObstacleSpawn>(markers);
     ASSERT_FALSE(markers.empty()) << "the second ramp level has obstacle markers";
-    for (auto* m : markers) EXPECT_TRUE(m->instantiatedObstacle) << "each active marker made its obstacle";
+    for (auto* m : markers)
+        EXPECT_TRUE(m->instantiatedObstacle) << "each active marker made its obstacle";
 }
 
 TEST_F(RaceSceneTest, TheResetKeyPutsARampCarBackForFreeAndRestartsABumpLevel) {

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "ads/ads_manager.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
@@ -17,6 +15,8 @@
 #include "support/game_context.h"
 #include "support/test_car.h"
 
+#include <gtest/gtest.h>
+
 namespace siren {
 namespace {
 
@@ -24,7 +24,8 @@ namespace {
 // checkpoint volumes and a fail volume, the level controller, the fail screen with its offer,
 // lose panel and notice, and the persisting checkpoint manager.
 struct RespawnTest : ::testing::Test {
-    testkit::GameContext game{{.settings = {.ads = {.latency_seconds = 2.0f}}, .register_content = false}};
+    testkit::GameContext game{
+        {.settings = {.ads = {.latency_seconds = 2.0f}}, .register_content = false}};
     Engine& engine = game.engine;
     CarController* car = nullptr;
     Rigidbody* body = nullptr;
@@ -34,7 +35,8 @@ struct RespawnTest : ::testing::Test {
     ContinueOffer* offer = nullptr;
     CheckPointManager* manager = nullptr;
     CheckPoint* gates[3] = {};
-    std::shared_ptr<Sprite> passed_sprite = Sprite::create(Texture::create_solid(Color::white()), {0, 0, 1, 1});
+    std::shared_ptr<Sprite> passed_sprite =
+        Sprite::create(Texture::create_solid(Color::white()), {0, 0, 1, 1});
 
     GameObject& volume(const char* name, Vec3 at, float yaw) {
         GameObject& o = engine.create_object(name);
@@ -83,9 +85,9 @@ struct RespawnTest : ::testing::Test {
         });
         game.load("Boot");
         game.load("RampsScene");
-        car = engine.service<CarSceneManager>().spawn(engine.load_template(testkit::kTestCarTemplate),
-                                                      spawn->transform().position(), spawn->transform().rotation(),
-                                                      &spawn->transform());
+        car = engine.service<CarSceneManager>().spawn(
+            engine.load_template(testkit::kTestCarTemplate), spawn->transform().position(),
+            spawn->transform().rotation(), &spawn->transform());
         ASSERT_NE(car, nullptr);
         body = car->game_object().get<Rigidbody>();
         game.simulate(0.5f);
@@ -106,7 +108,8 @@ TEST_F(RespawnTest, BeforeAnyCheckpointTheCarGoesBackToTheSpawnPointStoppedAndFr
     body->set_angular_velocity({4.0f, 1.0f, -2.0f});
     game.simulate(0.1f);
     els->RespawnPlayer();
-    EXPECT_NEAR(glm::distance(car->transform().position(), spawn->transform().position()), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(car->transform().position(), spawn->transform().position()), 0.0f,
+                1e-4f);
     EXPECT_NEAR(car_yaw(), 30.0f, 1e-3f);
     EXPECT_EQ(glm::length(body->velocity()), 0.0f);
     // A tumbling car must not resume its spin once let go: the spin is stopped as well.
@@ -114,7 +117,8 @@ TEST_F(RespawnTest, BeforeAnyCheckpointTheCarGoesBackToTheSpawnPointStoppedAndFr
     EXPECT_TRUE(frozen());
     game.simulate(0.95f);
     EXPECT_TRUE(frozen());
-    EXPECT_NEAR(glm::distance(car->transform().position(), spawn->transform().position()), 0.0f, 1e-3f)
+    EXPECT_NEAR(glm::distance(car->transform().position(), spawn->transform().position()), 0.0f,
+                1e-3f)
         << "a frozen car does not fall or roll";
     game.simulate(0.1f);
     EXPECT_EQ(body->constraints(), RigidbodyConstraints::None);
@@ -124,9 +128,9 @@ TEST_F(RespawnTest, BeforeAnyCheckpointTheCarGoesBackToTheSpawnPointStoppedAndFr
 TEST_F(RespawnTest, TheLastCheckpointEnteredWinsAndShowsItsPassedMark) {
     EXPECT_EQ(manager->GetCheckPointTransform(), nullptr);
     EXPECT_EQ(gates[0]->tick->sprite(), nullptr);
-    enter({0.0f, 0.0f, 40.0f});  // A
-    enter({0.0f, 0.0f, 80.0f});  // B
-    enter({0.0f, 0.0f, 40.0f});  // A again
+    enter({0.0f, 0.0f, 40.0f}); // A
+    enter({0.0f, 0.0f, 80.0f}); // B
+    enter({0.0f, 0.0f, 40.0f}); // A again
     ASSERT_NE(manager->GetCheckPointTransform(), nullptr);
     EXPECT_EQ(manager->GetCheckPointTransform(), &gates[0]->transform());
     EXPECT_EQ(gates[0]->tick->sprite(), passed_sprite);
@@ -171,7 +175,8 @@ TEST_F(RespawnTest, ACheckpointStoredFacingBackIsTurnedAroundForGood) {
         els->RespawnPlayer();
         EXPECT_NEAR(delta_angle(car_yaw(), c.car_yaw), 0.0f, 0.05f) << c.car_yaw;
         const float gate_yaw = gate.transform().euler_angles().y;
-        EXPECT_NEAR(delta_angle(gate_yaw, c.turned ? 90.0f : c.car_yaw), 0.0f, 0.05f) << "the checkpoint keeps its turn";
+        EXPECT_NEAR(delta_angle(gate_yaw, c.turned ? 90.0f : c.car_yaw), 0.0f, 0.05f)
+            << "the checkpoint keeps its turn";
         // A second respawn there finds it facing on and leaves it be.
         els->RespawnPlayer();
         EXPECT_NEAR(delta_angle(car_yaw(), c.car_yaw), 0.0f, 0.05f);
@@ -235,7 +240,8 @@ TEST_F(RespawnTest, AnOfferLeftToRunOutShowsTheLosePanelAndTheNextFallOffersAgai
     fail->game_object().set_active(false);
     fail->showRewardedFirst = false;
     fail->game_object().set_active(true);
-    EXPECT_TRUE(fail->endLevel->active_self()) << "a scene's own choice: straight to the lose panel";
+    EXPECT_TRUE(fail->endLevel->active_self())
+        << "a scene's own choice: straight to the lose panel";
     EXPECT_TRUE(fail->showRewardedFirst) << "set by showing the lose panel";
     fail->game_object().set_active(false);
     fail->game_object().set_active(true);
@@ -248,13 +254,15 @@ TEST_F(RespawnTest, ACheckpointOfAnEarlierSceneCountsAsNone) {
     enter({0.0f, 0.0f, 80.0f});
     ASSERT_NE(manager->GetCheckPointTransform(), nullptr);
     game.load("RampsScene");
-    EXPECT_EQ(manager->GetCheckPointTransform(), nullptr) << "the manager persists, its checkpoint did not";
-    car = engine.service<CarSceneManager>().spawn(engine.load_template(testkit::kTestCarTemplate), {}, quat_identity(),
-                                                  &spawn->transform());
+    EXPECT_EQ(manager->GetCheckPointTransform(), nullptr)
+        << "the manager persists, its checkpoint did not";
+    car = engine.service<CarSceneManager>().spawn(engine.load_template(testkit::kTestCarTemplate),
+                                                  {}, quat_identity(), &spawn->transform());
     body = car->game_object().get<Rigidbody>();
     car->transform().set_position({0.0f, 10.0f, 50.0f});
     els->RespawnPlayer();
-    EXPECT_NEAR(glm::distance(car->transform().position(), spawn->transform().position()), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(car->transform().position(), spawn->transform().position()), 0.0f,
+                1e-4f);
 }
 
 } // namespace

@@ -18,15 +18,15 @@ CarDamage& build_damage_panel(const RaceScreen& race, GameObject& fail_screen) {
     cracked.add<ui::Image>().sprite = cracked_glass_picture();
     cracked.set_active(false);
 
-    GameObject& panel =
-        kit::panel(controls, {.name = "DamagePanel",
-                              .anchor = {0.0f, 0.0f},
-                              .size = {250, 100},
-                              .position = {20, 20},
-                              .color = kPanel,
-                              .corner = 16.0f})
-            .game_object();
-    GameObject& picture = kit::box(panel, {.name = "Car", .anchor = {0.0f, 0.5f}, .size = {140, 70}, .position = {10, 0}});
+    GameObject& panel = kit::panel(controls, {.name = "DamagePanel",
+                                              .anchor = {0.0f, 0.0f},
+                                              .size = {250, 100},
+                                              .position = {20, 20},
+                                              .color = kPanel,
+                                              .corner = 16.0f})
+                            .game_object();
+    GameObject& picture = kit::box(
+        panel, {.name = "Car", .anchor = {0.0f, 0.5f}, .size = {140, 70}, .position = {10, 0}});
     auto& image = picture.add<ui::Image>();
     image.preserve_aspect = true;
     ui::Text& health = kit::label(panel, {.name = "Health",
@@ -36,7 +36,8 @@ CarDamage& build_damage_panel(const RaceScreen& race, GameObject& fail_screen) {
                                           .size = {100, 60},
                                           .position = {-8, 0}});
     auto& damage = panel.add<CarDamage>();
-    for (int i = 0; i < 3; ++i) damage.carImages.push_back(car_damage_picture(i));
+    for (int i = 0; i < 3; ++i)
+        damage.carImages.push_back(car_damage_picture(i));
     damage.carDmgImage = &picture;
     damage.DamageTxt = &health;
     damage.FailScreen = &fail_screen;

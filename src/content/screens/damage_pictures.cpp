@@ -1,13 +1,13 @@
 #include "content/screens/damage_pictures.h"
 
+#include "platform/core/color.h"
+#include "platform/render/sprite.h"
+#include "platform/render/texture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include "platform/core/color.h"
-#include "platform/render/sprite.h"
-#include "platform/render/texture.h"
 
 namespace siren {
 
@@ -17,7 +17,8 @@ namespace {
 struct Canvas {
     int w, h;
     std::vector<std::uint8_t> px;
-    Canvas(int width, int height) : w(width), h(height), px(static_cast<std::size_t>(width * height * 4), 0) {}
+    Canvas(int width, int height)
+        : w(width), h(height), px(static_cast<std::size_t>(width * height * 4), 0) {}
 
     void blend(int x, int y, Color c, float coverage = 1.0f) {
         if (x < 0 || y < 0 || x >= w || y >= h) return;
@@ -35,12 +36,14 @@ struct Canvas {
     }
     void rect(float x0, float y0, float x1, float y1, Color c) {
         for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
-            for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) blend(x, y, c);
+            for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x)
+                blend(x, y, c);
     }
     void disc(float cx, float cy, float r, Color c) {
         for (int y = static_cast<int>(cy - r - 1); y <= static_cast<int>(cy + r + 1); ++y)
             for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
-                const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
+                const float d = std::hypot(static_cast<float>(x) + 0.5f - cx,
+                                           static_cast<float>(y) + 0.5f - cy);
                 blend(x, y, c, std::clamp(r - d + 0.5f, 0.0f, 1.0f));
             }
     }
@@ -55,7 +58,9 @@ struct Canvas {
     // A quadrilateral, filled by testing each pixel against its edges (convex, either winding).
     void quad(const Vec2 (&p)[4], Color c) {
         float minx = p[0].x, maxx = p[0].x, miny = p[0].y, maxy = p[0].y;
-        for (const Vec2& v : p) minx = std::min(minx, v.x), maxx = std::max(maxx, v.x), miny = std::min(miny, v.y), maxy = std::max(maxy, v.y);
+        for (const Vec2& v : p)
+            minx = std::min(minx, v.x), maxx = std::max(maxx, v.x), miny = std::min(miny, v.y),
+            maxy = std::max(maxy, v.y);
         for (int y = static_cast<int>(miny); y <= static_cast<int>(maxy); ++y)
             for (int x = static_cast<int>(minx); x <= static_cast<int>(maxx); ++x) {
                 const Vec2 q{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
@@ -71,7 +76,8 @@ struct Canvas {
     }
     ui::UiSprite sprite() const {
         auto texture = Texture::create_rgba(w, h, px);
-        return ui::UiSprite{texture, {0.0f, 0.0f}, {1.0f, 1.0f}, {static_cast<float>(w), static_cast<float>(h)}};
+        return ui::UiSprite{
+            texture, {0.0f, 0.0f}, {1.0f, 1.0f}, {static_cast<float>(w), static_cast<float>(h)}};
     }
 };
 
@@ -89,7 +95,9 @@ struct Lcg {
 namespace {
 Canvas draw_car(int state) {
     Canvas c(256, 128);
-    const Color paint = state == 0 ? Color{0.95f, 0.95f, 0.97f, 1} : state == 1 ? Color{0.86f, 0.84f, 0.8f, 1} : Color{0.42f, 0.38f, 0.35f, 1};
+    const Color paint = state == 0   ? Color{0.95f, 0.95f, 0.97f, 1}
+                        : state == 1 ? Color{0.86f, 0.84f, 0.8f, 1}
+                                     : Color{0.42f, 0.38f, 0.35f, 1};
     const Color dark{0.08f, 0.08f, 0.1f, 1};
     const Color glass = state == 2 ? Color{0.2f, 0.2f, 0.22f, 1} : Color{0.25f, 0.45f, 0.65f, 1};
     const float tilt = state == 2 ? 6.0f : 0.0f; // the wrecked car sags on a broken wheel
@@ -102,7 +110,8 @@ Canvas draw_car(int state) {
     c.quad(window, glass);
     c.rect(128, 34, 133, 58, paint);
     // The stripe and the light bar.
-    c.rect(18, 70, 240, 78, state == 2 ? Color{0.18f, 0.2f, 0.3f, 1} : Color{0.08f, 0.22f, 0.62f, 1});
+    c.rect(18, 70, 240, 78,
+           state == 2 ? Color{0.18f, 0.2f, 0.3f, 1} : Color{0.08f, 0.22f, 0.62f, 1});
     c.rect(114, 22, 134, 30, Color{1.0f, 0.1f, 0.12f, state == 2 ? 0.4f : 1.0f});
     c.rect(134, 22, 154, 30, Color{0.12f, 0.35f, 1.0f, state == 2 ? 0.4f : 1.0f});
     // Wheels (the wrecked car has lost its front one).
@@ -117,7 +126,8 @@ Canvas draw_car(int state) {
         for (int i = 0; i < dents; ++i) {
             const float x = 24.0f + r.next() * 200.0f, y = 60.0f + r.next() * 28.0f;
             c.disc(x, y, 5.0f + r.next() * 5.0f, Color{0.35f, 0.3f, 0.26f, 0.8f});
-            c.line(x, y, x + (r.next() - 0.5f) * 34.0f, y + (r.next() - 0.5f) * 18.0f, 3.5f, Color{0.2f, 0.17f, 0.15f, 0.95f});
+            c.line(x, y, x + (r.next() - 0.5f) * 34.0f, y + (r.next() - 0.5f) * 18.0f, 3.5f,
+                   Color{0.2f, 0.17f, 0.15f, 0.95f});
         }
         // The front bumper hangs off.
         c.line(236, 90, 250, 104, 5.0f, dark);
@@ -128,7 +138,8 @@ Canvas draw_car(int state) {
     if (state == 2) {
         // Smoke over the bonnet.
         for (int i = 0; i < 5; ++i)
-            c.disc(226.0f - 6.0f * static_cast<float>(i), 46.0f - 8.0f * static_cast<float>(i), 8.0f + 2.5f * static_cast<float>(i), Color{0.3f, 0.3f, 0.32f, 0.55f});
+            c.disc(226.0f - 6.0f * static_cast<float>(i), 46.0f - 8.0f * static_cast<float>(i),
+                   8.0f + 2.5f * static_cast<float>(i), Color{0.3f, 0.3f, 0.32f, 0.55f});
         c.disc(232, 60, 7, Color{1.0f, 0.55f, 0.1f, 0.9f});
     }
     return c;
@@ -147,7 +158,8 @@ Canvas draw_cracked_glass() {
     const int rays = 14;
     std::vector<Vec2> rings[3];
     for (int i = 0; i < rays; ++i) {
-        float angle = (static_cast<float>(i) + r.next() * 0.6f) * 2.0f * kPi / static_cast<float>(rays);
+        float angle =
+            (static_cast<float>(i) + r.next() * 0.6f) * 2.0f * kPi / static_cast<float>(rays);
         Vec2 p = impact;
         float width = 3.2f;
         for (int seg = 0; seg < 14; ++seg) {
@@ -159,7 +171,8 @@ Canvas draw_cracked_glass() {
             if (seg < 3) rings[seg].push_back(q);
             if (seg > 1 && r.next() < 0.3f) {
                 const float fork = angle + (r.next() < 0.5f ? -0.8f : 0.8f);
-                c.line(q.x, q.y, q.x + std::cos(fork) * 40.0f, q.y + std::sin(fork) * 40.0f, width * 0.6f, crack);
+                c.line(q.x, q.y, q.x + std::cos(fork) * 40.0f, q.y + std::sin(fork) * 40.0f,
+                       width * 0.6f, crack);
             }
             p = q;
             width = std::max(1.0f, width * 0.85f);
@@ -207,7 +220,11 @@ ui::UiSprite cracked_glass_picture() {
     return glass.sprite();
 }
 
-std::shared_ptr<Sprite> checkpoint_open_sprite() { return mark(false); }
-std::shared_ptr<Sprite> checkpoint_passed_sprite() { return mark(true); }
+std::shared_ptr<Sprite> checkpoint_open_sprite() {
+    return mark(false);
+}
+std::shared_ptr<Sprite> checkpoint_passed_sprite() {
+    return mark(true);
+}
 
 } // namespace siren

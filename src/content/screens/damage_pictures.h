@@ -2,9 +2,9 @@
 // The damage panel's pictures, drawn in code: the police car seen from the side, intact,
 // damaged and wrecked, and the cracked-glass overlay (transparent but for its cracks).
 
-#include <memory>
-
 #include "platform/ui/ui_sprite.h"
+
+#include <memory>
 
 namespace siren {
 

@@ -19,7 +19,8 @@ namespace {
 
 void build_offer(GameObject& fail, RewardedAds& rewarded) {
     GameObject& offer =
-        kit::panel(fail, {.name = "ContinueOffer", .size = {640, 430}, .color = kPanel, .corner = 26.0f})
+        kit::panel(fail,
+                   {.name = "ContinueOffer", .size = {640, 430}, .color = kPanel, .corner = 26.0f})
             .game_object();
     kit::label(offer, {.name = "Heading",
                        .text = "OFF THE TRACK!",
@@ -41,8 +42,18 @@ void build_offer(GameObject& fail, RewardedAds& rewarded) {
                                          .anchor = {0.5f, 0.0f},
                                          .size = {140, 90},
                                          .position = {0, 146}});
-    kit::panel(offer, {.name = "BarBack", .anchor = {0.5f, 0.0f}, .size = {440, 18}, .position = {0, 250}, .color = kPanelLight, .corner = 9.0f});
-    ui::Image& bar = kit::panel(offer, {.name = "Bar", .anchor = {0.5f, 0.0f}, .size = {436, 14}, .position = {0, 252}, .color = kGold, .corner = 0.0f});
+    kit::panel(offer, {.name = "BarBack",
+                       .anchor = {0.5f, 0.0f},
+                       .size = {440, 18},
+                       .position = {0, 250},
+                       .color = kPanelLight,
+                       .corner = 9.0f});
+    ui::Image& bar = kit::panel(offer, {.name = "Bar",
+                                        .anchor = {0.5f, 0.0f},
+                                        .size = {436, 14},
+                                        .position = {0, 252},
+                                        .color = kGold,
+                                        .corner = 0.0f});
     bar.type = ui::ImageType::Filled;
     bar.fill_method = ui::FillMethod::Horizontal;
     auto& timer = offer.add<ContinueOffer>();
@@ -62,7 +73,8 @@ void build_offer(GameObject& fail, RewardedAds& rewarded) {
 
 void build_lose_panel(GameObject& fail, RewardedAds& rewarded, EndLevelScript& els) {
     GameObject& lose =
-        kit::panel(fail, {.name = "LosePanel", .size = {680, 400}, .color = kPanel, .corner = 26.0f})
+        kit::panel(fail,
+                   {.name = "LosePanel", .size = {680, 400}, .color = kPanel, .corner = 26.0f})
             .game_object();
     kit::label(lose, {.name = "Heading",
                       .text = "LEVEL FAILED",
@@ -106,7 +118,8 @@ void build_lose_panel(GameObject& fail, RewardedAds& rewarded, EndLevelScript& e
 
 void build_no_internet(GameObject& fail, RewardedAds& rewarded) {
     GameObject& notice =
-        kit::panel(fail, {.name = "NoInternet", .size = {560, 250}, .color = kPanelLight, .corner = 22.0f})
+        kit::panel(
+            fail, {.name = "NoInternet", .size = {560, 250}, .color = kPanelLight, .corner = 22.0f})
             .game_object();
     kit::label(notice, {.name = "Heading",
                         .text = "NO INTERNET CONNECTION",
@@ -153,7 +166,10 @@ void fit(Transform& t, RewardedAds& rewarded, const std::shared_ptr<Sprite>& ope
 
 RewardedAds& build_fail_screen(const RaceScreen& race) {
     GameObject& fail = kit::stretch(*race.controls, "FailScreen");
-    kit::panel(fail, {.name = "Shade", .size = {4000, 4000}, .color = {0.0f, 0.0f, 0.0f, 0.45f}, .corner = 0.0f});
+    kit::panel(fail, {.name = "Shade",
+                      .size = {4000, 4000},
+                      .color = {0.0f, 0.0f, 0.0f, 0.45f},
+                      .corner = 0.0f});
     auto& rewarded = fail.add<RewardedAds>();
     rewarded.els = race.level;
     rewarded.ControlsCanvas = race.controls;
