@@ -84,6 +84,23 @@ TEST_F(RaceSceneTest, TheResetKeyPutsARampCarBackForFreeAndRestartsABumpLevel) {
     EXPECT_LT(glm::distance(c->transform().position(), spawn), 1e-3f);
     EXPECT_EQ(c->game_object().get<Rigidbody>()->constraints(), RigidbodyConstraints::FreezeAll);
     EXPECT_EQ(engine.service<AdService>().shown_units().size(), 0u) << "the reset costs no ad";
+    // The gamepad's button asks for the same, once the car is free again.
+    game.simulate(1.2f);
+    c->transform().set_position(spawn + Vec3{-2.0f, 3.0f, 15.0f});
+    game.simulate(0.2f);
+    Input& input = engine.service<Input>();
+    input.feed_gamepad_connected(true);
+    input.feed_gamepad_button(GamepadButton::Y, true);
+    engine.step(1.0f / 60.0f);
+    input.feed_gamepad_button(GamepadButton::Y, false);
+    EXPECT_LT(glm::distance(c->transform().position(), spawn), 1e-3f);
+    // Paused, the keys do nothing.
+    game.simulate(1.2f);
+    c->transform().set_position(spawn + Vec3{0.0f, 2.0f, 9.0f});
+    engine.set_time_scale(0.0f);
+    press_reset();
+    EXPECT_GT(glm::distance(c->transform().position(), spawn), 5.0f);
+    engine.set_time_scale(1.0f);
 
     game.store.set_int("GameplayType", 1);
     game.load("RampsScene");
