@@ -11,6 +11,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/render/mesh_builders.h"
+#include "race/crash_detector.h"
 #include "race/spawn_level.h"
 #include "vehicle/color_change.h"
 #include "vehicle/qob_chassis.h"
@@ -92,6 +93,7 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
     s.visual_spin = false;
     car.set_settings(s);
     GameSounds::add_engine_sound(root);
+    root.add<CrashDetector>();
 
     const Vec3 b = spec.body;
     // The collider that touches trigger volumes: one level below the root, tagged like it.

@@ -1,11 +1,14 @@
 #include "content/game_content.h"
 #include "content/game_sounds.h"
 #include "content/level_builder.h"
+#include "content/obstacles.h"
 #include "content/levels/world_table.h"
 #include "content/race_camera.h"
 #include "content/scene_kit.h"
 #include "content/screens/countdown.h"
+#include "content/screens/damage_panel.h"
 #include "content/screens/end_screen.h"
+#include "content/screens/fail_screen.h"
 #include "content/screens/pause_panel.h"
 #include "content/screens/race_screen.h"
 #include "content/start_banner.h"
@@ -15,6 +18,7 @@
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
 #include "race/end_level_script.h"
+#include "race/rewarded_ads.h"
 #include "race/spawn_level.h"
 #include "race/start_level.h"
 #include "race/start_semaphore.h"
@@ -73,8 +77,16 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     build_end_screen(race);
     build_pause_panel(race);
     build_view_button(race, camera);
+    RewardedAds& fail_screen = build_fail_screen(race);
+    build_damage_panel(race, fail_screen.game_object());
+    build_obstacles_db(e);
 
     build_level_families(e, catalog, *race.controls);
+    for (const char* family : {"MegaRampParent", "BumpslevelParent"})
+        if (GameObject* levels = e.find(family)) {
+            fit_fail_volumes_and_checkpoints(levels->transform(), fail_screen);
+            fit_obstacle_markers(levels->transform());
+        }
 
     GameObject& spawn_point = e.create_object("SpawnPoint");
     if (chosen) {
