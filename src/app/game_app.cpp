@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/frame_log.h"
 #include "app/game_hooks.h"
 #include "app/window/screenshot.h"
 #include "app/window/ui_overlay.h"
@@ -78,6 +79,7 @@ GameApp::GameApp(const CommandLine& cl)
     InputBindings bindings = InputBindings::defaults();
     bindings.parse(m_settings.bindings, log);
     input.set_bindings(bindings);
+    if (cl.quality) m_engine->set_quality_level(*cl.quality);
 }
 
 GameApp::~GameApp() {
@@ -143,6 +145,13 @@ int GameApp::run_window(const std::string* script) {
     if (auto* mixer = m_engine->system<AudioMixer>())
         if (auto device = create_sdl_audio_device(*mixer, m_engine->log())) mixer->set_device(std::move(device));
 
+    std::optional<FrameLog> frame_log;
+    if (!m_command_line.frame_log.empty()) frame_log.emplace();
+    auto save_frame_log = [&] {
+        std::string why;
+        if (frame_log && !frame_log->save(m_command_line.frame_log, &why))
+            std::fprintf(stderr, "siren-stunts: %s\n", why.c_str());
+    };
     auto frame = [&](float dt) {
         window->begin_frame(*render);
         const Vec2 px{static_cast<float>(window->drawable_width()), static_cast<float>(window->drawable_height())};
@@ -150,15 +159,23 @@ int GameApp::run_window(const std::string* script) {
         ui.set_screen_size(px);
         m_engine->step(dt);
         window->end_frame(*render);
+        if (frame_log) {
+            frame_log->note_scene(m_engine->scene_generation(), m_engine->active_scene_name());
+            frame_log->swap();
+        }
     };
     if (script) {
-        const ScriptHooks hooks = make_game_hooks(*m_engine, frame, [this](const std::string& file, std::string& why) {
+        ScriptHooks hooks = make_game_hooks(*m_engine, frame, [this](const std::string& file, std::string& why) {
             return screenshot(file, why);
         });
+        hooks.mark = [&frame_log](const std::string& name) {
+            if (frame_log) frame_log->mark(name);
+        };
         const ScriptResult r = run_script(*script, *m_engine, *m_prefs, hooks, std::cout);
         if (!r.ok) std::fprintf(stderr, "siren-stunts: %s\n", r.message.c_str());
         render->set_backend(nullptr);
         m_prefs->save();
+        save_frame_log();
         return r.ok ? 0 : 1;
     }
     using clock = std::chrono::steady_clock;
@@ -175,10 +192,15 @@ int GameApp::run_window(const std::string* script) {
         last = now;
         m_engine->step(dt);
         window->end_frame(*render);
+        if (frame_log) {
+            frame_log->note_scene(m_engine->scene_generation(), m_engine->active_scene_name());
+            frame_log->swap();
+        }
     }
     (void)frame;
     // The GL objects go while the window's context is still there.
     render->set_backend(nullptr);
+    save_frame_log();
     return m_prefs->save() ? 0 : 1;
 }
 
