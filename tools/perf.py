@@ -3,7 +3,8 @@
 
 Starts its own Xvfb at 1280x720, pins the game to two CPU cores with taskset, forces Mesa's
 llvmpipe software rasteriser, and for each quality level plays: the start-up, the garage menu
-left idle, then a ramp level driven by the autopilot. The game logs every buffer swap
+left idle, then a ramp level driven by the autopilot (from its first frame: the countdown, the
+drive and the finish line). The game logs every buffer swap
 (--frame-log); this script turns the log into figures:
 
   start    exec -> first menu frame, less the 3 s hold of the start-up scene
@@ -29,7 +30,7 @@ import tempfile
 import time
 
 HOLD_SECONDS = 3.0  # the start-up scene's hold before the menu loads
-DRIVE_LEVEL = 2     # ramp level 3: long enough for a 30 s drive
+DRIVE_LEVEL = 2     # ramp level 3: countdown, about 26 s of driving, the finish
 STALL_MS = 100.0
 
 PREPARE_SCRIPT = """wait 3.5
@@ -51,11 +52,9 @@ frames 2
 click MenuCanvas/LevelPanel/LevelsGrid/#{level}
 run 1.5
 expect-scene RampsScene
-run 3
 mark drive
 run {drive}
 mark drive-end
-expect-active ControlsCanvas/EndScreen false
 """
 
 
@@ -153,7 +152,8 @@ def run_once(args, display, cores, quality, work):
     with open(script, "w") as f:
         f.write(RUN_SCRIPT.format(menu=args.menu_seconds, drive=args.drive_seconds, level=DRIVE_LEVEL))
     log = os.path.join(work, f"frames-q{quality}-{time.time_ns()}.log")
-    cmd = ["taskset", "-c", ",".join(map(str, cores)), args.binary, "--autoplay", "--seed", "1",
+    # No ads: an interstitial card over the level would be measured instead of the level.
+    cmd = ["taskset", "-c", ",".join(map(str, cores)), args.binary, "--autoplay", "--seed", "1", "--ad-fill", "0",
            "--data-dir", data, "--quality", str(quality), "--frame-log", log, "--script", script]
     exec_time = time.time()
     proc = subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,

@@ -8,7 +8,11 @@
 
 namespace siren::gl_shaders {
 
-const char* const kMeshVertex = R"(#version 330 core
+// The mesh shaders are compiled once per variant: a prefix of #defines picks LIT (0/1),
+// SHADOW_TAPS (0: no shadows, 1 or 4 lookups), TEXTURED (0/1) and FOG (0 off, 1 linear,
+// 2 exponential, 3 exponential squared). A software rasteriser runs every branch of a shader
+// with masks, so what a draw does not need must not be in its program at all.
+const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -16,49 +20,73 @@ layout(location = 3) in vec4 a_color;
 uniform mat4 u_model;
 uniform mat3 u_normal_matrix;
 uniform mat4 u_view_projection;
+uniform vec4 u_base_color;
+uniform vec3 u_light_direction;
 out vec3 v_world;
 out vec3 v_normal;
+out vec4 v_albedo;  // linear colour, alpha
+out vec3 v_diffuse; // front n.l, back n.l, height of the normal 0..1 (ambient mix)
+#if TEXTURED
 out vec2 v_uv;
-out vec4 v_color;
+#endif
 void main() {
     vec4 world = u_model * vec4(a_position, 1.0);
     v_world = world.xyz;
-    v_normal = u_normal_matrix * a_normal;
+    vec3 n = u_normal_matrix * a_normal;
+    v_normal = n;
+    // Colours convert to linear light here: x^2.2 of a product is the product of the powers,
+    // so a texture can still multiply in per pixel.
+    vec4 c = u_base_color * a_color;
+    v_albedo = vec4(pow(max(c.rgb, vec3(0.0)), vec3(2.2)), c.a);
+#if LIT
+    vec3 nn = normalize(n);
+    float d = dot(nn, -u_light_direction);
+    v_diffuse = vec3(max(d, 0.0), max(-d, 0.0), nn.y * 0.5 + 0.5);
+#else
+    v_diffuse = vec3(0.0);
+#endif
+#if TEXTURED
     // Mesh coordinates count v from the bottom; textures are stored top row first.
     v_uv = vec2(a_uv.x, 1.0 - a_uv.y);
-    v_color = a_color;
+#endif
     gl_Position = u_view_projection * world;
 }
 )";
 
-const char* const kMeshFragment = R"(#version 330 core
+const char* const kMeshFragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
+in vec4 v_albedo;
+in vec3 v_diffuse;
+#if TEXTURED
 in vec2 v_uv;
-in vec4 v_color;
 uniform sampler2D u_texture;
+#endif
 uniform sampler2DShadow u_shadow_map;
-uniform vec4 u_base_color;
-uniform vec3 u_emission;
-uniform int u_lit;
+uniform vec3 u_emission;  // linear
 uniform float u_smoothness;
 uniform vec3 u_camera_position;
 uniform vec3 u_light_direction;
 uniform vec3 u_light_color;
 uniform vec3 u_ambient_sky;
 uniform vec3 u_ambient_ground;
-uniform int u_shadows;
 uniform mat4 u_shadow_matrix;
 uniform vec4 u_shadow_params; // strength, texel size in metres, sphere radius, 1 / resolution
 uniform vec3 u_shadow_center;
-uniform int u_fog_mode;
-uniform vec3 u_fog_params; // start, end, density
+uniform vec3 u_fog_params; // start, 1 / (end - start), density
 uniform vec3 u_fog_color;
 out vec4 o_color;
 
-vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
-vec3 to_srgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+// x^(1/2.2) from three square roots (a least-squares fit, within 2/255 over 0..1): a software
+// rasteriser pays for every pow, and this is the last step of every pixel.
+vec3 to_srgb(vec3 c) {
+    vec3 s1 = sqrt(clamp(c, vec3(0.0), vec3(1.0)));
+    vec3 s2 = sqrt(s1);
+    vec3 s3 = sqrt(s2);
+    return 0.776737647 * s1 + 0.329557150 * s2 - 0.105721471 * s3;
+}
 
+#if SHADOW_TAPS > 0
 float shadow_light(vec3 n) {
     // Pushing the lookup out along the normal by a texel and a half keeps flat surfaces from
     // shadowing themselves.
@@ -66,48 +94,60 @@ float shadow_light(vec3 n) {
     vec4 s = u_shadow_matrix * vec4(p, 1.0);
     vec3 c = s.xyz / s.w;
     if (c.z >= 1.0 || c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0) return 1.0;
+#if SHADOW_TAPS == 4
     float t = u_shadow_params.w;
     float lit = texture(u_shadow_map, vec3(c.xy + vec2(-0.5, -0.5) * t, c.z))
               + texture(u_shadow_map, vec3(c.xy + vec2( 0.5, -0.5) * t, c.z))
               + texture(u_shadow_map, vec3(c.xy + vec2(-0.5,  0.5) * t, c.z))
               + texture(u_shadow_map, vec3(c.xy + vec2( 0.5,  0.5) * t, c.z));
     lit *= 0.25;
+#else
+    float lit = texture(u_shadow_map, c); // one filtered lookup: a 2x2 comparison
+#endif
     float rim = smoothstep(0.8, 1.0, length(v_world - u_shadow_center) / u_shadow_params.z);
     return mix(1.0 - u_shadow_params.x * (1.0 - lit), 1.0, rim);
 }
+#endif
 
 void main() {
-    vec4 base = u_base_color * v_color * texture(u_texture, v_uv);
-    vec3 albedo = to_linear(base.rgb);
+    vec3 albedo = v_albedo.rgb;
+    float alpha = v_albedo.a;
+#if TEXTURED
+    vec4 t = texture(u_texture, v_uv);
+    albedo *= pow(max(t.rgb, vec3(0.0)), vec3(2.2));
+    alpha *= t.a;
+#endif
     vec3 color = albedo;
-    if (u_lit == 1) {
-        vec3 n = normalize(v_normal);
-        if (!gl_FrontFacing) n = -n;
-        vec3 l = -u_light_direction;
-        float ndl = max(dot(n, l), 0.0);
-        float sh = (u_shadows == 1 && ndl > 0.0) ? shadow_light(n) : 1.0;
-        vec3 ambient = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
-        vec3 v = normalize(u_camera_position - v_world);
-        vec3 h = normalize(l + v);
-        float shininess = mix(8.0, 160.0, u_smoothness);
-        float highlight = pow(max(dot(n, h), 0.0), shininess) * u_smoothness * ndl;
-        color = albedo * (ambient + u_light_color * (ndl * sh)) + u_light_color * (highlight * sh * 0.6);
-    }
-    color += to_linear(u_emission);
-    if (u_fog_mode != 0) {
-        float d = length(v_world - u_camera_position);
-        float f;
-        if (u_fog_mode == 1) {
-            f = clamp((d - u_fog_params.x) / max(u_fog_params.y - u_fog_params.x, 0.0001), 0.0, 1.0);
-        } else if (u_fog_mode == 2) {
-            f = 1.0 - exp(-u_fog_params.z * d);
-        } else {
-            float k = u_fog_params.z * d;
-            f = 1.0 - exp(-k * k);
-        }
-        color = mix(color, u_fog_color, f);
-    }
-    o_color = vec4(to_srgb(color), base.a);
+#if LIT
+    bool front = gl_FrontFacing;
+    float ndl = front ? v_diffuse.x : v_diffuse.y;
+    vec3 ambient = mix(u_ambient_ground, u_ambient_sky, front ? v_diffuse.z : 1.0 - v_diffuse.z);
+    vec3 n = normalize(v_normal);
+    if (!front) n = -n;
+#if SHADOW_TAPS > 0
+    float sh = ndl > 0.0 ? shadow_light(n) : 1.0;
+#else
+    float sh = 1.0;
+#endif
+    vec3 l = -u_light_direction;
+    vec3 v = normalize(u_camera_position - v_world);
+    vec3 h = normalize(l + v);
+    float shininess = mix(8.0, 160.0, u_smoothness);
+    float highlight = pow(max(dot(n, h), 0.0), shininess) * u_smoothness * ndl;
+    color = albedo * (ambient + u_light_color * (ndl * sh)) + u_light_color * (highlight * sh * 0.6);
+#endif
+    color += u_emission;
+#if FOG == 1
+    float f = clamp((length(v_world - u_camera_position) - u_fog_params.x) * u_fog_params.y, 0.0, 1.0);
+    color = mix(color, u_fog_color, f);
+#elif FOG == 2
+    float f = 1.0 - exp(-u_fog_params.z * length(v_world - u_camera_position));
+    color = mix(color, u_fog_color, f);
+#elif FOG == 3
+    float k = u_fog_params.z * length(v_world - u_camera_position);
+    color = mix(color, u_fog_color, 1.0 - exp(-k * k));
+#endif
+    o_color = vec4(to_srgb(color), alpha);
 }
 )";
 
@@ -127,7 +167,9 @@ out vec2 v_ndc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     v_ndc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    // On the far plane: drawn after the opaque scene, the depth test leaves only the pixels
+    // nothing covers.
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -144,7 +186,12 @@ uniform int u_sun;
 uniform float u_haze;         // 0..1: how much the fog colour veils the horizon
 uniform vec3 u_fog_color;
 out vec4 o_color;
-vec3 to_srgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+vec3 to_srgb(vec3 c) {
+    vec3 s1 = sqrt(clamp(c, vec3(0.0), vec3(1.0)));
+    vec3 s2 = sqrt(s1);
+    vec3 s3 = sqrt(s2);
+    return 0.776737647 * s1 + 0.329557150 * s2 - 0.105721471 * s3;
+}
 void main() {
     vec4 far_point = u_inverse_view_projection * vec4(v_ndc, 1.0, 1.0);
     vec3 dir = normalize(far_point.xyz / far_point.w - u_camera_position);
@@ -152,8 +199,9 @@ void main() {
     vec3 c = y >= 0.0 ? mix(u_sky_horizon, u_sky_top, pow(y, 0.55))
                       : mix(u_sky_horizon, u_sky_ground, pow(min(-y * 4.0, 1.0), 0.6));
     if (u_sun == 1) {
-        float s = max(dot(dir, u_sun_direction), 0.0);
-        c += u_sun_color * (pow(s, 1200.0) * 6.0 + pow(s, 48.0) * 0.25 + pow(s, 6.0) * 0.06);
+        // One logarithm for the three powers of the glow.
+        float ls = log2(max(dot(dir, u_sun_direction), 1e-6));
+        c += u_sun_color * (exp2(1200.0 * ls) * 6.0 + exp2(48.0 * ls) * 0.25 + exp2(6.0 * ls) * 0.06);
     }
     c = mix(c, u_fog_color, u_haze * (1.0 - smoothstep(0.0, 0.22, abs(y))));
     o_color = vec4(to_srgb(c), 1.0);
@@ -204,9 +252,16 @@ GLuint compile_shader(GLenum type, const char* source, std::string& error) {
 } // namespace
 
 unsigned link_program(const char* vertex, const char* fragment, std::string& error) {
-    const GLuint vs = compile_shader(GL_VERTEX_SHADER, vertex, error);
+    return link_program(vertex, fragment, std::string(), error);
+}
+
+unsigned link_program(const char* vertex, const char* fragment, const std::string& prefix,
+                      std::string& error) {
+    const std::string vs_text = prefix.empty() ? std::string(vertex) : prefix + vertex;
+    const std::string fs_text = prefix.empty() ? std::string(fragment) : prefix + fragment;
+    const GLuint vs = compile_shader(GL_VERTEX_SHADER, vs_text.c_str(), error);
     if (!vs) return 0;
-    const GLuint fs = compile_shader(GL_FRAGMENT_SHADER, fragment, error);
+    const GLuint fs = compile_shader(GL_FRAGMENT_SHADER, fs_text.c_str(), error);
     if (!fs) {
         glDeleteShader(vs);
         return 0;

@@ -1,11 +1,17 @@
 // The OpenGL 3.3 core backend.
 //
-// A frame is drawn into framebuffers of our own: the 3D views into a (multisampled, possibly
-// down-scaled) scene target, which is resolved and stretched into an output target of the
-// output size; the overlays go on top of that. The output target is what screenshots read and
-// what a window gets copied to. This keeps multisampling and render scale independent of the
-// window's own framebuffer, so the quality level can change without recreating the window, and
-// the same path works with no window at all.
+// A frame goes to the output: the window's framebuffer when the backend presents into a window,
+// or an output target of our own (offscreen contexts; screenshots read it). The 3D views are
+// drawn straight into the output when the quality level asks for neither multisampling nor a
+// render scale; otherwise into a scene target of our own (multisampled, possibly down-scaled),
+// which is resolved and stretched into the output. The overlays go on top in the same pass.
+// So the quality level can change without recreating the window, and the same path works
+// with no window at all.
+//
+// Software rasterisers (Mesa's llvmpipe) pay for every pixel and every shader instruction:
+// on them multisampling is off whatever the quality level asks, the sky is drawn after the
+// opaque scene behind it with the depth test (so covered pixels are never shaded), and each
+// mesh draw uses a program built for exactly what it needs (see gl_shaders.cpp).
 
 #include "platform/core/log.h"
 #include "platform/render/gl_shaders.h"
@@ -111,11 +117,21 @@ private:
     };
     struct MeshProgram {
         GLuint id = 0;
-        GLint model, normal_matrix, view_projection, base_color, emission, lit, smoothness,
-            camera_position, light_direction, light_color, ambient_sky, ambient_ground, shadows,
-            shadow_matrix, shadow_params, shadow_center, fog_mode, fog_params, fog_color, texture,
+        GLint model, normal_matrix, view_projection, base_color, emission, smoothness,
+            camera_position, light_direction, light_color, ambient_sky, ambient_ground,
+            shadow_matrix, shadow_params, shadow_center, fog_params, fog_color, texture,
             shadow_map;
+        std::uint64_t view_stamp = 0; ///< the view whose uniforms it holds
     };
+    /// Variant key: lit (1 bit), shadow taps 0/1/4 (2 bits), textured (1 bit), fog mode (2 bits).
+    static unsigned variant_key(bool lit, int shadow_taps, bool textured, FogMode fog) {
+        const unsigned taps = shadow_taps >= 4 ? 2u : shadow_taps > 0 ? 1u : 0u;
+        return (lit ? 1u : 0u) | taps << 1 | (textured ? 1u : 0u) << 3 |
+               static_cast<unsigned>(fog) << 4;
+    }
+    static constexpr unsigned kVariantCount = 64;
+    MeshProgram* mesh_program(unsigned key);
+    void set_view_uniforms(MeshProgram& p);
 
     void problem(Problem kind, const std::string& text);
     bool ensure_color_target(Target& t, int width, int height, int samples, bool depth);
@@ -124,7 +140,7 @@ private:
     GLuint texture_for(const Texture* texture);
     void evict_unused();
 
-    void draw_view(const ViewData& view, int scene_width, int scene_height);
+    void draw_view(const ViewData& view, GLuint target, int scene_width, int scene_height);
     void draw_shadow_map(const ViewData& view);
     void draw_sky(const ViewData& view);
     void draw_items(std::span<const DrawItem> items, bool transparent);
@@ -138,7 +154,12 @@ private:
     std::uint64_t m_frame = 0;
     int m_max_samples = 0;
 
-    MeshProgram m_mesh;
+    MeshProgram m_mesh[kVariantCount];
+    bool m_mesh_failed[kVariantCount] = {};
+    const ViewData* m_view = nullptr; // the view being drawn
+    MeshProgram* m_current_mesh_program = nullptr;
+    std::uint64_t m_view_stamp = 0;
+    bool m_software = false; // a software rasteriser: no multisampling
     GLuint m_shadow_program = 0;
     GLint m_shadow_model = -1, m_shadow_vp = -1;
     GLuint m_sky_program = 0;
@@ -153,10 +174,12 @@ private:
     GLsizeiptr m_overlay_vbo_bytes = 0, m_overlay_ibo_bytes = 0;
     GLuint m_white = 0;
     GLuint m_dummy_shadow = 0;
+    std::string m_mesh_error;
 
-    Target m_scene;   // 3D views: multisampled, at the render scale
+    Target m_scene;   // 3D views when they need a resolve: multisampled or at the render scale
     Target m_resolve; // single-sample copy of m_scene when it must also be scaled
-    Target m_output;  // the finished frame at the output size
+    Target m_output;  // the finished frame at the output size (offscreen contexts only)
+    GLuint m_output_fbo = 0; // where the finished frame is: 0 (the window) or m_output.fbo
     Target m_shadow;  // depth-only, m_shadow.depth is the shadow map texture
     bool m_has_frame = false;
     bool m_shadows_this_view = false;
@@ -186,7 +209,8 @@ GlBackend::~GlBackend() {
     glDeleteVertexArrays(1, &m_overlay_vao);
     glDeleteBuffers(1, &m_overlay_vbo);
     glDeleteBuffers(1, &m_overlay_ibo);
-    glDeleteProgram(m_mesh.id);
+    for (const MeshProgram& p : m_mesh)
+        if (p.id) glDeleteProgram(p.id);
     glDeleteProgram(m_shadow_program);
     glDeleteProgram(m_sky_program);
     glDeleteProgram(m_overlay_program);
@@ -204,41 +228,23 @@ bool GlBackend::init(std::string& error) {
     }
     glGetIntegerv(GL_MAX_SAMPLES, &m_max_samples);
 
-    m_mesh.id = gl_shaders::link_program(gl_shaders::kMeshVertex, gl_shaders::kMeshFragment, error);
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    const std::string renderer_name = renderer ? reinterpret_cast<const char*>(renderer) : "";
+    for (const char* soft : {"llvmpipe", "softpipe", "SWR", "Software Rasterizer"})
+        if (renderer_name.find(soft) != std::string::npos) m_software = true;
+
     m_shadow_program =
         gl_shaders::link_program(gl_shaders::kShadowVertex, gl_shaders::kShadowFragment, error);
     m_sky_program =
         gl_shaders::link_program(gl_shaders::kSkyVertex, gl_shaders::kSkyFragment, error);
     m_overlay_program =
         gl_shaders::link_program(gl_shaders::kOverlayVertex, gl_shaders::kOverlayFragment, error);
-    if (!m_mesh.id || !m_shadow_program || !m_sky_program || !m_overlay_program) return false;
-
-    const GLuint p = m_mesh.id;
-    auto loc = [p](const char* n) { return glGetUniformLocation(p, n); };
-    m_mesh.model = loc("u_model");
-    m_mesh.normal_matrix = loc("u_normal_matrix");
-    m_mesh.view_projection = loc("u_view_projection");
-    m_mesh.base_color = loc("u_base_color");
-    m_mesh.emission = loc("u_emission");
-    m_mesh.lit = loc("u_lit");
-    m_mesh.smoothness = loc("u_smoothness");
-    m_mesh.camera_position = loc("u_camera_position");
-    m_mesh.light_direction = loc("u_light_direction");
-    m_mesh.light_color = loc("u_light_color");
-    m_mesh.ambient_sky = loc("u_ambient_sky");
-    m_mesh.ambient_ground = loc("u_ambient_ground");
-    m_mesh.shadows = loc("u_shadows");
-    m_mesh.shadow_matrix = loc("u_shadow_matrix");
-    m_mesh.shadow_params = loc("u_shadow_params");
-    m_mesh.shadow_center = loc("u_shadow_center");
-    m_mesh.fog_mode = loc("u_fog_mode");
-    m_mesh.fog_params = loc("u_fog_params");
-    m_mesh.fog_color = loc("u_fog_color");
-    m_mesh.texture = loc("u_texture");
-    m_mesh.shadow_map = loc("u_shadow_map");
-    glUseProgram(p);
-    glUniform1i(m_mesh.texture, 0);
-    glUniform1i(m_mesh.shadow_map, 1);
+    if (!m_shadow_program || !m_sky_program || !m_overlay_program) return false;
+    // The plain lit variant proves the mesh shaders build; the others follow on first use.
+    if (!mesh_program(variant_key(true, 0, false, FogMode::Linear))) {
+        error = m_mesh_error;
+        return false;
+    }
 
     m_shadow_model = glGetUniformLocation(m_shadow_program, "u_model");
     m_shadow_vp = glGetUniformLocation(m_shadow_program, "u_light_view_projection");
@@ -498,6 +504,84 @@ void GlBackend::evict_unused() {
     }
 }
 
+GlBackend::MeshProgram* GlBackend::mesh_program(unsigned key) {
+    if (key >= kVariantCount) return nullptr;
+    MeshProgram& p = m_mesh[key];
+    if (p.id) return &p;
+    if (m_mesh_failed[key]) return nullptr;
+    const bool lit = key & 1u;
+    const unsigned taps = (key >> 1) & 3u;
+    const bool textured = (key >> 3) & 1u;
+    const unsigned fog = (key >> 4) & 3u;
+    const std::string prefix = "#version 330 core\n#define LIT " + std::to_string(lit ? 1 : 0) +
+                               "\n#define SHADOW_TAPS " +
+                               std::to_string(taps == 2 ? 4 : taps == 1 ? 1 : 0) +
+                               "\n#define TEXTURED " + std::to_string(textured ? 1 : 0) +
+                               "\n#define FOG " + std::to_string(fog) + "\n";
+    std::string error;
+    p.id = gl_shaders::link_program(gl_shaders::kMeshVertex, gl_shaders::kMeshFragment, prefix,
+                                    error);
+    if (!p.id) {
+        m_mesh_failed[key] = true;
+        m_mesh_error = error;
+        m_log.error("render: mesh shader variant " + std::to_string(key) + ": " + error);
+        return nullptr;
+    }
+    auto loc = [&p](const char* n) { return glGetUniformLocation(p.id, n); };
+    p.model = loc("u_model");
+    p.normal_matrix = loc("u_normal_matrix");
+    p.view_projection = loc("u_view_projection");
+    p.base_color = loc("u_base_color");
+    p.emission = loc("u_emission");
+    p.smoothness = loc("u_smoothness");
+    p.camera_position = loc("u_camera_position");
+    p.light_direction = loc("u_light_direction");
+    p.light_color = loc("u_light_color");
+    p.ambient_sky = loc("u_ambient_sky");
+    p.ambient_ground = loc("u_ambient_ground");
+    p.shadow_matrix = loc("u_shadow_matrix");
+    p.shadow_params = loc("u_shadow_params");
+    p.shadow_center = loc("u_shadow_center");
+    p.fog_params = loc("u_fog_params");
+    p.fog_color = loc("u_fog_color");
+    p.texture = loc("u_texture");
+    p.shadow_map = loc("u_shadow_map");
+    glUseProgram(p.id);
+    glUniform1i(p.texture, 0);
+    glUniform1i(p.shadow_map, 1);
+    p.view_stamp = 0;
+    return &p;
+}
+
+void GlBackend::set_view_uniforms(MeshProgram& p) {
+    if (p.view_stamp == m_view_stamp) return;
+    p.view_stamp = m_view_stamp;
+    const ViewData& view = *m_view;
+    const RenderSettings& rs = *view.settings;
+    glUniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view.view_projection));
+    glUniform3fv(p.camera_position, 1, glm::value_ptr(view.camera_position));
+    const Vec3 light_color =
+        view.light.enabled ? to_linear(view.light.color) * view.light.intensity : Vec3(0.0f);
+    glUniform3fv(p.light_direction, 1, glm::value_ptr(view.light.direction));
+    glUniform3fv(p.light_color, 1, glm::value_ptr(light_color));
+    const Vec3 sky = to_linear(rs.ambient_sky) * rs.ambient_intensity;
+    const Vec3 ground = to_linear(rs.ambient_ground) * rs.ambient_intensity;
+    glUniform3fv(p.ambient_sky, 1, glm::value_ptr(sky));
+    glUniform3fv(p.ambient_ground, 1, glm::value_ptr(ground));
+    // Shadow clip space to texture space: scale and shift -1..1 into 0..1.
+    const Mat4 bias{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.0f};
+    const Mat4 shadow_matrix = bias * view.light.shadow_view_projection;
+    glUniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow_matrix));
+    const float res = static_cast<float>(std::max(view.light.shadow_resolution, 1));
+    glUniform4f(p.shadow_params, view.light.shadow_strength,
+                2.0f * view.light.shadow_radius / res, std::max(view.light.shadow_radius, 1e-3f),
+                1.0f / res);
+    glUniform3fv(p.shadow_center, 1, glm::value_ptr(view.light.shadow_center));
+    glUniform3f(p.fog_params, rs.fog_start, 1.0f / std::max(rs.fog_end - rs.fog_start, 0.0001f),
+                rs.fog_density);
+    glUniform3fv(p.fog_color, 1, glm::value_ptr(to_linear(rs.fog_color)));
+}
+
 void GlBackend::render_frame(const FrameData& frame) {
     ++m_frame;
     const std::uint64_t frames = m_stats.frames + 1;
@@ -514,18 +598,36 @@ void GlBackend::render_frame(const FrameData& frame) {
         std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
     const int scene_h =
         std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
-    int samples = std::min(frame.quality.msaa_samples, m_max_samples);
+    int samples = m_software ? 0 : std::min(frame.quality.msaa_samples, m_max_samples);
     if (samples < 2) samples = 0;
     const bool scaled = scene_w != width || scene_h != height;
-    if (!ensure_color_target(m_output, width, height, 0, false) ||
-        !ensure_color_target(m_scene, scene_w, scene_h, samples, true) ||
-        (samples > 0 && scaled && !ensure_color_target(m_resolve, scene_w, scene_h, 0, false))) {
+    const bool direct = samples == 0 && !scaled;
+    if (m_settings.present_to_default_framebuffer) {
+        m_output.release();
+        m_output.width = width;
+        m_output.height = height;
+        m_output_fbo = 0;
+    } else {
+        if (!ensure_color_target(m_output, width, height, 0, direct)) {
+            m_has_frame = false;
+            return;
+        }
+        m_output_fbo = m_output.fbo;
+    }
+    if (direct) {
+        m_scene.release();
+        m_resolve.release();
+    } else if (!ensure_color_target(m_scene, scene_w, scene_h, samples, true) ||
+               (samples > 0 && scaled &&
+                !ensure_color_target(m_resolve, scene_w, scene_h, 0, false))) {
         m_has_frame = false;
         return;
     }
+    const GLuint scene_fbo = direct ? m_output_fbo : m_scene.fbo;
 
     glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_scene.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+    if (scene_fbo == 0) glDrawBuffer(GL_BACK);
     glViewport(0, 0, scene_w, scene_h);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
@@ -534,20 +636,14 @@ void GlBackend::render_frame(const FrameData& frame) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     for (const ViewData& view : frame.views)
-        draw_view(view, scene_w, scene_h);
-    resolve_scene();
+        draw_view(view, scene_fbo, scene_w, scene_h);
+    if (!direct) resolve_scene();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, m_output.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_output_fbo);
     glViewport(0, 0, width, height);
     for (const DrawList2D& list : frame.overlays)
         draw_overlay(list);
 
-    if (m_settings.present_to_default_framebuffer) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_output.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
     glUseProgram(0);
@@ -560,54 +656,30 @@ void GlBackend::render_frame(const FrameData& frame) {
     if (m_frame % 120 == 0) evict_unused();
 }
 
-void GlBackend::draw_view(const ViewData& view, int scene_w, int scene_h) {
-    const RenderSettings& rs = *view.settings;
+void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int scene_h) {
     const bool shadows =
         view.light.enabled && view.light.shadows && ensure_shadow_map(view.light.shadow_resolution);
-    if (shadows) draw_shadow_map(view);
+    if (shadows && !view.light.reuse_shadow_map) draw_shadow_map(view);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, m_scene.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, scene_w, scene_h);
     glDepthMask(GL_TRUE);
     switch (view.clear) {
     case CameraClear::Sky:
+    case CameraClear::DepthOnly:
         glClear(GL_DEPTH_BUFFER_BIT);
-        draw_sky(view);
         break;
     case CameraClear::SolidColor:
         glClearColor(view.background.r, view.background.g, view.background.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
-    case CameraClear::DepthOnly:
-        glClear(GL_DEPTH_BUFFER_BIT);
-        break;
     case CameraClear::Nothing:
         break;
     }
 
-    glUseProgram(m_mesh.id);
-    glUniformMatrix4fv(m_mesh.view_projection, 1, GL_FALSE, glm::value_ptr(view.view_projection));
-    glUniform3fv(m_mesh.camera_position, 1, glm::value_ptr(view.camera_position));
-    const Vec3 light_color =
-        view.light.enabled ? to_linear(view.light.color) * view.light.intensity : Vec3(0.0f);
-    glUniform3fv(m_mesh.light_direction, 1, glm::value_ptr(view.light.direction));
-    glUniform3fv(m_mesh.light_color, 1, glm::value_ptr(light_color));
-    const Vec3 sky = to_linear(rs.ambient_sky) * rs.ambient_intensity;
-    const Vec3 ground = to_linear(rs.ambient_ground) * rs.ambient_intensity;
-    glUniform3fv(m_mesh.ambient_sky, 1, glm::value_ptr(sky));
-    glUniform3fv(m_mesh.ambient_ground, 1, glm::value_ptr(ground));
-    // Shadow clip space to texture space: scale and shift -1..1 into 0..1.
-    const Mat4 bias{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.0f};
-    const Mat4 shadow_matrix = bias * view.light.shadow_view_projection;
-    glUniformMatrix4fv(m_mesh.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow_matrix));
-    const float res = static_cast<float>(std::max(view.light.shadow_resolution, 1));
-    glUniform4f(m_mesh.shadow_params, view.light.shadow_strength,
-                2.0f * view.light.shadow_radius / res, std::max(view.light.shadow_radius, 1e-3f),
-                1.0f / res);
-    glUniform3fv(m_mesh.shadow_center, 1, glm::value_ptr(view.light.shadow_center));
-    glUniform1i(m_mesh.fog_mode, static_cast<int>(rs.fog_mode));
-    glUniform3f(m_mesh.fog_params, rs.fog_start, rs.fog_end, rs.fog_density);
-    glUniform3fv(m_mesh.fog_color, 1, glm::value_ptr(to_linear(rs.fog_color)));
+    m_view = &view;
+    ++m_view_stamp;
+    m_current_mesh_program = nullptr;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows ? m_shadow.depth : m_dummy_shadow);
     glActiveTexture(GL_TEXTURE0);
@@ -620,12 +692,17 @@ void GlBackend::draw_view(const ViewData& view, int scene_w, int scene_h) {
     glCullFace(GL_BACK);
     draw_items(view.opaque, false);
 
+    // The sky goes behind what is drawn: only the pixels still at the far plane are shaded.
+    if (view.clear == CameraClear::Sky) draw_sky(view);
+
+    glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     draw_items(view.transparent, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glFrontFace(GL_CCW);
+    m_view = nullptr;
 }
 
 void GlBackend::draw_shadow_map(const ViewData& view) {
@@ -654,11 +731,13 @@ void GlBackend::draw_shadow_map(const ViewData& view) {
 
 void GlBackend::draw_sky(const ViewData& view) {
     const RenderSettings& rs = *view.settings;
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glUseProgram(m_sky_program);
+    m_current_mesh_program = nullptr;
     const Mat4 inverse_vp = glm::inverse(view.view_projection);
     glUniformMatrix4fv(m_sky_inverse_vp, 1, GL_FALSE, glm::value_ptr(inverse_vp));
     glUniform3fv(m_sky_camera, 1, glm::value_ptr(view.camera_position));
@@ -700,18 +779,32 @@ void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
         // on-screen winding, so front faces stay clockwise unless the model mirrors them.
         glFrontFace(item.mirrored ? GL_CCW : GL_CW);
 
-        glUniformMatrix4fv(m_mesh.model, 1, GL_FALSE, glm::value_ptr(item.model));
+        const GLuint texture = texture_for(item.texture);
+        const bool lit = m.shader() == ShaderKind::Lit;
+        const int taps = lit && m_shadows_this_view && item.receive_shadows
+                             ? std::max(m_view->light.shadow_taps, 1)
+                             : 0;
+        MeshProgram* p =
+            mesh_program(variant_key(lit, taps, texture != m_white, m_view->settings->fog_mode));
+        if (!p) {
+            ++m_stats.skipped;
+            continue;
+        }
+        if (p != m_current_mesh_program) {
+            glUseProgram(p->id);
+            m_current_mesh_program = p;
+        }
+        set_view_uniforms(*p);
+        glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(item.model));
         const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(item.model));
-        glUniformMatrix3fv(m_mesh.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+        glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
         const Color c = m.color();
-        glUniform4f(m_mesh.base_color, c.r * item.tint.r, c.g * item.tint.g, c.b * item.tint.b,
+        glUniform4f(p->base_color, c.r * item.tint.r, c.g * item.tint.g, c.b * item.tint.b,
                     c.a * item.tint.a);
-        const Color e = m.emission_color();
-        glUniform3f(m_mesh.emission, e.r, e.g, e.b);
-        glUniform1i(m_mesh.lit, m.shader() == ShaderKind::Lit ? 1 : 0);
-        glUniform1f(m_mesh.smoothness, m.smoothness());
-        glUniform1i(m_mesh.shadows, m_shadows_this_view && item.receive_shadows ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, texture_for(item.texture));
+        const Vec3 e = to_linear(m.emission_color());
+        glUniform3f(p->emission, e.x, e.y, e.z);
+        glUniform1f(p->smoothness, m.smoothness());
+        glBindTexture(GL_TEXTURE_2D, texture);
         glBindVertexArray(gpu->vao);
         glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
         ++m_stats.draw_calls;
@@ -729,7 +822,8 @@ void GlBackend::resolve_scene() {
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_resolve.fbo);
     }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_output.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_output_fbo);
+    if (m_output_fbo == 0) glDrawBuffer(GL_BACK);
     glBlitFramebuffer(0, 0, m_scene.width, m_scene.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                       scaled ? GL_LINEAR : GL_NEAREST);
 }
@@ -805,13 +899,14 @@ void GlBackend::draw_overlay(const DrawList2D& list) {
 
 bool GlBackend::read_pixels(PixelImage& out) {
     out = PixelImage{};
-    if (!m_has_frame || !m_output.fbo) return false;
+    if (!m_has_frame || m_output.width <= 0) return false;
     const int w = m_output.width, h = m_output.height;
     out.width = w;
     out.height = h;
     out.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_output.fbo);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // In a window the frame is in the back buffer until the swap.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_output_fbo);
+    glReadBuffer(m_output_fbo == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -71,6 +71,8 @@ QualityLevelSettings sanitized(QualityLevelSettings q) {
                      : q.msaa_samples >= 2 ? 2
                                            : 0;
     if (!std::isfinite(q.render_scale)) q.render_scale = 1.0f;
+    if (!std::isfinite(q.shadow_distance) || q.shadow_distance < 0.0f) q.shadow_distance = 0.0f;
+    q.shadow_taps = q.shadow_taps >= 4 ? 4 : 1;
     q.render_scale = std::clamp(q.render_scale, 0.25f, 1.0f);
     return q;
 }
@@ -295,12 +297,14 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
                                  ? std::clamp(light->shadow_strength, 0.0f, 1.0f)
                                  : 1.0f;
         const float reach = std::isfinite(m_settings.shadow_distance)
-                                ? std::min(m_settings.shadow_distance, camera.far_clip)
+                                ? std::min({m_settings.shadow_distance, quality.shadow_distance,
+                                            camera.far_clip})
                                 : 0.0f;
         const float near = std::max(camera.near_clip, 0.001f);
         if (light->shadows && quality.shadow_resolution > 0 && reach > near) {
             ld.shadows = true;
             ld.shadow_resolution = quality.shadow_resolution;
+            ld.shadow_taps = quality.shadow_taps;
             // The smallest sphere around the slice of the view from near to `reach`. A sphere
             // keeps its size as the camera turns, which keeps shadow edges from crawling.
             const float tan_half =
