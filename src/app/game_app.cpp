@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/frame_log.h"
+#include "app/frame_pacer.h"
 #include "app/game_hooks.h"
 #include "app/window/screenshot.h"
 #include "app/window/ui_overlay.h"
@@ -33,6 +34,8 @@ GameApp::GameApp(const CommandLine& cl)
     const std::uint64_t seed = cl.seed ? *cl.seed : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
                                                      static_cast<std::uint64_t>(std::random_device{}());
     es.seed = seed;
+    // Scenes are built in code: a load has nothing to wait for.
+    es.scene_load_seconds = 0.0f;
     m_engine = std::make_unique<Engine>(es);
     Log& log = m_engine->log();
     log.add_sink(Log::stderr_sink(LogLevel::Warning));
@@ -79,6 +82,8 @@ GameApp::GameApp(const CommandLine& cl)
     InputBindings bindings = InputBindings::defaults();
     bindings.parse(m_settings.bindings, log);
     input.set_bindings(bindings);
+    // The engine keeps its quality level across runs, as the player last chose it.
+    if (m_prefs->has_key("QualitySettings")) m_engine->set_quality_level(m_prefs->get_int("QualitySettings"));
     if (cl.quality) m_engine->set_quality_level(*cl.quality);
 }
 
@@ -158,16 +163,29 @@ int GameApp::run_window(const std::string* script) {
         input.set_screen_size(px);
         ui.set_screen_size(px);
         m_engine->step(dt);
-        window->end_frame(*render);
+        const bool swapped = window->end_frame(*render);
         if (frame_log) {
             frame_log->note_scene(m_engine->scene_generation(), m_engine->active_scene_name());
-            frame_log->swap();
+            if (swapped) frame_log->swap();
         }
+    };
+    using clock = std::chrono::steady_clock;
+    FramePacer pacer(FramePacerSettings{.display_rate = window->display_rate()});
+    auto last = clock::now();
+    auto play_frame = [&] {
+        const int limit = pacer.frame_rate_limit(m_engine->target_frame_rate(),
+                                                 render->settings().camera_only_frame_rate,
+                                                 render->last_change());
+        const auto now = pacer.wait(limit);
+        const float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        frame(dt);
     };
     if (script) {
         ScriptHooks hooks = make_game_hooks(*m_engine, frame, [this](const std::string& file, std::string& why) {
             return screenshot(file, why);
         });
+        hooks.real_time_step = play_frame;
         hooks.mark = [&frame_log](const std::string& name) {
             if (frame_log) frame_log->mark(name);
         };
@@ -178,26 +196,11 @@ int GameApp::run_window(const std::string* script) {
         save_frame_log();
         return r.ok ? 0 : 1;
     }
-    using clock = std::chrono::steady_clock;
-    auto last = clock::now();
     const std::optional<float> seconds = m_command_line.seconds;
     while (!window->quit_requested() && !quit_requested()) {
         if (seconds && m_engine->time().unscaled_time >= static_cast<double>(*seconds)) break;
-        window->begin_frame(*render);
-        const Vec2 px{static_cast<float>(window->drawable_width()), static_cast<float>(window->drawable_height())};
-        input.set_screen_size(px);
-        ui.set_screen_size(px);
-        const auto now = clock::now();
-        const float dt = std::chrono::duration<float>(now - last).count();
-        last = now;
-        m_engine->step(dt);
-        window->end_frame(*render);
-        if (frame_log) {
-            frame_log->note_scene(m_engine->scene_generation(), m_engine->active_scene_name());
-            frame_log->swap();
-        }
+        play_frame();
     }
-    (void)frame;
     // The GL objects go while the window's context is still there.
     render->set_backend(nullptr);
     save_frame_log();

@@ -95,6 +95,10 @@ struct Runner {
                     return false;
                 }
                 ++frames_run;
+                if (hooks.real_time_step) {
+                    hooks.real_time_step();
+                    continue;
+                }
                 const auto now = clock::now();
                 const float dt = std::chrono::duration<float>(now - last).count();
                 last = now;

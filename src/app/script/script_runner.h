@@ -49,6 +49,9 @@ struct ScriptHooks {
     /// The text the object's text widget shows, or nullopt when it has none.
     std::function<std::optional<std::string>(GameObject& object)> text_of;
     std::function<bool(const std::string& file, std::string& why)> screenshot;
+    /// One frame as the game plays it: paced like the main loop, its delta the real time since
+    /// the last. `run` uses it; empty: `run` steps with the measured delta through `step`.
+    std::function<void()> real_time_step;
     /// Records a named mark (performance runs); empty: marks are ignored.
     std::function<void(const std::string& name)> mark;
 };

@@ -33,6 +33,10 @@ struct RenderSettings {
     bool sun_disc = true;                         ///< a bright disc toward the main light
 
     float shadow_distance = 50.0f; ///< metres from the camera that shadows reach
+
+    /// Frames per second the scene needs at most while only its cameras move (a menu with an
+    /// orbiting camera); 0: no limit beyond the display's rate. The main loop reads it.
+    int camera_only_frame_rate = 0;
 };
 
 /// What one quality level renders with.

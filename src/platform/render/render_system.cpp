@@ -85,6 +85,19 @@ float luminance(Color c) {
     return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
 }
 
+/// FNV-1a over raw bytes: the frame's change test (a hash, not a copy, so it allocates nothing).
+struct Hasher {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+    }
+    template <class T> void value(const T& v) { bytes(&v, sizeof v); }
+};
+
 /// Metres behind the shadowed sphere (toward the light) that still cast into it: tall
 /// objects and ramps outside the camera's reach.
 constexpr float kShadowCasterReach = 100.0f;
@@ -148,11 +161,79 @@ void RenderSystem::set_system_settings(const RenderSystemSettings& settings) {
 }
 
 void RenderSystem::set_output_size(int width, int height) {
-    m_width = std::clamp(width, 1, 16384);
-    m_height = std::clamp(height, 1, 16384);
+    width = std::clamp(width, 1, 16384);
+    height = std::clamp(height, 1, 16384);
+    if (width != m_width || height != m_height) m_force_draw = true;
+    m_width = width;
+    m_height = height;
+}
+
+std::uint64_t RenderSystem::hash_scene() const {
+    Hasher h;
+    for (const Prepared& p : m_prepared) {
+        h.value(p.item.mesh);
+        h.value(p.item.mesh->revision());
+        h.value(p.item.material);
+        h.value(p.item.material->color());
+        h.value(p.item.material->emission_color());
+        h.value(p.item.texture);
+        if (p.item.texture) h.value(p.item.texture->revision());
+        h.value(p.item.model);
+        h.value(p.item.tint);
+    }
+    for (std::size_t i = 0; i < m_view_count; ++i) {
+        const LightData& l = m_views[i].light;
+        h.value(l.enabled);
+        h.value(l.direction);
+        h.value(l.color);
+        h.value(l.intensity);
+        h.value(l.shadows);
+        h.value(l.shadow_resolution);
+        h.value(m_views[i].clear);
+        h.value(m_views[i].background);
+    }
+    h.value(m_settings.ambient_sky);
+    h.value(m_settings.ambient_ground);
+    h.value(m_settings.ambient_intensity);
+    h.value(m_settings.fog_mode);
+    h.value(m_settings.fog_color);
+    h.value(m_settings.fog_start);
+    h.value(m_settings.fog_end);
+    h.value(m_settings.fog_density);
+    h.value(m_settings.sky_top);
+    h.value(m_settings.sky_horizon);
+    h.value(m_settings.sky_ground);
+    h.value(m_settings.sun_disc);
+    h.value(m_engine.quality_level());
+    for (std::size_t i = 0; i < m_overlay_count; ++i) {
+        const DrawList2D& o = m_overlays[i];
+        h.value(o.display_size);
+        h.bytes(o.vertices.data(), o.vertices.size() * sizeof(Vertex2D));
+        h.bytes(o.indices16.data(), o.indices16.size() * sizeof(std::uint16_t));
+        h.bytes(o.indices32.data(), o.indices32.size() * sizeof(std::uint32_t));
+        for (const DrawCommand2D& c : o.commands) {
+            h.value(c.clip_rect);
+            h.value(c.texture);
+            if (c.texture) h.value(c.texture->revision());
+            h.value(c.index_offset);
+            h.value(c.index_count);
+            h.value(c.vertex_offset);
+        }
+    }
+    return h.h;
+}
+
+std::uint64_t RenderSystem::hash_cameras() const {
+    Hasher h;
+    for (std::size_t i = 0; i < m_view_count; ++i) {
+        h.value(m_views[i].view_projection);
+        h.value(m_views[i].camera_position);
+    }
+    return h.h;
 }
 
 std::unique_ptr<RenderBackend> RenderSystem::set_backend(std::unique_ptr<RenderBackend> backend) {
+    m_force_draw = true;
     std::unique_ptr<RenderBackend> old = std::move(m_backend);
     m_backend = backend ? std::move(backend) : create_null_backend();
     return old;
@@ -379,13 +460,29 @@ void RenderSystem::render() {
     for (std::size_t i = 0; i < m_overlay_sources.size(); ++i)
         m_overlay_sources[i].second(*this);
 
-    FrameData frame;
-    frame.width = m_width;
-    frame.height = m_height;
-    frame.quality = quality;
-    frame.views = {m_views.data(), m_view_count};
-    frame.overlays = {m_overlays.data(), m_overlay_count};
-    m_backend->render_frame(frame);
+    const std::uint64_t scene_hash = hash_scene();
+    const std::uint64_t camera_hash = hash_cameras();
+    if (m_force_draw || scene_hash != m_scene_hash)
+        m_last_change = FrameChange::Scene;
+    else if (camera_hash != m_camera_hash)
+        m_last_change = FrameChange::CamerasOnly;
+    else
+        m_last_change = FrameChange::Nothing;
+    m_force_draw = false;
+    m_scene_hash = scene_hash;
+    m_camera_hash = camera_hash;
+
+    if (m_last_change != FrameChange::Nothing) {
+        FrameData frame;
+        frame.width = m_width;
+        frame.height = m_height;
+        frame.quality = quality;
+        frame.views = {m_views.data(), m_view_count};
+        frame.overlays = {m_overlays.data(), m_overlay_count};
+        m_backend->render_frame(frame);
+    } else {
+        ++m_skipped_frames;
+    }
 
     m_stats = RenderStats{};
     m_stats.quality_level = level;

@@ -23,6 +23,13 @@
 
 namespace siren {
 
+/// What changed on screen since the previous frame.
+enum class FrameChange {
+    Nothing,     ///< every view, object and overlay as before: the frame was not drawn again
+    CamerasOnly, ///< only cameras moved
+    Scene,       ///< objects, lights, look or overlays changed
+};
+
 /// Counts of the last rendered frame.
 struct RenderStats {
     int renderers = 0;      ///< active and enabled renderers with something to draw
@@ -84,6 +91,14 @@ public:
     void remove_overlay_source(int id);
 
     const RenderStats& stats() const { return m_stats; }
+    /// What changed in the last frame. With FrameChange::Nothing the backend was not called:
+    /// the picture on screen is still right, and a window need not present again.
+    FrameChange last_change() const { return m_last_change; }
+    /// Frames left out because nothing changed, since the system was made.
+    std::uint64_t skipped_frames() const { return m_skipped_frames; }
+    /// Draws the next frame even if nothing changed (after a resize, a new backend, a
+    /// screenshot request).
+    void invalidate() { m_force_draw = true; }
     /// The views handed to the backend in the last frame. The spans are valid until the next
     /// render; the meshes and materials they point at only while their owners live.
     std::span<const ViewData> last_views() const { return {m_views.data(), m_view_count}; }
@@ -153,6 +168,13 @@ private:
     int m_next_source_id = 1;
     bool m_warned_camera = false;
     RenderStats m_stats;
+    FrameChange m_last_change = FrameChange::Scene;
+    std::uint64_t m_skipped_frames = 0;
+    std::uint64_t m_scene_hash = 0;
+    std::uint64_t m_camera_hash = 0;
+    bool m_force_draw = true;
+    std::uint64_t hash_scene() const;
+    std::uint64_t hash_cameras() const;
 };
 
 } // namespace siren
