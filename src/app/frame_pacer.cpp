@@ -9,13 +9,11 @@ FramePacer::FramePacer(FramePacerSettings settings) : m_settings(settings) {
     m_settings.display_rate = std::max(m_settings.display_rate, 1);
 }
 
-int FramePacer::frame_rate_limit(int target_frame_rate, int camera_only_rate,
-                                 FrameChange last_change) const {
+int FramePacer::frame_rate_limit(int target_frame_rate, int scene_limit) const {
     int rate = m_settings.display_rate;
-    // A game asking for more frames than the display shows gets the display's rate.
+    // A game asking for more frames than the display shows (1000) gets the display's rate.
     if (target_frame_rate > 0) rate = std::min(rate, target_frame_rate);
-    if (camera_only_rate > 0 && last_change != FrameChange::Scene)
-        rate = std::min(rate, camera_only_rate);
+    if (scene_limit > 0) rate = std::min(rate, scene_limit);
     return std::max(rate, 1);
 }
 

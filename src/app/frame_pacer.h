@@ -1,12 +1,11 @@
 #pragma once
 // How fast the window's main loop runs: never faster than the display shows, never faster
-// than the engine's target frame rate when that is lower, and no faster than the scene's
-// camera-only rate while the last frame changed nothing but cameras (an orbiting menu camera).
-// Between frames the loop sleeps instead of spinning.
+// than the engine's target frame rate when that is lower, and never faster than the scene's
+// own limit (the garage menu: 30). Between frames the loop sleeps instead of spinning; frames
+// where nothing changed are not drawn at all (see RenderSystem::last_change).
 
 #include <chrono>
 
-#include "platform/render/render_system.h"
 
 namespace siren {
 
@@ -21,8 +20,8 @@ public:
     explicit FramePacer(FramePacerSettings settings = {});
 
     /// Frames per second allowed for the next frame, given the engine's target frame rate
-    /// (0 or less: none), the scene's camera-only rate (0: none) and what the last frame changed.
-    int frame_rate_limit(int target_frame_rate, int camera_only_rate, FrameChange last_change) const;
+    /// (0 or less: none) and the scene's limit (0 or less: none). At least 1.
+    int frame_rate_limit(int target_frame_rate, int scene_limit) const;
     /// Sleeps until the next frame at `frames_per_second` is due and returns the time it wakes.
     /// A loop that fell behind by more than a frame starts counting again from now, so it does
     /// not rush to catch up.

@@ -1,6 +1,7 @@
 #include "app/game_app.h"
 
 #include <chrono>
+#include <malloc.h>
 #include <random>
 #include <cstdio>
 #include <iostream>
@@ -73,8 +74,12 @@ GameApp::GameApp(const CommandLine& cl)
     auto& ui = m_engine->add_system<ui::UiSystem>(*m_engine);
     ui.set_screen_size({static_cast<float>(cl.width), static_cast<float>(cl.height)});
     // Headless runs draw nothing: the renderer keeps its null backend until a window gives it one.
-    m_engine->add_system<RenderSystem>(*m_engine);
+    auto& render = m_engine->add_system<RenderSystem>(*m_engine);
     draw_ui_overlay(*m_engine);
+    // Headless, nothing would show what is painted: the UI lays out and takes pointers, but
+    // no draw lists are built until a picture is taken.
+    ui.set_painting(!cl.headless);
+    render.set_drawing(!cl.headless);
     m_engine->add_system<AudioMixer>(*m_engine);
     ContentOptions options;
     options.autopilot = cl.autoplay;
@@ -102,6 +107,7 @@ bool GameApp::quit_requested() {
 }
 
 bool GameApp::screenshot(const std::string& file, std::string& why) {
+    if (auto* ui = m_engine->system<ui::UiSystem>(); ui && !ui->painting()) ui->repaint();
     const ScreenshotResult r = render_scene_screenshot(*m_engine, file, m_command_line.width, m_command_line.height);
     if (!r.ok) why = r.error;
     return r.ok;
@@ -144,8 +150,10 @@ int GameApp::run_window(const std::string* script) {
         return 1;
     }
     render->set_backend(std::move(gl.backend));
+    render->set_drawing(true);
     Input& input = *m_engine->system<Input>();
     auto& ui = *m_engine->system<ui::UiSystem>();
+    ui.set_painting(true);
     window->set_event_hook([&input](const void* e) { feed_sdl_event(input, e); });
     if (auto* mixer = m_engine->system<AudioMixer>())
         if (auto device = create_sdl_audio_device(*mixer, m_engine->log())) mixer->set_device(std::move(device));
@@ -162,8 +170,12 @@ int GameApp::run_window(const std::string* script) {
         const Vec2 px{static_cast<float>(window->drawable_width()), static_cast<float>(window->drawable_height())};
         input.set_screen_size(px);
         ui.set_screen_size(px);
+        const int generation = m_engine->scene_generation();
         m_engine->step(dt);
         const bool swapped = window->end_frame(*render);
+        // A scene change frees the old scene and the new one's build scratch: give the pages
+        // back rather than keep them resident.
+        if (m_engine->scene_generation() != generation) malloc_trim(0);
         if (frame_log) {
             frame_log->note_scene(m_engine->scene_generation(), m_engine->active_scene_name());
             if (swapped) frame_log->swap();
@@ -174,8 +186,7 @@ int GameApp::run_window(const std::string* script) {
     auto last = clock::now();
     auto play_frame = [&] {
         const int limit = pacer.frame_rate_limit(m_engine->target_frame_rate(),
-                                                 render->settings().camera_only_frame_rate,
-                                                 render->last_change());
+                                                 render->settings().frame_rate_limit);
         const auto now = pacer.wait(limit);
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;

@@ -34,7 +34,7 @@ void build_garage_backdrop(Engine& e) {
     look.ambient_intensity = 0.6f;
     look.sun_disc = false;
     look.shadow_distance = 30.0f;
-    look.camera_only_frame_rate = 30; // the orbiting garage camera needs no more
+    look.frame_rate_limit = 30; // the slowly orbiting garage camera needs no more
     kit::look(e, look);
     kit::sun(e, 62.0f, -30.0f, 1.0f);
 

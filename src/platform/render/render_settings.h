@@ -34,9 +34,9 @@ struct RenderSettings {
 
     float shadow_distance = 50.0f; ///< metres from the camera that shadows reach
 
-    /// Frames per second the scene needs at most while only its cameras move (a menu with an
-    /// orbiting camera); 0: no limit beyond the display's rate. The main loop reads it.
-    int camera_only_frame_rate = 0;
+    /// Frames per second the scene needs at most (a menu whose camera orbits slowly: 30);
+    /// 0: no limit beyond the display's rate. The window's main loop reads it.
+    int frame_rate_limit = 0;
 };
 
 /// What one quality level renders with.

@@ -240,6 +240,7 @@ std::unique_ptr<RenderBackend> RenderSystem::set_backend(std::unique_ptr<RenderB
 }
 
 void RenderSystem::submit_overlay(const DrawList2D& list) {
+    if (!m_drawing && !m_rendering) return; // no frame will take it
     if (m_overlay_count == m_overlays.size()) m_overlays.emplace_back();
     DrawList2D& dst = m_overlays[m_overlay_count++];
     dst.display_size = list.display_size;
@@ -457,8 +458,10 @@ void RenderSystem::render() {
         build_view(*m_sorted_cameras[i], m_view_lists[i], m_views[i], light, quality);
 
     // Sources may submit (and so grow the overlay list): call them before taking the span.
+    m_rendering = true;
     for (std::size_t i = 0; i < m_overlay_sources.size(); ++i)
         m_overlay_sources[i].second(*this);
+    m_rendering = false;
 
     const std::uint64_t scene_hash = hash_scene();
     const std::uint64_t camera_hash = hash_cameras();

@@ -54,7 +54,14 @@ public:
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;
 
-    void on_render() override { render(); }
+    void on_render() override {
+        if (m_drawing) render();
+    }
+    /// With drawing off (headless runs: nothing would show) the render phase does nothing and
+    /// overlays submitted outside render() are dropped; render() called directly (a
+    /// screenshot) still draws. On by default.
+    void set_drawing(bool on) { m_drawing = on; }
+    bool drawing() const { return m_drawing; }
     /// Puts the render settings back to their defaults for the next scene.
     void on_scene_unloading() override { reset_settings(); }
 
@@ -173,6 +180,8 @@ private:
     std::uint64_t m_scene_hash = 0;
     std::uint64_t m_camera_hash = 0;
     bool m_force_draw = true;
+    bool m_drawing = true;
+    bool m_rendering = false;
     std::uint64_t hash_scene() const;
     std::uint64_t hash_cameras() const;
 };
