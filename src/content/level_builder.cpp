@@ -1,10 +1,15 @@
 #include "content/level_builder.h"
 
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/static_batch.h"
+
 #include "content/scene_kit.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/collision_mesh.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/render/mesh_builders.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/static_batch.h"
 #include "race/check_point_script.h"
 #include "race/level_finish.h"
 #include "race/race_markers.h"
@@ -54,6 +59,7 @@ void piece(Engine& e, Transform& parent, const TrackPiece& p, int index) {
     if (p.type == PieceType::Ramp) {
         auto mesh = make_wedge(p.size);
         GameObject& shape = kit::mesh_object(e, &o.transform(), "Shape", mesh, kit::material(colour, 0.25f), centre);
+        shape.get<MeshRenderer>()->set_static_batching(true);
         shape.add<MeshCollider>().set_shared_mesh(collision_from(*mesh));
         // Chevrons on the slope show which way to drive.
         const float angle = std::atan2(p.size.y, p.size.z) * kRadToDeg;
@@ -61,12 +67,14 @@ void piece(Engine& e, Transform& parent, const TrackPiece& p, int index) {
             const float t = 0.25f + 0.25f * static_cast<float>(i);
             kit::mesh_object(e, &o.transform(), "Chevron", make_box({p.size.x * 0.5f, 0.02f, 0.3f}),
                              kit::material({1.0f, 0.95f, 0.85f, 1.0f}),
-                             {0.0f, p.size.y * t + 0.02f, -p.size.z * 0.5f + p.size.z * t}, {-angle, 0.0f, 0.0f});
+                             {0.0f, p.size.y * t + 0.02f, -p.size.z * 0.5f + p.size.z * t}, {-angle, 0.0f, 0.0f})
+                .get<MeshRenderer>()->set_static_batching(true);
         }
         return;
     }
     GameObject& shape = kit::mesh_object(e, &o.transform(), "Shape", make_box(p.size),
                                          kit::material(colour, p.type == PieceType::Road ? 0.15f : 0.3f), centre);
+    shape.get<MeshRenderer>()->set_static_batching(true);
     shape.add<BoxCollider>().set_size(p.size);
     if (p.type == PieceType::Road && p.size.z > 8.0f) {
         // Dashed centre line.
@@ -74,7 +82,8 @@ void piece(Engine& e, Transform& parent, const TrackPiece& p, int index) {
         for (int i = 0; i < dashes; ++i)
             kit::mesh_object(e, &o.transform(), "Dash", make_box({0.2f, 0.02f, 2.5f}),
                              kit::material({0.95f, 0.92f, 0.75f, 1.0f}),
-                             {0.0f, p.size.y + 0.01f, -p.size.z * 0.5f + 3.0f + 6.0f * static_cast<float>(i)});
+                             {0.0f, p.size.y + 0.01f, -p.size.z * 0.5f + 3.0f + 6.0f * static_cast<float>(i)})
+                .get<MeshRenderer>()->set_static_batching(true);
     }
 }
 
@@ -86,6 +95,7 @@ GameObject& build_level(Engine& e, const LevelData& level, Transform& parent, Ga
     Transform& rt = root.transform();
 
     GameObject& track = e.create_object("Track", &rt);
+    track.add<StaticBatch>(); // the pieces are static: a few draws per look
     for (std::size_t i = 0; i < level.pieces.size(); ++i) piece(e, track.transform(), level.pieces[i], static_cast<int>(i));
 
     GameObject& checkpoints = e.create_object("Checkpoints", &rt);
