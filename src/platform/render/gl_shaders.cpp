@@ -22,7 +22,15 @@ uniform mat3 u_normal_matrix;
 uniform mat4 u_view_projection;
 uniform vec4 u_base_color;
 uniform vec3 u_light_direction;
-out vec3 v_world;
+uniform vec3 u_camera_position;
+#if SHADOW_TAPS > 0
+uniform mat4 u_shadow_matrix;
+uniform vec4 u_shadow_params; // strength, texel size in metres, sphere radius, 1 / resolution
+uniform vec3 u_shadow_center;
+out vec3 v_shadow; // shadow map coordinates (0..1) and depth
+out vec3 v_rim;    // from the shadow sphere's centre, in radii
+#endif
+out vec3 v_view;    // from the surface to the camera
 out vec3 v_normal;
 out vec4 v_albedo;  // linear colour, alpha
 out vec3 v_diffuse; // front n.l, back n.l, height of the normal 0..1 (ambient mix)
@@ -31,7 +39,7 @@ out vec2 v_uv;
 #endif
 void main() {
     vec4 world = u_model * vec4(a_position, 1.0);
-    v_world = world.xyz;
+    v_view = u_camera_position - world.xyz;
     vec3 n = u_normal_matrix * a_normal;
     v_normal = n;
     // Colours convert to linear light here: x^2.2 of a product is the product of the powers,
@@ -43,7 +51,17 @@ void main() {
     float d = dot(nn, -u_light_direction);
     v_diffuse = vec3(max(d, 0.0), max(-d, 0.0), nn.y * 0.5 + 0.5);
 #else
+    vec3 nn = vec3(0.0, 1.0, 0.0);
     v_diffuse = vec3(0.0);
+#endif
+#if SHADOW_TAPS > 0
+    // The light's projection is orthographic, so map coordinates are affine in the position
+    // and interpolate exactly. Pushing the lookup out along the normal by a texel and a half
+    // keeps flat surfaces from shadowing themselves (lit side; the light never reaches the
+    // other one).
+    vec3 offset = nn * (d >= 0.0 ? 1.0 : -1.0) * (u_shadow_params.y * 1.5);
+    v_shadow = (u_shadow_matrix * vec4(world.xyz + offset, 1.0)).xyz;
+    v_rim = (world.xyz - u_shadow_center) / u_shadow_params.z;
 #endif
 #if TEXTURED
     // Mesh coordinates count v from the bottom; textures are stored top row first.
@@ -54,8 +72,12 @@ void main() {
 )";
 
 const char* const kMeshFragment = R"(
-in vec3 v_world;
+in vec3 v_view;
 in vec3 v_normal;
+#if SHADOW_TAPS > 0
+in vec3 v_shadow;
+in vec3 v_rim;
+#endif
 in vec4 v_albedo;
 in vec3 v_diffuse;
 #if TEXTURED
@@ -65,14 +87,11 @@ uniform sampler2D u_texture;
 uniform sampler2DShadow u_shadow_map;
 uniform vec3 u_emission;  // linear
 uniform float u_smoothness;
-uniform vec3 u_camera_position;
 uniform vec3 u_light_direction;
 uniform vec3 u_light_color;
 uniform vec3 u_ambient_sky;
 uniform vec3 u_ambient_ground;
-uniform mat4 u_shadow_matrix;
 uniform vec4 u_shadow_params; // strength, texel size in metres, sphere radius, 1 / resolution
-uniform vec3 u_shadow_center;
 uniform vec3 u_fog_params; // start, 1 / (end - start), density
 uniform vec3 u_fog_color;
 out vec4 o_color;
@@ -87,12 +106,8 @@ vec3 to_srgb(vec3 c) {
 }
 
 #if SHADOW_TAPS > 0
-float shadow_light(vec3 n) {
-    // Pushing the lookup out along the normal by a texel and a half keeps flat surfaces from
-    // shadowing themselves.
-    vec3 p = v_world + n * (u_shadow_params.y * 1.5);
-    vec4 s = u_shadow_matrix * vec4(p, 1.0);
-    vec3 c = s.xyz / s.w;
+float shadow_light() {
+    vec3 c = v_shadow;
     if (c.z >= 1.0 || c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0) return 1.0;
 #if SHADOW_TAPS == 4
     float t = u_shadow_params.w;
@@ -104,7 +119,7 @@ float shadow_light(vec3 n) {
 #else
     float lit = texture(u_shadow_map, c); // one filtered lookup: a 2x2 comparison
 #endif
-    float rim = smoothstep(0.8, 1.0, length(v_world - u_shadow_center) / u_shadow_params.z);
+    float rim = smoothstep(0.8, 1.0, length(v_rim));
     return mix(1.0 - u_shadow_params.x * (1.0 - lit), 1.0, rim);
 }
 #endif
@@ -125,26 +140,30 @@ void main() {
     vec3 n = normalize(v_normal);
     if (!front) n = -n;
 #if SHADOW_TAPS > 0
-    float sh = ndl > 0.0 ? shadow_light(n) : 1.0;
+    float sh = ndl > 0.0 ? shadow_light() : 1.0;
 #else
     float sh = 1.0;
 #endif
     vec3 l = -u_light_direction;
-    vec3 v = normalize(u_camera_position - v_world);
+    float view_distance = length(v_view);
+    vec3 v = v_view / max(view_distance, 1e-6);
     vec3 h = normalize(l + v);
     float shininess = mix(8.0, 160.0, u_smoothness);
     float highlight = pow(max(dot(n, h), 0.0), shininess) * u_smoothness * ndl;
     color = albedo * (ambient + u_light_color * (ndl * sh)) + u_light_color * (highlight * sh * 0.6);
 #endif
     color += u_emission;
+#if !LIT
+    float view_distance = length(v_view);
+#endif
 #if FOG == 1
-    float f = clamp((length(v_world - u_camera_position) - u_fog_params.x) * u_fog_params.y, 0.0, 1.0);
+    float f = clamp((view_distance - u_fog_params.x) * u_fog_params.y, 0.0, 1.0);
     color = mix(color, u_fog_color, f);
 #elif FOG == 2
-    float f = 1.0 - exp(-u_fog_params.z * length(v_world - u_camera_position));
+    float f = 1.0 - exp(-u_fog_params.z * view_distance);
     color = mix(color, u_fog_color, f);
 #elif FOG == 3
-    float k = u_fog_params.z * length(v_world - u_camera_position);
+    float k = u_fog_params.z * view_distance;
     color = mix(color, u_fog_color, 1.0 - exp(-k * k));
 #endif
     o_color = vec4(to_srgb(color), alpha);
