@@ -181,21 +181,14 @@ const char* const kShadowFragment = R"(#version 330 core
 void main() {}
 )";
 
-const char* const kSkyVertex = R"(#version 330 core
-out vec2 v_ndc;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    v_ndc = p;
-    // On the far plane: drawn after the opaque scene, the depth test leaves only the pixels
-    // nothing covers.
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* const kSkyFragment = R"(#version 330 core
-in vec2 v_ndc;
-uniform mat4 u_inverse_view_projection;
-uniform vec3 u_camera_position;
+// The sky is a dome of directions around the camera, pinned to the far plane and drawn after
+// the opaque scene (so covered pixels are never shaded). Its colour is worked out at the
+// dome's vertices (rings close together near the horizon, where the gradient and the haze
+// change fastest) and only interpolated per pixel; a quad around the sun then works out the
+// sun's disc and glow per pixel, where they are too sharp for the dome.
+const char* const kSkyVertex = R"(
+layout(location = 0) in vec3 a_direction; // world space
+uniform mat4 u_rotation_projection;       // projection * the view's rotation
 uniform vec3 u_sky_top;
 uniform vec3 u_sky_horizon;
 uniform vec3 u_sky_ground;
@@ -204,16 +197,56 @@ uniform vec3 u_sun_color;
 uniform int u_sun;
 uniform float u_haze;         // 0..1: how much the fog colour veils the horizon
 uniform vec3 u_fog_color;
+#if SUN_PASS
+out vec3 v_direction;
+#else
+out vec3 v_color;
+#endif
+SKY_COMMON
+void main() {
+    vec4 p = u_rotation_projection * vec4(a_direction, 1.0);
+    gl_Position = p.xyww;
+#if SUN_PASS
+    v_direction = a_direction;
+#else
+    v_color = to_srgb(sky(normalize(a_direction)));
+#endif
+}
+)";
+
+const char* const kSkyFragment = R"(
+uniform vec3 u_sky_top;
+uniform vec3 u_sky_horizon;
+uniform vec3 u_sky_ground;
+uniform vec3 u_sun_direction;
+uniform vec3 u_sun_color;
+uniform int u_sun;
+uniform float u_haze;
+uniform vec3 u_fog_color;
+#if SUN_PASS
+in vec3 v_direction;
+#else
+in vec3 v_color;
+#endif
 out vec4 o_color;
+SKY_COMMON
+void main() {
+#if SUN_PASS
+    o_color = vec4(to_srgb(sky(normalize(v_direction))), 1.0);
+#else
+    o_color = vec4(v_color, 1.0);
+#endif
+}
+)";
+
+const char* const kSkyCommon = R"(
 vec3 to_srgb(vec3 c) {
     vec3 s1 = sqrt(clamp(c, vec3(0.0), vec3(1.0)));
     vec3 s2 = sqrt(s1);
     vec3 s3 = sqrt(s2);
     return 0.776737647 * s1 + 0.329557150 * s2 - 0.105721471 * s3;
 }
-void main() {
-    vec4 far_point = u_inverse_view_projection * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far_point.xyz / far_point.w - u_camera_position);
+vec3 sky(vec3 dir) {
     float y = dir.y;
     vec3 c = y >= 0.0 ? mix(u_sky_horizon, u_sky_top, pow(y, 0.55))
                       : mix(u_sky_horizon, u_sky_ground, pow(min(-y * 4.0, 1.0), 0.6));
@@ -222,8 +255,7 @@ void main() {
         float ls = log2(max(dot(dir, u_sun_direction), 1e-6));
         c += u_sun_color * (exp2(1200.0 * ls) * 6.0 + exp2(48.0 * ls) * 0.25 + exp2(6.0 * ls) * 0.06);
     }
-    c = mix(c, u_fog_color, u_haze * (1.0 - smoothstep(0.0, 0.22, abs(y))));
-    o_color = vec4(to_srgb(c), 1.0);
+    return mix(c, u_fog_color, u_haze * (1.0 - smoothstep(0.0, 0.22, abs(y))));
 }
 )";
 

@@ -24,9 +24,12 @@ extern const char* const kMeshFragment;
 /// Shadow map: depth only.
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
-/// Gradient sky with a sun disc, one full-screen triangle.
+/// Gradient sky with a sun disc: a dome of directions coloured per vertex, and (SUN_PASS 1) a
+/// quad around the sun coloured per pixel. No #version line; the backend puts it, the
+/// SUN_PASS define and kSkyCommon (in place of the SKY_COMMON line) before and in them.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
+extern const char* const kSkyCommon;
 /// Screen overlay: pixels with a top-left origin, texture times vertex colour.
 extern const char* const kOverlayVertex;
 extern const char* const kOverlayFragment;

@@ -162,14 +162,19 @@ private:
     bool m_software = false; // a software rasteriser: no multisampling
     GLuint m_shadow_program = 0;
     GLint m_shadow_model = -1, m_shadow_vp = -1;
-    GLuint m_sky_program = 0;
-    GLint m_sky_inverse_vp = -1, m_sky_camera = -1, m_sky_top = -1, m_sky_horizon = -1,
-          m_sky_ground = -1, m_sky_sun_dir = -1, m_sky_sun_color = -1, m_sky_sun = -1,
-          m_sky_haze = -1, m_sky_fog_color = -1;
+    struct SkyProgram {
+        GLuint id = 0;
+        GLint rotation_projection = -1, top = -1, horizon = -1, ground = -1, sun_dir = -1,
+              sun_color = -1, sun = -1, haze = -1, fog_color = -1;
+    };
+    SkyProgram m_sky[2]; // the dome, the sun's quad
+    GLuint m_dome_vao = 0, m_dome_vbo = 0, m_dome_ibo = 0;
+    GLsizei m_dome_index_count = 0;
+    GLuint m_sun_vao = 0, m_sun_vbo = 0;
+    bool build_sky(std::string& error);
     GLuint m_overlay_program = 0;
     GLint m_overlay_display = -1, m_overlay_texture = -1;
 
-    GLuint m_empty_vao = 0; // for the full-screen sky triangle
     GLuint m_overlay_vao = 0, m_overlay_vbo = 0, m_overlay_ibo = 0;
     GLsizeiptr m_overlay_vbo_bytes = 0, m_overlay_ibo_bytes = 0;
     GLuint m_white = 0;
@@ -205,14 +210,18 @@ GlBackend::~GlBackend() {
     if (m_shadow.depth) glDeleteTextures(1, &m_shadow.depth);
     const GLuint textures[2] = {m_white, m_dummy_shadow};
     glDeleteTextures(2, textures);
-    glDeleteVertexArrays(1, &m_empty_vao);
+    const GLuint sky_vaos[2] = {m_dome_vao, m_sun_vao};
+    glDeleteVertexArrays(2, sky_vaos);
+    const GLuint sky_buffers[3] = {m_dome_vbo, m_dome_ibo, m_sun_vbo};
+    glDeleteBuffers(3, sky_buffers);
+    for (const SkyProgram& p : m_sky)
+        if (p.id) glDeleteProgram(p.id);
     glDeleteVertexArrays(1, &m_overlay_vao);
     glDeleteBuffers(1, &m_overlay_vbo);
     glDeleteBuffers(1, &m_overlay_ibo);
     for (const MeshProgram& p : m_mesh)
         if (p.id) glDeleteProgram(p.id);
     glDeleteProgram(m_shadow_program);
-    glDeleteProgram(m_sky_program);
     glDeleteProgram(m_overlay_program);
 }
 
@@ -235,11 +244,9 @@ bool GlBackend::init(std::string& error) {
 
     m_shadow_program =
         gl_shaders::link_program(gl_shaders::kShadowVertex, gl_shaders::kShadowFragment, error);
-    m_sky_program =
-        gl_shaders::link_program(gl_shaders::kSkyVertex, gl_shaders::kSkyFragment, error);
     m_overlay_program =
         gl_shaders::link_program(gl_shaders::kOverlayVertex, gl_shaders::kOverlayFragment, error);
-    if (!m_shadow_program || !m_sky_program || !m_overlay_program) return false;
+    if (!m_shadow_program || !m_overlay_program || !build_sky(error)) return false;
     // The plain lit variant proves the mesh shaders build; the others follow on first use.
     if (!mesh_program(variant_key(true, 0, false, FogMode::Linear))) {
         error = m_mesh_error;
@@ -249,25 +256,12 @@ bool GlBackend::init(std::string& error) {
     m_shadow_model = glGetUniformLocation(m_shadow_program, "u_model");
     m_shadow_vp = glGetUniformLocation(m_shadow_program, "u_light_view_projection");
 
-    const GLuint s = m_sky_program;
-    m_sky_inverse_vp = glGetUniformLocation(s, "u_inverse_view_projection");
-    m_sky_camera = glGetUniformLocation(s, "u_camera_position");
-    m_sky_top = glGetUniformLocation(s, "u_sky_top");
-    m_sky_horizon = glGetUniformLocation(s, "u_sky_horizon");
-    m_sky_ground = glGetUniformLocation(s, "u_sky_ground");
-    m_sky_sun_dir = glGetUniformLocation(s, "u_sun_direction");
-    m_sky_sun_color = glGetUniformLocation(s, "u_sun_color");
-    m_sky_sun = glGetUniformLocation(s, "u_sun");
-    m_sky_haze = glGetUniformLocation(s, "u_haze");
-    m_sky_fog_color = glGetUniformLocation(s, "u_fog_color");
-
     m_overlay_display = glGetUniformLocation(m_overlay_program, "u_display_size");
     m_overlay_texture = glGetUniformLocation(m_overlay_program, "u_texture");
     glUseProgram(m_overlay_program);
     glUniform1i(m_overlay_texture, 0);
     glUseProgram(0);
 
-    glGenVertexArrays(1, &m_empty_vao);
     glGenVertexArrays(1, &m_overlay_vao);
     glGenBuffers(1, &m_overlay_vbo);
     glGenBuffers(1, &m_overlay_ibo);
@@ -504,6 +498,81 @@ void GlBackend::evict_unused() {
     }
 }
 
+bool GlBackend::build_sky(std::string& error) {
+    for (int pass = 0; pass < 2; ++pass) {
+        auto with_common = [](const char* source) {
+            std::string text = source;
+            const std::size_t at = text.find("SKY_COMMON");
+            if (at != std::string::npos) text.replace(at, 10, gl_shaders::kSkyCommon);
+            return text;
+        };
+        const std::string vs = with_common(gl_shaders::kSkyVertex);
+        const std::string fs = with_common(gl_shaders::kSkyFragment);
+        const std::string prefix = std::string("#version 330 core\n#define SUN_PASS ") +
+                                   (pass == 1 ? "1" : "0") + "\n";
+        SkyProgram& p = m_sky[pass];
+        p.id = gl_shaders::link_program(vs.c_str(), fs.c_str(), prefix, error);
+        if (!p.id) return false;
+        auto loc = [&p](const char* n) { return glGetUniformLocation(p.id, n); };
+        p.rotation_projection = loc("u_rotation_projection");
+        p.top = loc("u_sky_top");
+        p.horizon = loc("u_sky_horizon");
+        p.ground = loc("u_sky_ground");
+        p.sun_dir = loc("u_sun_direction");
+        p.sun_color = loc("u_sun_color");
+        p.sun = loc("u_sun");
+        p.haze = loc("u_haze");
+        p.fog_color = loc("u_fog_color");
+    }
+
+    // Elevations in degrees: close together near the horizon, where the gradient's power
+    // curve and the haze change fastest.
+    static constexpr float kRings[] = {-90, -60, -40, -28, -20, -14, -10, -7, -5, -3.5f, -2, -1,
+                                       0,   0.5f, 1,  2,   3,   4.5f, 6,  8,  10, 12.5f, 15, 18,
+                                       22,  27,  33,  40,  48,  57,  67,  78,  90};
+    constexpr int kSegments = 64;
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> indices;
+    const int rings = static_cast<int>(std::size(kRings));
+    for (int r = 0; r < rings; ++r) {
+        const float el = kRings[r] * kDegToRad;
+        for (int a = 0; a <= kSegments; ++a) {
+            const float az = static_cast<float>(a) / kSegments * 2.0f * kPi;
+            vertices.insert(vertices.end(), {std::cos(el) * std::cos(az), std::sin(el),
+                                             std::cos(el) * std::sin(az)});
+        }
+    }
+    for (int r = 0; r + 1 < rings; ++r)
+        for (int a = 0; a < kSegments; ++a) {
+            const auto i0 = static_cast<std::uint32_t>(r * (kSegments + 1) + a);
+            const auto i1 = i0 + static_cast<std::uint32_t>(kSegments + 1);
+            indices.insert(indices.end(), {i0, i1, i0 + 1, i0 + 1, i1, i1 + 1});
+        }
+    m_dome_index_count = static_cast<GLsizei>(indices.size());
+    glGenVertexArrays(1, &m_dome_vao);
+    glGenBuffers(1, &m_dome_vbo);
+    glGenBuffers(1, &m_dome_ibo);
+    glBindVertexArray(m_dome_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_dome_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_dome_ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glGenVertexArrays(1, &m_sun_vao);
+    glGenBuffers(1, &m_sun_vbo);
+    glBindVertexArray(m_sun_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_sun_vbo);
+    glBufferData(GL_ARRAY_BUFFER, 4 * 3 * sizeof(float), nullptr, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+    return true;
+}
+
 GlBackend::MeshProgram* GlBackend::mesh_program(unsigned key) {
     if (key >= kVariantCount) return nullptr;
     MeshProgram& p = m_mesh[key];
@@ -736,23 +805,42 @@ void GlBackend::draw_sky(const ViewData& view) {
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glUseProgram(m_sky_program);
     m_current_mesh_program = nullptr;
-    const Mat4 inverse_vp = glm::inverse(view.view_projection);
-    glUniformMatrix4fv(m_sky_inverse_vp, 1, GL_FALSE, glm::value_ptr(inverse_vp));
-    glUniform3fv(m_sky_camera, 1, glm::value_ptr(view.camera_position));
-    glUniform3fv(m_sky_top, 1, glm::value_ptr(to_linear(rs.sky_top)));
-    glUniform3fv(m_sky_horizon, 1, glm::value_ptr(to_linear(rs.sky_horizon)));
-    glUniform3fv(m_sky_ground, 1, glm::value_ptr(to_linear(rs.sky_ground)));
+    // Directions only: the view without its translation.
+    const Mat4 rotation_projection = view.projection * Mat4(glm::mat3(view.view));
     const Vec3 to_sun = -view.light.direction;
-    glUniform3fv(m_sky_sun_dir, 1, glm::value_ptr(to_sun));
     const Vec3 sun = to_linear(view.light.color) * std::min(view.light.intensity, 2.0f);
-    glUniform3fv(m_sky_sun_color, 1, glm::value_ptr(sun));
-    glUniform1i(m_sky_sun, rs.sun_disc && view.light.enabled ? 1 : 0);
-    glUniform1f(m_sky_haze, rs.fog_mode == FogMode::Off ? 0.0f : 1.0f);
-    glUniform3fv(m_sky_fog_color, 1, glm::value_ptr(to_linear(rs.fog_color)));
-    glBindVertexArray(m_empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    const bool sun_on = rs.sun_disc && view.light.enabled;
+    for (const SkyProgram& p : m_sky) {
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.rotation_projection, 1, GL_FALSE, glm::value_ptr(rotation_projection));
+        glUniform3fv(p.top, 1, glm::value_ptr(to_linear(rs.sky_top)));
+        glUniform3fv(p.horizon, 1, glm::value_ptr(to_linear(rs.sky_horizon)));
+        glUniform3fv(p.ground, 1, glm::value_ptr(to_linear(rs.sky_ground)));
+        glUniform3fv(p.sun_dir, 1, glm::value_ptr(to_sun));
+        glUniform3fv(p.sun_color, 1, glm::value_ptr(sun));
+        glUniform1i(p.sun, sun_on ? 1 : 0);
+        glUniform1f(p.haze, rs.fog_mode == FogMode::Off ? 0.0f : 1.0f);
+        glUniform3fv(p.fog_color, 1, glm::value_ptr(to_linear(rs.fog_color)));
+    }
+    glUseProgram(m_sky[0].id);
+    glBindVertexArray(m_dome_vao);
+    glDrawElements(GL_TRIANGLES, m_dome_index_count, GL_UNSIGNED_INT, nullptr);
+    if (sun_on) {
+        // Out to 25 degrees from the sun the disc and the narrow glow add more than a step of
+        // the 8-bit picture; beyond that the dome's colours are right.
+        const Vec3 axis = glm::length(to_sun) > 1e-6f ? glm::normalize(to_sun) : kUp;
+        const Vec3 t1 = glm::normalize(glm::cross(axis, std::fabs(axis.y) > 0.9f ? kForward : kUp));
+        const Vec3 t2 = glm::cross(axis, t1);
+        const float k = std::tan(25.0f * kDegToRad);
+        const Vec3 corners[4] = {axis + (-t1 - t2) * k, axis + (t1 - t2) * k, axis + (-t1 + t2) * k,
+                                 axis + (t1 + t2) * k};
+        glUseProgram(m_sky[1].id);
+        glBindVertexArray(m_sun_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m_sun_vbo);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof corners, corners);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
     glDepthMask(GL_TRUE);
 }
 

@@ -234,6 +234,7 @@ std::uint64_t RenderSystem::hash_cameras() const {
 
 std::unique_ptr<RenderBackend> RenderSystem::set_backend(std::unique_ptr<RenderBackend> backend) {
     m_force_draw = true;
+    m_shadow_map_valid = false;
     std::unique_ptr<RenderBackend> old = std::move(m_backend);
     m_backend = backend ? std::move(backend) : create_null_backend();
     return old;
@@ -396,8 +397,12 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
             float zc = (reach * reach + rf * rf - near * near - rn * rn) / (2.0f * (reach - near));
             zc = std::clamp(zc, near, reach);
             float radius = std::sqrt((reach - zc) * (reach - zc) + rf * rf);
-            radius = std::ceil(radius * 4.0f) / 4.0f;
-            const Vec3 centre = view.camera_position + forward * zc;
+            // The centre moves in steps of an eighth of the radius (the sphere grows to cover
+            // the slice from anywhere in its step), so while the camera moves within a step
+            // the map is the same and need not be drawn again (see render()).
+            const float step = std::max(radius / 8.0f, 0.25f);
+            radius = std::ceil((radius + step * 0.87f) * 4.0f) / 4.0f;
+            const Vec3 centre = glm::round((view.camera_position + forward * zc) / step) * step;
             const Vec3 up = std::fabs(ld.direction.y) > 0.99f ? kForward : kUp;
             const Vec3 eye = centre - ld.direction * (radius + kShadowCasterReach);
             const Mat4 light_view = glm::lookAt(eye, centre, up);
@@ -416,6 +421,15 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
             const Frustum shadow_frustum(ld.shadow_view_projection);
             for (const Prepared& p : m_prepared)
                 if (p.casts && shadow_frustum.intersects(p.bounds)) lists.casters.push_back(p.item);
+            Hasher h;
+            h.value(ld.shadow_view_projection);
+            h.value(ld.shadow_resolution);
+            for (const DrawItem& c : lists.casters) {
+                h.value(c.mesh);
+                h.value(c.mesh->revision());
+                h.value(c.model);
+            }
+            lists.shadow_hash = h.h;
         }
     }
 
@@ -456,6 +470,23 @@ void RenderSystem::render() {
     m_view_count = m_sorted_cameras.size();
     for (std::size_t i = 0; i < m_view_count; ++i)
         build_view(*m_sorted_cameras[i], m_view_lists[i], m_views[i], light, quality);
+    // The backend keeps one shadow map: with a single shadowed view whose map would come out
+    // as last time (same light placement, same casters where they were), it is not drawn again.
+    ViewData* shadowed = nullptr;
+    int shadowed_views = 0;
+    for (std::size_t i = 0; i < m_view_count; ++i)
+        if (m_views[i].light.shadows) {
+            shadowed = &m_views[i];
+            ++shadowed_views;
+        }
+    if (shadowed_views == 1) {
+        const std::uint64_t h = m_view_lists[static_cast<std::size_t>(shadowed - m_views.data())].shadow_hash;
+        shadowed->light.reuse_shadow_map = m_shadow_map_valid && h == m_shadow_hash;
+        m_shadow_hash = h;
+        m_shadow_map_valid = true;
+    } else {
+        m_shadow_map_valid = false;
+    }
 
     // Sources may submit (and so grow the overlay list): call them before taking the span.
     m_rendering = true;

@@ -143,6 +143,7 @@ private:
         std::vector<DrawItem> opaque;
         std::vector<DrawItem> transparent;
         std::vector<DrawItem> casters;
+        std::uint64_t shadow_hash = 0; ///< what the shadow map of this view would hold
     };
 
     void prepare_renderers();
@@ -180,6 +181,8 @@ private:
     std::uint64_t m_scene_hash = 0;
     std::uint64_t m_camera_hash = 0;
     bool m_force_draw = true;
+    std::uint64_t m_shadow_hash = 0;
+    bool m_shadow_map_valid = false; ///< the backend's map holds m_shadow_hash
     bool m_drawing = true;
     bool m_rendering = false;
     std::uint64_t hash_scene() const;

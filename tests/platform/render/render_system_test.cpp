@@ -416,5 +416,34 @@ TEST_F(RenderScene, DrawingOffDoesNothingUntilAFrameIsAskedFor) {
     EXPECT_EQ(rs.stats().overlay_lists, 1) << "only the source's list, none of the dropped ones";
 }
 
+// The shadow map is drawn again only when what it would hold changed: the casters, or the
+// light's placement, which moves in steps as the camera moves.
+TEST_F(RenderScene, TheShadowMapIsReusedWhileItWouldComeOutTheSame) {
+    MeshRenderer& crate = box("Crate", {0, 0, 5});
+    sun().shadows = true;
+    engine.set_quality_level(1);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool reused;
+    };
+    const Step steps[] = {
+        {"the first frame", [] {}, false},
+        {"nothing moved", [] {}, true},
+        {"the camera turns a little", [&] { camera->transform().set_euler_angles({0, 0.5f, 0}); }, true},
+        {"a caster moves", [&] { crate.transform().set_position({0.5f, 0, 5}); }, false},
+        {"still again", [] {}, true},
+        {"the camera travels", [&] { camera->transform().set_position({0, 0, 30}); }, false},
+        {"the quality level changes the map's size", [&] { engine.set_quality_level(2); }, false},
+        {"a new backend has no map", [&] { rs.set_backend(nullptr); }, false},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        engine.step(kDt);
+        ASSERT_TRUE(view().light.shadows) << s.what;
+        EXPECT_EQ(view().light.reuse_shadow_map, s.reused) << s.what;
+    }
+}
+
 } // namespace
 } // namespace siren
