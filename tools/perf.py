@@ -17,6 +17,11 @@ Each configuration runs --runs times; the table shows medians. Usage:
 
   tools/perf.py [--binary build/release/src/app/siren-stunts] [--runs 3] [--cores 4,5]
                 [--quality 0 1 2] [--menu-seconds 20] [--drive-seconds 30] [--keep DIR]
+                [--display-rate HZ]
+
+The game paces itself to the display (Xvfb reports 60 Hz), so driving shows at most 60 FPS;
+--display-rate 1000 lifts that to show how fast the frame really is (the garage keeps its own
+30 FPS limit either way).
 """
 
 import argparse
@@ -155,6 +160,8 @@ def run_once(args, display, cores, quality, work):
     # No ads: an interstitial card over the level would be measured instead of the level.
     cmd = ["taskset", "-c", ",".join(map(str, cores)), args.binary, "--autoplay", "--seed", "1", "--ad-fill", "0",
            "--data-dir", data, "--quality", str(quality), "--frame-log", log, "--script", script]
+    if args.display_rate:
+        cmd += ["--display-rate", str(args.display_rate)]
     exec_time = time.time()
     proc = subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                           timeout=args.menu_seconds + args.drive_seconds + 180)
@@ -190,6 +197,7 @@ def main():
     p.add_argument("--menu-seconds", type=float, default=20.0)
     p.add_argument("--drive-seconds", type=float, default=30.0)
     p.add_argument("--keep", help="keep data folders and frame logs in this folder")
+    p.add_argument("--display-rate", type=int, help="tell the game the display's rate (Hz)")
     args = p.parse_args()
     if not os.access(args.binary, os.X_OK):
         sys.exit(f"perf: no game at {args.binary} (build it, or pass --binary)")
@@ -230,7 +238,7 @@ def main():
           f"game pinned to CPUs {','.join(map(str, cores))}; load average {load[0]:.1f}; "
           f"those CPUs {100 * busy_before.get(cores[0], 0):.0f}%/{100 * busy_before.get(cores[1], 0):.0f}% "
           f"busy before, machine {100 * statistics.mean(busy_after.values()):.0f}% busy after; "
-          f"medians of {args.runs} runs")
+          f"medians of {args.runs} runs" + (f"; display rate {args.display_rate} Hz" if args.display_rate else ""))
     print()
     print("| quality | driving FPS | driving median / p95 ms (p95 × median) | driving stalls > 100 ms "
           "| driving cores | garage FPS | garage cores | start s | RSS menu / driving MiB |")

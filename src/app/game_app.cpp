@@ -182,7 +182,7 @@ int GameApp::run_window(const std::string* script) {
         }
     };
     using clock = std::chrono::steady_clock;
-    FramePacer pacer(FramePacerSettings{.display_rate = window->display_rate()});
+    FramePacer pacer(FramePacerSettings{.display_rate = m_command_line.display_rate.value_or(window->display_rate())});
     auto last = clock::now();
     auto play_frame = [&] {
         const int limit = pacer.frame_rate_limit(m_engine->target_frame_rate(),

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "app/script/object_path.h"
 
@@ -99,6 +100,10 @@ struct Runner {
                     hooks.real_time_step();
                     continue;
                 }
+                // No pacing from outside: a frame every frame_delta of real time.
+                std::this_thread::sleep_until(
+                    last + std::chrono::duration_cast<clock::duration>(
+                               std::chrono::duration<float>(settings.frame_delta)));
                 const auto now = clock::now();
                 const float dt = std::chrono::duration<float>(now - last).count();
                 last = now;

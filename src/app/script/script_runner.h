@@ -50,7 +50,8 @@ struct ScriptHooks {
     std::function<std::optional<std::string>(GameObject& object)> text_of;
     std::function<bool(const std::string& file, std::string& why)> screenshot;
     /// One frame as the game plays it: paced like the main loop, its delta the real time since
-    /// the last. `run` uses it; empty: `run` steps with the measured delta through `step`.
+    /// the last. `run` uses it; empty: `run` steps through `step` every frame_delta of real
+    /// time, with the measured delta.
     std::function<void()> real_time_step;
     /// Records a named mark (performance runs); empty: marks are ignored.
     std::function<void(const std::string& name)> mark;
