@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace siren {
@@ -85,15 +86,20 @@ float luminance(Color c) {
     return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
 }
 
-/// FNV-1a over raw bytes: the frame's change test (a hash, not a copy, so it allocates nothing).
+/// FNV-1a over raw bytes, eight at a time: the frame's change test (a hash, not a copy, so it
+/// allocates nothing; a whole menu's overlay is a few hundred kilobytes).
 struct Hasher {
     std::uint64_t h = 1469598103934665603ull;
     void bytes(const void* data, std::size_t n) {
         const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < n; ++i) {
-            h ^= p[i];
-            h *= 1099511628211ull;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            h = (h ^ w) * 1099511628211ull;
+            h ^= h >> 29;
         }
+        for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
     }
     template <class T> void value(const T& v) { bytes(&v, sizeof v); }
 };
