@@ -9,6 +9,7 @@
 #include "platform/car/car_controller.h"
 #include "platform/physics/box_collider.h"
 #include "platform/render/mesh_builders.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/ui/grid_layout.h"
 #include "progress/career_manager.h"
 #include "progress/ui_controller.h"
@@ -41,6 +42,7 @@ void build_garage_backdrop(Engine& e) {
     GameObject& floor = kit::mesh_object(e, nullptr, "Floor", make_box({40.0f, 0.2f, 40.0f}),
                                          kit::material({0.30f, 0.31f, 0.34f, 1.0f}, 0.5f), {0.0f, -0.1f, 0.0f});
     floor.add<BoxCollider>().set_size({40.0f, 0.2f, 40.0f});
+    floor.get<MeshRenderer>()->set_cast_shadows(false); // under everything: nothing to shadow
     kit::mesh_object(e, nullptr, "Stage", make_cylinder(3.4f, 0.12f, 48, Axis::Y),
                      kit::material({0.16f, 0.17f, 0.20f, 1.0f}, 0.7f), {0.0f, 0.06f, 0.0f});
     kit::mesh_object(e, nullptr, "StageRing", make_cylinder(3.5f, 0.05f, 48, Axis::Y),

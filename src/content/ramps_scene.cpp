@@ -7,6 +7,7 @@
 #include "platform/input/input.h"
 #include "platform/prefs/prefs_system.h"
 #include "platform/render/mesh_builders.h"
+#include "platform/render/mesh_renderer.h"
 #include "progress/career_manager.h"
 #include "race/end_level_script.h"
 #include "race/end_screen_functions.h"
@@ -77,7 +78,8 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     kit::look(e, world_look(look));
     kit::sun(e, 48.0f, -40.0f, 1.15f);
     kit::mesh_object(e, nullptr, "Ground", make_plane({3000.0f, 3000.0f}), kit::material(ground_color(look), 0.05f),
-                     {0.0f, -40.0f, 0.0f});
+                     {0.0f, -40.0f, 0.0f})
+        .get<MeshRenderer>()->set_cast_shadows(false); // below everything: nothing to shadow
     GameSounds::add_music(e.create_object("Music"), 0.35f);
     GameObject& cam = kit::camera(e, "MainCamera", {0.0f, 5.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, 62.0f);
     cam.add<ChaseCamera>();
