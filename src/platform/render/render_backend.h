@@ -33,6 +33,7 @@ struct DrawItem {
     Mat4 model{1.0f};                   ///< object to world
     Color tint = Color::white();        ///< multiplied with the material colour
     float distance = 0.0f;              ///< along the camera's forward axis to the box centre
+    Aabb bounds;                        ///< world box of what is drawn (empty: unknown)
     bool receive_shadows = true;
     bool double_sided = false;
     bool mirrored = false; ///< model has a negative determinant (winding flips)

@@ -523,11 +523,25 @@ void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
 
         const GLuint texture = texture_for(item.texture);
         const bool lit = m.shader() == ShaderKind::Lit;
-        const int taps = lit && m_shadows_this_view && item.receive_shadows
-                             ? std::max(m_view->light.shadow_taps, 1)
+        // Work a pixel cannot need is left out of its program: shadow lookups for an object
+        // wholly outside the shadowed sphere, linear fog for one wholly nearer than the fog.
+        const bool known = item.bounds.min.x <= item.bounds.max.x;
+        const LightData& light = m_view->light;
+        const Vec3 nearest = glm::clamp(light.shadow_center, item.bounds.min, item.bounds.max);
+        const bool in_shadow_reach =
+            !known || glm::length(nearest - light.shadow_center) <= light.shadow_radius;
+        const int taps = lit && m_shadows_this_view && item.receive_shadows && in_shadow_reach
+                             ? std::max(light.shadow_taps, 1)
                              : 0;
-        MeshProgram* p =
-            mesh_program(variant_key(lit, taps, texture != m_white, m_view->settings->fog_mode));
+        FogMode fog = m_view->settings->fog_mode;
+        if (fog == FogMode::Linear && known) {
+            const Vec3 c = m_view->camera_position;
+            const Vec3 far{c.x < item.bounds.center().x ? item.bounds.max.x : item.bounds.min.x,
+                           c.y < item.bounds.center().y ? item.bounds.max.y : item.bounds.min.y,
+                           c.z < item.bounds.center().z ? item.bounds.max.z : item.bounds.min.z};
+            if (glm::length(far - c) <= m_view->settings->fog_start) fog = FogMode::Off;
+        }
+        MeshProgram* p = mesh_program(variant_key(lit, taps, texture != m_white, fog));
         if (!p) {
             ++m_stats.skipped;
             continue;

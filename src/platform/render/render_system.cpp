@@ -324,6 +324,7 @@ void RenderSystem::prepare_renderers() {
         p.item.sorting_order = r->m_sorting_order;
         p.item.id = r->id();
         p.bounds = mesh->bounds().transformed(p.item.model);
+        p.item.bounds = p.bounds;
         if (!finite(p.bounds.min) || !finite(p.bounds.max)) {
             // NaN would also break the depth sort's ordering; leave the object out.
             if (!r->m_warned) {
