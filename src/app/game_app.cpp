@@ -80,7 +80,11 @@ GameApp::GameApp(const CommandLine& cl)
     // no draw lists are built until a picture is taken.
     ui.set_painting(!cl.headless);
     render.set_drawing(!cl.headless);
-    m_engine->add_system<AudioMixer>(*m_engine);
+    // Headless, nobody listens: the null device still mixes every sound the game plays (so
+    // voices start and end on time and tests can hear them), at the lowest rate that does.
+    AudioMixerSettings mixer;
+    if (cl.headless) mixer.sample_rate = 8000;
+    m_engine->add_system<AudioMixer>(*m_engine, mixer);
     ContentOptions options;
     options.autopilot = cl.autoplay;
     m_catalog = register_game_content(*m_engine, m_settings, options);
