@@ -15,6 +15,7 @@
 #include "platform/car/touch_drive_panel.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/mesh_builders.h"
+#include "platform/render/mesh_renderer.h"
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
 #include "race/end_level_script.h"
@@ -36,7 +37,9 @@ CameraController& build_level_world(Engine& e, const WorldInfo& world) {
     kit::mesh_object(e, {.name = "Ground",
                          .mesh = make_plane({3000.0f, 3000.0f}),
                          .material = kit::material(world.ground, 0.05f),
-                         .position = {0.0f, -40.0f, 0.0f}});
+                         .position = {0.0f, -40.0f, 0.0f}})
+        .get<MeshRenderer>()
+        ->set_cast_shadows(false); // below everything: nothing to shadow
     GameSounds::add_music(e.create_object("Music"), 0.35f);
     GameObject& cam = kit::camera(e, {.name = "MainCamera",
                                       .position = {0.0f, 5.0f, -10.0f},
