@@ -14,6 +14,10 @@ public:
 } // namespace
 
 void attach_prefs(Engine& engine, PrefStore& store) {
+    PrefStore* target = &store;
+    engine.log().set_before_write([target] {
+        if (target->pending_changes() > 0) target->commit_now();
+    });
     if (auto* existing = engine.system<PrefsSystem>()) {
         *existing = PrefsSystem(store);
         return;
@@ -21,11 +25,16 @@ void attach_prefs(Engine& engine, PrefStore& store) {
     engine.add_system<PrefsSystem>(store);
 }
 
+void detach_prefs(Engine& engine) {
+    engine.log().set_before_write({});
+}
+
 PrefStore& prefs(Engine& engine) {
     if (auto* s = engine.system<PrefsSystem>()) return s->store();
     engine.log().error("No preference store is attached: using one in memory");
     auto& fallback = engine.add_system<FallbackPrefs>(engine.log());
-    return engine.add_system<PrefsSystem>(fallback.store).store();
+    attach_prefs(engine, fallback.store);
+    return fallback.store;
 }
 
 } // namespace siren
