@@ -2,6 +2,7 @@
 #include "content/game_sounds.h"
 #include "content/game_content.h"
 #include "content/police_car.h"
+#include "content/save_notice.h"
 #include "content/scene_kit.h"
 #include "content/ui_kit.h"
 #include "menu/level_cell.h"
@@ -217,6 +218,7 @@ void build_menu_scene(Engine& e) {
                 [tos_ref] { if (tos_ref) tos_ref->set_active(false); }, 32.0f);
     tos.set_active(false);
     controller.m_TOSPanel = &tos;
+    build_save_notice(canvas);
 }
 
 } // namespace siren

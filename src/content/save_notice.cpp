@@ -1,0 +1,30 @@
+#include "content/save_notice.h"
+
+#include "content/ui_kit.h"
+#include "platform/prefs/prefs_system.h"
+
+namespace siren {
+
+void SaveNotice::on_update() {
+    const std::string& problem = prefs(engine()).save_problem();
+    if (problem == m_shown) return;
+    m_shown = problem;
+    if (text) text->set_text(kPrefix + problem);
+    if (bar) bar->set_active(!problem.empty());
+}
+
+void build_save_notice(GameObject& canvas) {
+    GameObject& holder = kit::stretch(canvas, "SaveNotice");
+    auto& notice = holder.add<SaveNotice>();
+    ui::Image& bar = kit::panel(holder, "Bar", {0.5f, 1.0f}, {900, 52}, {0, -150},
+                                {0.62f, 0.08f, 0.10f, 0.92f}, 12.0f);
+    bar.raycast_target = false;
+    ui::Text& text = kit::label(bar.game_object(), "Text", SaveNotice::kPrefix, 24.0f, {0.5f, 0.5f},
+                                {880, 46});
+    text.raycast_target = false;
+    notice.bar = &bar.game_object();
+    notice.text = &text;
+    bar.game_object().set_active(false);
+}
+
+} // namespace siren
