@@ -17,11 +17,11 @@ public:
     /// The lock file's name inside the data folder.
     static constexpr const char* kFileName = "siren-stunts.lock";
 
-    /// Takes the lock of `folder` (created when missing) without waiting. nullopt when another
-    /// process holds it (`holder` is its id, 0 when it could not be read) or the lock file cannot
-    /// be made (`error` says why; `holder` stays 0).
-    [[nodiscard]] static std::optional<DataFolderLock> acquire(const std::filesystem::path& folder,
-                                                               pid_t& holder, std::string& error);
+    struct Attempt;
+
+    /// Takes the lock of `folder` (created when missing) without waiting. See Attempt for the
+    /// outcomes.
+    [[nodiscard]] static Attempt acquire(const std::filesystem::path& folder);
 
     DataFolderLock(DataFolderLock&& other) noexcept;
     DataFolderLock& operator=(DataFolderLock&& other) noexcept;
@@ -33,6 +33,16 @@ public:
 private:
     explicit DataFolderLock(int fd) : m_fd(fd) {}
     int m_fd = -1;
+};
+
+struct DataFolderLock::Attempt {
+    std::optional<DataFolderLock> lock; ///< held: this process has the folder
+    bool in_use = false;  ///< another process holds the lock
+    pid_t holder = 0;     ///< its id when in_use (0 when it could not be read)
+    /// The folder cannot be written, so no lock file can be made there; nothing this process
+    /// does can overwrite another's progress either (the store will say it cannot save).
+    bool read_only = false;
+    std::string error;    ///< why there is no lock, for the player
 };
 
 /// The message a second copy shows: "... DIR is in use by another copy of the game (process

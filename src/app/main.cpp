@@ -61,15 +61,15 @@ int main(int argc, char** argv) {
 
     // The lock comes before anything touches the folder: a second copy changes nothing.
     const std::filesystem::path dir = cl->data_dir.empty() ? default_data_dir() : cl->data_dir;
-    pid_t holder = 0;
-    std::optional<DataFolderLock> lock = DataFolderLock::acquire(dir, holder, error);
-    if (!lock) {
-        std::fprintf(stderr, "siren-stunts: %s\n", error.c_str());
+    DataFolderLock::Attempt lock = DataFolderLock::acquire(dir);
+    if (!lock.lock && !lock.read_only) {
+        std::fprintf(stderr, "siren-stunts: %s\n", lock.error.c_str());
         const bool windowed = !cl->headless && cl->screenshot.empty();
-        if (windowed) show_error_box("Siren Stunts", error);
-        return holder > 0 || error.find("in use by another copy") != std::string::npos ? kExitFolderInUse
-                                                                                    : kExitFailed;
+        if (windowed) show_error_box("Siren Stunts", lock.error);
+        return lock.in_use ? kExitFolderInUse : kExitFailed;
     }
+    // A read-only folder can be played from (nothing will be saved, and the menu says so).
+    if (!lock.lock) std::fprintf(stderr, "siren-stunts: %s; playing without saving\n", lock.error.c_str());
 
     std::string script;
     if (!cl->script.empty()) {

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -328,10 +331,55 @@ std::string problem_for_code(int rc) {
     }
 }
 
+// The reason for the player, looking at the folder too: SQLite reports a full disk or a
+// read-only folder in several ways (an I/O error growing the -shm, a file it cannot open).
+std::string problem_for(int rc, const fs::path& folder) {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_FULL ||
+        primary == SQLITE_READONLY) {
+        struct statvfs info {};
+        if (::statvfs(folder.c_str(), &info) == 0) {
+            if (info.f_flag & ST_RDONLY) return "the data folder cannot be written";
+            if (info.f_bavail == 0) return "the disk is full";
+        }
+        if (::access(folder.c_str(), W_OK) != 0) return "the data folder cannot be written";
+    }
+    return problem_for_code(rc);
+}
+
+// The first bytes of a SQLite file and where its header keeps the application id.
+constexpr std::string_view kSqliteMagic{"SQLite format 3\0", 16};
+constexpr std::size_t kApplicationIdOffset = 68;
+
+// Reads the application id from the file's header without SQLite, so that a file that is not
+// ours is never opened (opening one with a WAL would touch its -shm). True when the file is
+// empty or starts with a header of ours.
+bool header_is_ours(const fs::path& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    char header[100] = {};
+    in.read(header, sizeof header);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) return true;
+    if (got < sizeof header || std::string_view(header, kSqliteMagic.size()) != kSqliteMagic) {
+        error = "not a preference store of this game (not an SQLite database)";
+        return false;
+    }
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(header[kApplicationIdOffset + i]));
+    };
+    const std::uint32_t id = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    if (id != static_cast<std::uint32_t>(PrefStore::kApplicationId)) {
+        error = "not a preference store of this game (application_id " +
+                std::to_string(static_cast<std::int32_t>(id)) + ")";
+        return false;
+    }
+    return true;
+}
+
 // Opens the file read-only: through its WAL when one is there (the game may be running), else
 // as an immutable file, so that neither a -wal nor a -shm is created.
-int open_read_only(const fs::path& path, sqlite3*& db) {
-    const bool has_wal = path_exists(with_suffix(path, "-wal"));
+int open_read_only(const fs::path& path, sqlite3*& db, bool immutable) {
+    const bool has_wal = !immutable && path_exists(with_suffix(path, "-wal"));
     // The path goes into a URI: escape what URIs give a meaning.
     std::string uri = "file:";
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -476,7 +524,9 @@ PrefFileOpenResult PrefFile::open(const fs::path& folder, Log& log,
     fs::create_directories(folder, ec);
     if (ec) {
         result.rows_read = !path_exists(path);
-        result.problem = "the data folder cannot be created";
+        result.problem = ec == std::errc::read_only_file_system || ec == std::errc::permission_denied
+                             ? "the data folder cannot be written"
+                             : "the data folder cannot be created";
         log.error("Preference store: cannot create the data folder " + folder.string() + ": " +
                   ec.message());
         return result;
@@ -541,7 +591,7 @@ PrefFileOpenResult PrefFile::open(const fs::path& folder, Log& log,
 
     result.state = PrefFileState::Failed;
     result.problem = outcome.verdict == Verdict::Damaged ? "the saved game is damaged"
-                                                         : problem_for_code(outcome.code);
+                                                         : problem_for(outcome.code, folder);
     if (!result.rows_read) {
         if (!path_exists(path)) {
             result.rows_read = true; // nothing to read: the profile starts fresh
@@ -564,19 +614,35 @@ bool PrefFile::read_only(const fs::path& path, Log& log, std::vector<PrefEntry>&
         error = "there is no saved game at " + path.string();
         return false;
     }
-    sqlite3* raw = nullptr;
-    int rc = open_read_only(path, raw);
-    Connection connection;
-    connection.db = raw;
-    if (rc != SQLITE_OK) {
-        error = "cannot open " + path.string() + ": " + describe(raw, rc);
+    if (!header_is_ours(path, error)) {
+        error = path.string() + ": " + error;
         return false;
     }
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_timeout(raw, busy_timeout_ms);
+    Connection connection;
     bool fresh = false;
-    Outcome header = check_header(raw, fresh);
+    Outcome header;
+    // Through the WAL first; when that cannot be had (a folder that cannot be written keeps the
+    // -shm from being made, a full disk keeps it from growing), the main file alone.
+    for (const bool immutable : {false, true}) {
+        sqlite3_close_v2(connection.db);
+        connection.db = nullptr;
+        const int rc = open_read_only(path, connection.db, immutable);
+        if (rc != SQLITE_OK) {
+            header = fail(connection.db, rc, "cannot open the database");
+            continue;
+        }
+        sqlite3_extended_result_codes(connection.db, 1);
+        sqlite3_db_config(connection.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_busy_timeout(connection.db, busy_timeout_ms);
+        header = check_header(connection.db, fresh);
+        if (header.verdict != Verdict::Unavailable) {
+            if (immutable && path_exists(with_suffix(path, "-wal")))
+                log.warning("Preference store " + path.string() +
+                            ": read without its -wal file, the last changes may be missing");
+            break;
+        }
+    }
+    sqlite3* raw = connection.db;
     if (header.verdict == Verdict::Damaged || header.verdict == Verdict::Unavailable) {
         error = path.string() + ": " + header.reason;
         return false;
@@ -644,12 +710,12 @@ void PrefFile::rollback() noexcept {
         sqlite3_exec(m_connection->db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-std::string PrefFile::problem_of(std::string_view error) {
+std::string PrefFile::problem_of(std::string_view error) const {
     // Errors of this class end in "[SQLite code N]".
     const std::size_t at = error.rfind("[SQLite code ");
     if (at == std::string_view::npos) return std::string(error);
     const int code = std::atoi(std::string(error.substr(at + 13)).c_str());
-    return problem_for_code(code);
+    return problem_for(code, m_path.parent_path());
 }
 
 } // namespace siren

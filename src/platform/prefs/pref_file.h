@@ -100,7 +100,7 @@ public:
     const std::filesystem::path& path() const { return m_path; }
 
     /// A short reason for the player from an error text of this class ("the disk is full").
-    static std::string problem_of(std::string_view error);
+    std::string problem_of(std::string_view error) const;
 
 private:
     struct Connection;

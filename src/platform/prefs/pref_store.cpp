@@ -296,7 +296,7 @@ bool PrefStore::write_pending() {
                          std::to_string(m_dirty_count) + " changed keys failed (" + failure +
                          "); the changes are kept and the commit will be retried");
         ++m_failed_commits;
-        m_problem = PrefFile::problem_of(failure);
+        m_problem = m_file->problem_of(failure);
         m_last_failure = std::move(failure);
         m_next_try = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<float>(
