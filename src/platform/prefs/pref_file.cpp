@@ -351,6 +351,29 @@ std::string problem_for(int rc, const fs::path& folder) {
 constexpr std::string_view kSqliteMagic{"SQLite format 3\0", 16};
 constexpr std::size_t kApplicationIdOffset = 68;
 
+std::uint32_t header_field(const char* header, std::size_t offset) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(header[offset + i]));
+    };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+constexpr std::size_t kUserVersionOffset = 60;
+
+// The schema version in the main file's header when the file is a store of ours, else 0.
+// Read without SQLite: a store of a newer version is then never opened for writing (which
+// would make a -wal and a -shm beside it).
+std::int64_t our_header_version(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char header[100] = {};
+    in.read(header, sizeof header);
+    if (static_cast<std::size_t>(in.gcount()) < sizeof header) return 0;
+    if (std::string_view(header, kSqliteMagic.size()) != kSqliteMagic) return 0;
+    if (header_field(header, kApplicationIdOffset) != static_cast<std::uint32_t>(PrefStore::kApplicationId))
+        return 0;
+    return static_cast<std::int32_t>(header_field(header, kUserVersionOffset));
+}
+
 // Reads the application id from the file's header without SQLite, so that a file that is not
 // ours is never opened (opening one with a WAL would touch its -shm). True when the file is
 // empty or starts with a header of ours.
@@ -364,10 +387,7 @@ bool header_is_ours(const fs::path& path, std::string& error) {
         error = "not a preference store of this game (not an SQLite database)";
         return false;
     }
-    const auto byte = [&](std::size_t i) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(header[kApplicationIdOffset + i]));
-    };
-    const std::uint32_t id = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    const std::uint32_t id = header_field(header, kApplicationIdOffset);
     if (id != static_cast<std::uint32_t>(PrefStore::kApplicationId)) {
         error = "not a preference store of this game (application_id " +
                 std::to_string(static_cast<std::int32_t>(id)) + ")";
@@ -532,6 +552,19 @@ PrefFileOpenResult PrefFile::open(const fs::path& folder, Log& log,
         return result;
     }
     undo_interrupted_set_aside(path, log);
+
+    if (const std::int64_t version = our_header_version(path); version > PrefStore::kSchemaVersion) {
+        result.state = PrefFileState::Newer;
+        result.problem = "the saved game comes from a newer version of the game";
+        std::string error;
+        result.rows_read = read_only(path, log, result.rows, error, settings.open_busy_timeout_ms);
+        if (!result.rows_read) result.rows.clear();
+        log.warning("Preference store " + shown + ": it was written by a newer version of the game (store version " +
+                    std::to_string(version) + ", this version reads " + std::to_string(PrefStore::kSchemaVersion) +
+                    "); it is read and never written: progress made now is not saved" +
+                    (result.rows_read ? "" : " (and it could not be read: " + error + ")"));
+        return result;
+    }
 
     bool replaced = false;
     int delay_ms = std::max(0, settings.open_retry_delay_ms);
