@@ -16,11 +16,12 @@ void SaveNotice::on_update() {
 void build_save_notice(GameObject& canvas) {
     GameObject& holder = kit::stretch(canvas, "SaveNotice");
     auto& notice = holder.add<SaveNotice>();
-    ui::Image& bar = kit::panel(holder, "Bar", {0.5f, 1.0f}, {900, 52}, {0, -150},
+    // Under the top bar, clear of the garage's labels and buttons.
+    ui::Image& bar = kit::panel(holder, "Bar", {0.5f, 0.0f}, {1080, 46}, {0, 92},
                                 {0.62f, 0.08f, 0.10f, 0.92f}, 12.0f);
     bar.raycast_target = false;
-    ui::Text& text = kit::label(bar.game_object(), "Text", SaveNotice::kPrefix, 24.0f, {0.5f, 0.5f},
-                                {880, 46});
+    ui::Text& text = kit::label(bar.game_object(), "Text", SaveNotice::kPrefix, 22.0f, {0.5f, 0.5f},
+                                {1060, 40});
     text.raycast_target = false;
     notice.bar = &bar.game_object();
     notice.text = &text;

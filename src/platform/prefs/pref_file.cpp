@@ -680,7 +680,6 @@ bool PrefFile::read_only(const fs::path& path, Log& log, std::vector<PrefEntry>&
         error = path.string() + ": " + header.reason;
         return false;
     }
-    if (header.verdict == Verdict::Newer) log.warning(path.string() + ": " + header.reason);
     if (fresh) return true;
     const Outcome loaded = load_rows(raw, path, log, rows);
     if (loaded.verdict != Verdict::Ok) {
