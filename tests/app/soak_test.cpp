@@ -9,6 +9,12 @@
 
 #include "game_fixture.h"
 
+// Under AddressSanitizer freed memory waits in a quarantine (256 MB by default) before it is
+// reused, which would show as growth here: this test keeps the quarantine at 8 MB, enough to
+// catch use after free within a frame. LeakSanitizer checks for leaks at exit.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8"; }
+
 namespace siren {
 namespace {
 
