@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace siren {
@@ -149,7 +150,26 @@ TEST(DataFolder, ReadOnlyFolderPlaysTheSavedGameAndExitsWithNotSaved) {
               std::string::npos)
         << read_bytes(err);
     fs::remove(err);
+    // --seconds and --script say so too.
+    EXPECT_EQ(run_game({"--headless", "--seconds", "5", "--data-dir", dir.path.string()}), 4);
+    const fs::path script = dir.path.parent_path() / ("siren-ro-" + std::to_string(::getpid()) + ".siren");
+    std::ofstream(script) << "wait 4\nexpect-scene DemoGlobalMap\n";
+    EXPECT_EQ(run_game({"--headless", "--script", script.string(), "--data-dir", dir.path.string()}), 4);
+    fs::remove(script);
     EXPECT_EQ(snapshot(dir.path), before);
+}
+
+TEST(DataFolder, AScriptThatIsAFifoIsRefusedAtOnce) {
+    TempDir dir("fifo");
+    const fs::path fifo = dir.path / "script.siren";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path err = dir.path / "err.txt";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_game({"--headless", "--script", fifo.string(), "--data-dir", (dir.path / "data").string()}, nullptr,
+                       err.string()),
+              2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_NE(read_bytes(err).find("not a regular file"), std::string::npos) << read_bytes(err);
 }
 
 TEST(DataFolder, FullDiskExitsWithNotSaved) {
