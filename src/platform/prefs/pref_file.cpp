@@ -209,16 +209,24 @@ Outcome load_rows(sqlite3* db, const fs::path& path, Log& log, std::vector<PrefE
     return o;
 }
 
+// A failure reading the header or the schema: a plain SQL error there ("unsupported file
+// format", "malformed database schema") is about the file's content, so the file is damaged.
+Outcome header_failure(sqlite3* db, int rc, std::string_view what) {
+    Outcome o = fail(db, rc, what);
+    if ((rc & 0xff) == SQLITE_ERROR) o.verdict = Verdict::Damaged;
+    return o;
+}
+
 // Reads the header: fresh (an empty file), ours of this schema, newer, or not ours.
 Outcome check_header(sqlite3* db, bool& fresh) {
     std::int64_t application_id = 0, version = 0, objects = 0;
     int rc;
     if ((rc = query_int(db, "PRAGMA application_id", application_id)) != SQLITE_OK)
-        return fail(db, rc, "cannot read the database header");
+        return header_failure(db, rc, "cannot read the database header");
     if ((rc = query_int(db, "PRAGMA user_version", version)) != SQLITE_OK)
-        return fail(db, rc, "cannot read the database header");
+        return header_failure(db, rc, "cannot read the database header");
     if ((rc = query_int(db, "SELECT count(*) FROM sqlite_schema", objects)) != SQLITE_OK)
-        return fail(db, rc, "cannot read the database schema");
+        return header_failure(db, rc, "cannot read the database schema");
     fresh = application_id == 0 && version == 0 && objects == 0;
     if (fresh) return {};
     if (application_id != PrefStore::kApplicationId)
