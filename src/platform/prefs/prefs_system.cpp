@@ -8,8 +8,13 @@ namespace {
 // Owns the fallback store of an engine that was given none.
 class FallbackPrefs final : public EngineSystem {
 public:
-    explicit FallbackPrefs(Log& log) : store(log) {}
+    explicit FallbackPrefs(Log& log) : store(log), m_log(&log) {}
+    // The log must stop committing a store that is gone.
+    ~FallbackPrefs() override { m_log->set_before_write({}); }
     PrefStore store;
+
+private:
+    Log* m_log;
 };
 } // namespace
 
