@@ -28,7 +28,13 @@ namespace fs = std::filesystem;
 using test::GameProcess;
 using Clock = std::chrono::steady_clock;
 
+// Levels per run: under AddressSanitizer the game runs some twenty times slower, so the runs are
+// shorter there to keep the test to a few minutes; the kills and checks stay the same.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kLevels = 2;
+#else
 constexpr int kLevels = 4;
+#endif
 constexpr int kStartingMoney = 5000;
 constexpr int kReward = 1000;
 
