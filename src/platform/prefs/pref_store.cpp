@@ -258,6 +258,16 @@ void PrefStore::try_reopen() {
 }
 
 bool PrefStore::commit() {
+    // A commit logs, and the engine log commits before each line: a commit inside a commit
+    // would open or write the file twice at once.
+    if (m_committing) return false;
+    m_committing = true;
+    const bool ok = commit_once();
+    m_committing = false;
+    return ok;
+}
+
+bool PrefStore::commit_once() {
     if (m_status == PrefOpenStatus::InMemory) {
         if (m_dirty_count > 0) {
             for (auto& [key, slot] : m_values)

@@ -144,6 +144,7 @@ private:
     const Slot* find(std::string_view key) const;
     void mark_dirty(Slot& slot);
     bool commit();
+    bool commit_once();
     bool write_pending();
     void try_reopen();
     void adopt(PrefFileOpenResult&& opened, bool first);
@@ -165,6 +166,7 @@ private:
     std::string m_last_failure; ///< to log each new commit error once
     int m_failed_commits = 0;
     Clock::time_point m_next_try{};
+    bool m_committing = false;
 };
 
 /// The lines of PrefStore::dump() for any list of entries (sorted here).

@@ -158,6 +158,34 @@ TEST(PrefStoreFaults, StoreThatCannotBeCreatedRunsInMemoryAndCatchesUpLater) {
     EXPECT_EQ(stored(store.path(), "FirstRun"), "4");
 }
 
+TEST(PrefStoreFaults, CatchingUpFromTheEngineLogOpensTheFileOnce) {
+    // Reaching the file again logs, and the engine log commits before each line: that commit
+    // must not open the file a second time.
+    TempFolder folder;
+    Engine engine;
+    Fault broken{PrefFileStep::Open, SQLITE_IOERR};
+    PrefStoreSettings settings;
+    settings.fault = broken.hook();
+    settings.open_retry_delay_ms = 1;
+    settings.retry_interval_seconds = 0.0f;
+    int opens = 0;
+    settings.fault = [&, inner = broken.hook()](PrefFileStep s) {
+        if (s == PrefFileStep::Open) ++opens;
+        return inner(s);
+    };
+    PrefStore store = PrefStore::open(folder.path(), engine.log(), settings);
+    attach_prefs(engine, store);
+    ASSERT_EQ(store.status(), PrefOpenStatus::Unavailable);
+    store.set_int("money", 6000);
+    broken.code = SQLITE_OK;
+    opens = 0;
+    engine.step(1.0f / 60.0f);
+    EXPECT_EQ(store.status(), PrefOpenStatus::Created);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(stored(store.path(), "money"), "6000");
+    detach_prefs(engine);
+}
+
 TEST(PrefStoreFaults, NewerStoreIsReadAndNeverWritten) {
     TempFolder folder;
     {
