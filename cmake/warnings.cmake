@@ -1,8 +1,10 @@
-# Warnings are errors for the project's own code. Third-party headers are included as
-# system headers so their warnings do not count against us.
+# The project's own code builds with many warnings; with SIREN_WERROR (on in CI and in the
+# developer scripts) they are errors. A user's build leaves it off, so a newer compiler's new
+# warning does not stop it. Third-party headers are included as system headers so their
+# warnings do not count against us.
 function(siren_warnings target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Werror
+    -Wall -Wextra -Wpedantic $<$<BOOL:${SIREN_WERROR}>:-Werror>
     -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wunused
     -Woverloaded-virtual -Wdouble-promotion -Wformat=2
     -Wimplicit-fallthrough -Wmisleading-indentation)

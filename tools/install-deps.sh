@@ -4,14 +4,14 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git python3 clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev nlohmann-json3-dev
   libsqlite3-dev
   libbullet-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libimgui-dev libstb-dev
-  libpng-dev libjpeg62-turbo-dev libcurl4-openssl-dev
+  libpng-dev libjpeg62-turbo-dev libcurl4-openssl-dev ca-certificates
   fonts-dejavu-core
   xvfb xauth
 )

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite twice: once in an optimised
-# build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks that every module includes only what it stands on, builds
+# with warnings as errors, and runs the whole test suite twice: once in an optimised build (then
+# installs that build and plays the installed game) and once under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
+python3 tools/check_includes.py
 
-jobs=$(nproc)
+# Developers and CI build with warnings as errors; ccache when there is one.
+config=(-DSIREN_WERROR=ON)
+if command -v ccache >/dev/null 2>&1; then config+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+
+# SIREN_JOBS=N builds and tests with N jobs (on a shared machine); else up to 12.
+jobs=${SIREN_JOBS:-$(nproc)}
 [ "$jobs" -gt 12 ] && jobs=12
 
 run_suite() {
@@ -18,12 +26,13 @@ run_suite() {
     fi
 }
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo "${config[@]}"
 cmake --build build/release -j "$jobs"
 run_suite build/release
+bash tests/install/install_test.sh build/release
 
 if [ "${SIREN_SKIP_SANITIZERS:-0}" != "1" ]; then
-    cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DSIREN_SANITIZE=ON -DSIREN_BENCH=OFF
+    cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DSIREN_SANITIZE=ON -DSIREN_BENCH=OFF "${config[@]}"
     cmake --build build/asan -j "$jobs"
     ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_suite build/asan

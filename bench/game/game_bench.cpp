@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/game_app.h"
+#include "progress/saved_state.h"
 
 
 
@@ -39,9 +40,9 @@ struct Game {
         std::filesystem::remove_all(dir);
     }
     void start_level(int type, int index) {
-        app->store().set_int("GameplayType", type);
-        app->store().set_int("current_selected_level" + std::to_string(type), index);
-        app->engine().load_scene("RampsScene");
+        app->store().set_int(saved_state::kGameplayType, type);
+        app->store().set_int(saved_state::current_selected_level(saved_state::gameplay_type(type)), index);
+        app->engine().load_scene(scene_names::kRamps);
         app->engine().step(1.0f / 60.0f);
     }
 };
@@ -102,7 +103,7 @@ BENCHMARK(BM_SimulatedSecondsPerSecond)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_LevelSceneBuild(benchmark::State& state) {
     Game game(false);
     for (auto _ : state) {
-        game.app->engine().load_scene("RampsScene");
+        game.app->engine().load_scene(scene_names::kRamps);
         game.app->engine().step(1.0f / 60.0f);
     }
 }

@@ -103,7 +103,7 @@ void BM_EngineFrameWithUi200Widgets(benchmark::State& state) {
         menu.step();
         ++frames;
     }
-    const UiDrawData& d = menu.engine.system<UiSystem>()->draw_data();
+    const UiDrawData& d = menu.engine.find_service<UiSystem>()->draw_data();
     // Dear ImGui allocates with malloc, which operator new does not see: count both.
     const auto allocations = static_cast<double>(siren::bench::heap_allocations() - before) +
                              static_cast<double>(imgui_allocation_count() - imgui_before);
@@ -117,7 +117,7 @@ BENCHMARK(BM_EngineFrameWithUi200Widgets)->Unit(benchmark::kMicrosecond);
 void BM_UiRenderPhase200Widgets(benchmark::State& state) {
     Menu menu(true);
     for (int i = 0; i < 120; ++i) menu.step();
-    UiSystem& ui = *menu.engine.system<UiSystem>();
+    UiSystem& ui = *menu.engine.find_service<UiSystem>();
     for (auto _ : state) {
         ui.on_render();
         benchmark::DoNotOptimize(ui.draw_data().vertex_count);

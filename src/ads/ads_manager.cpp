@@ -13,12 +13,12 @@ void AdsManager::on_create() {
 
 void AdsManager::on_start() {
     instance = this;
-    AdService::get(engine()).initialize(appId);
+    engine().service<AdService>().initialize(appId);
     invoke_repeating(&AdsManager::RequestInterstitial, 0.0f, kRefreshSeconds);
 }
 
 void AdsManager::RequestInterstitial() {
-    AdService& service = AdService::get(engine());
+    AdService& service = engine().service<AdService>();
     struct Slot {
         std::shared_ptr<InterstitialAd>* ad;
         const std::string* unit;
@@ -48,7 +48,7 @@ void AdsManager::showInterstitial() { showInterstitialFakeReward(); }
 
 void AdsManager::RequestBannerTopLeft() {
     bannerViewTopLeft =
-        AdService::get(engine()).create_banner(adUnitIdBanner, AdSize::banner(), AdPosition::Top);
+        engine().service<AdService>().create_banner(adUnitIdBanner, AdSize::banner(), AdPosition::Top);
     bannerViewTopLeft->load(AdRequest{});
 }
 

@@ -5,6 +5,8 @@
 #include "app/game_app.h"
 #include "app/game_hooks.h"
 #include "app/script/object_path.h"
+#include "content/levels/world_table.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 
@@ -18,7 +20,7 @@ bool drive_one_level(GameApp& app, std::ostream& out, const AutoplaySettings& se
     const double start = engine.time().time;
     while (engine.time().time - start < static_cast<double>(settings.time_limit)) {
         engine.step(dt);
-        if (engine.active_scene_name() != "RampsScene") continue;
+        if (engine.active_scene_name() != scene_names::kRamps) continue;
         GameObject* r = find_by_path(engine, "ControlsCanvas/Ready");
         GameObject* g = find_by_path(engine, "ControlsCanvas/Go");
         GameObject* u = find_by_path(engine, "ControlsCanvas/UiCanvas");
@@ -29,10 +31,10 @@ bool drive_one_level(GameApp& app, std::ostream& out, const AutoplaySettings& se
             PrefStore& store = app.store();
             // What is printed is durable first.
             store.commit_now();
-            const int type = store.get_int("GameplayType");
-            const int level = store.get_int("current_selected_level" + std::to_string(type));
-            out << "End screen shown: money " << store.get_int("money") << ", stars "
-                << store.get_int("city_level_stars_" + std::to_string(level)) << '\n';
+            const int type = store.get_int(saved_state::kGameplayType);
+            const int level = store.get_int(saved_state::current_selected_level(type));
+            out << "End screen shown: money " << store.get_int(saved_state::kMoney) << ", stars "
+                << store.get_int(saved_state::level_stars(world_table::world_or_first(0).id, level)) << '\n';
             out.flush();
             return true;
         }
@@ -65,7 +67,7 @@ int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
     out << "Booting\n";
     if (!run("wait 3.5\nexpect-scene DemoGlobalMap\n")) return 1;
     app.store().commit_now();
-    out << "Menu: money " << app.store().get_int("money") << '\n';
+    out << "Menu: money " << app.store().get_int(saved_state::kMoney) << '\n';
     if (GameObject* tos = find_by_path(engine, "MenuCanvas/TOSPanel"); tos && tos->active_self())
         if (!run("click MenuCanvas/TOSPanel/Accept\n")) return 1;
     if (!run("click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/Ramps\nframes 2\n"
@@ -80,7 +82,7 @@ int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
             if (!run("click ControlsCanvas/EndScreen/Next\n")) return 1;
             out << "Clicked NEXT LEVEL\n";
             // The end screen of the level just left must not count for the next one.
-            for (int i = 0; i < 600 && engine.active_scene_name() == "RampsScene"; ++i) engine.step(dt);
+            for (int i = 0; i < 600 && engine.active_scene_name() == scene_names::kRamps; ++i) engine.step(dt);
         }
         if (!drive_one_level(app, out, settings)) return 1;
     }

@@ -31,7 +31,8 @@ DataFolderLock::Attempt DataFolderLock::acquire(const std::filesystem::path& fol
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        attempt.read_only = ec == std::errc::read_only_file_system || ec == std::errc::permission_denied;
+        attempt.read_only =
+            ec == std::errc::read_only_file_system || ec == std::errc::permission_denied;
         attempt.error = "cannot create the data folder " + folder.string() + ": " + ec.message();
         return attempt;
     }
@@ -43,7 +44,8 @@ DataFolderLock::Attempt DataFolderLock::acquire(const std::filesystem::path& fol
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         attempt.read_only = true;
         if (fd < 0) {
-            attempt.error = "cannot make the lock file " + path.string() + ": " + std::strerror(EROFS);
+            attempt.error =
+                "cannot make the lock file " + path.string() + ": " + std::strerror(EROFS);
             return attempt;
         }
     }
@@ -55,7 +57,8 @@ DataFolderLock::Attempt DataFolderLock::acquire(const std::filesystem::path& fol
         const int err = errno;
         if (err == EWOULDBLOCK) {
             // The holder writes its id right after locking: give it a moment to do so.
-            for (int i = 0; i < 20 && (attempt.holder = read_holder(fd)) == 0; ++i) ::usleep(5000);
+            for (int i = 0; i < 20 && (attempt.holder = read_holder(fd)) == 0; ++i)
+                ::usleep(5000);
             attempt.in_use = true;
             attempt.read_only = false;
             attempt.error = folder_in_use_message(folder, attempt.holder);
@@ -70,14 +73,16 @@ DataFolderLock::Attempt DataFolderLock::acquire(const std::filesystem::path& fol
         return attempt;
     }
     const std::string id = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, id.data(), id.size(), 0) != static_cast<ssize_t>(id.size())) {
+    if (::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, id.data(), id.size(), 0) != static_cast<ssize_t>(id.size())) {
         // The lock holds all the same; only the id a second copy would name is missing.
     }
     attempt.lock.emplace(DataFolderLock(fd));
     return attempt;
 }
 
-DataFolderLock::DataFolderLock(DataFolderLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+DataFolderLock::DataFolderLock(DataFolderLock&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)) {}
 
 DataFolderLock& DataFolderLock::operator=(DataFolderLock&& other) noexcept {
     if (this != &other) {

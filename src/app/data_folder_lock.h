@@ -37,12 +37,12 @@ private:
 
 struct DataFolderLock::Attempt {
     std::optional<DataFolderLock> lock; ///< held: this process has the folder
-    bool in_use = false;  ///< another process holds the lock
-    pid_t holder = 0;     ///< its id when in_use (0 when it could not be read)
+    bool in_use = false;                ///< another process holds the lock
+    pid_t holder = 0;                   ///< its id when in_use (0 when it could not be read)
     /// The folder cannot be written, so no lock file can be made there; nothing this process
     /// does can overwrite another's progress either (the store will say it cannot save).
     bool read_only = false;
-    std::string error;    ///< why there is no lock, for the player
+    std::string error; ///< why there is no lock, for the player
 };
 
 /// The message a second copy shows: "... DIR is in use by another copy of the game (process

@@ -12,16 +12,19 @@
 #include "app/window/ui_overlay.h"
 #include "app/window/window.h"
 #include "content/game_content.h"
+#include "content/game_services.h"
 #include "platform/ads/ad_service.h"
-#include "platform/prefs/prefs_system.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/input/input.h"
 #include "platform/input/input_sdl.h"
+#include "platform/net/http_client.h"
 #include "platform/physics/physics_world.h"
+#include "platform/prefs/prefs_system.h"
 #include "platform/render/render_system.h"
 #include "platform/social/social_sdk.h"
 #include "platform/system/system_services.h"
 #include "platform/ui/ui_system.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 
@@ -54,30 +57,17 @@ GameApp::GameApp(const CommandLine& cl)
     if (cl.ad_latency) m_settings.ads.latency_seconds = *cl.ad_latency;
 
     m_prefs.emplace(PrefStore::open(m_data_dir, log));
-    attach_prefs(*m_engine, *m_prefs);
-    m_engine->add_system<AdService>(
-        *m_engine, AdServiceSettings{.fill_rate = m_settings.ads.fill_rate,
-                                     .latency_seconds = m_settings.ads.latency_seconds,
-                                     .close_at_once = cl.headless,
-                                     .seed = seed});
-    m_engine->add_system<SystemServices>(log, SystemSettings{.record_only = cl.headless});
-    m_engine->add_system<SocialSdk>(*m_engine, SocialSettings{(m_data_dir / "social-events.jsonl").string()});
-    PhysicsWorld::get(*m_engine);
-    auto& input = m_engine->add_system<Input>();
-    input.set_screen_size({static_cast<float>(cl.width), static_cast<float>(cl.height)});
-    // The UI lays out and draws before the renderer, which puts its overlay over the scene.
-    auto& ui = m_engine->add_system<ui::UiSystem>(*m_engine);
-    ui.set_screen_size({static_cast<float>(cl.width), static_cast<float>(cl.height)});
-    // Headless runs draw nothing: the renderer keeps its null backend until a window gives it one.
-    m_engine->add_system<RenderSystem>(*m_engine);
+    const Vec2 screen{static_cast<float>(cl.width), static_cast<float>(cl.height)};
+    install_game_services(*m_engine, *m_prefs, m_settings,
+                          GameServiceOptions{.screen_size = screen,
+                                             .headless = cl.headless,
+                                             .seed = seed,
+                                             .social_events_file = (m_data_dir / "social-events.jsonl").string()});
     draw_ui_overlay(*m_engine);
-    m_engine->add_system<AudioMixer>(*m_engine);
     ContentOptions options;
+    options.assets_dir = default_assets_dir();
     options.autopilot = cl.autoplay;
     m_catalog = register_game_content(*m_engine, m_settings, options);
-    InputBindings bindings = InputBindings::defaults();
-    bindings.parse(m_settings.bindings, log);
-    input.set_bindings(bindings);
 }
 
 GameApp::~GameApp() {
@@ -88,11 +78,10 @@ GameApp::~GameApp() {
     m_prefs.reset();
 }
 
-void GameApp::boot() { m_engine->load_scene(kBootScene); }
+void GameApp::boot() { m_engine->load_scene(scene_names::kBoot); }
 
 bool GameApp::quit_requested() {
-    auto* sys = m_engine->system<SystemServices>();
-    return sys && sys->quit_requested();
+    return m_engine->service<SystemServices>().quit_requested();
 }
 
 bool GameApp::screenshot(const std::string& file, std::string& why) {
@@ -106,7 +95,7 @@ int GameApp::run_screenshot(const std::string& file, const std::string& scene, f
         std::fprintf(stderr, "siren-stunts: no scene is named '%s'\n", scene.c_str());
         return 2;
     }
-    if (scene != kBootScene) {
+    if (scene != scene_names::kBoot) {
         // The persisting services come from the start-up scene: let it run first.
         m_engine->simulate(3.5f);
         m_engine->load_scene(scene);
@@ -131,18 +120,18 @@ int GameApp::run_window(const std::string* script) {
         std::fprintf(stderr, "siren-stunts: cannot open a window: %s\n(try --headless)\n", error.c_str());
         return 1;
     }
-    auto* render = m_engine->system<RenderSystem>();
+    auto* render = &m_engine->service<RenderSystem>();
     auto gl = window->create_render_backend();
     if (!gl.backend) {
         std::fprintf(stderr, "siren-stunts: no OpenGL 3.3: %s\n", gl.error.c_str());
         return 1;
     }
     render->set_backend(std::move(gl.backend));
-    Input& input = *m_engine->system<Input>();
-    auto& ui = *m_engine->system<ui::UiSystem>();
+    Input& input = m_engine->service<Input>();
+    auto& ui = m_engine->service<ui::UiSystem>();
     window->set_event_hook([&input](const void* e) { feed_sdl_event(input, e); });
-    if (auto* mixer = m_engine->system<AudioMixer>())
-        if (auto device = create_sdl_audio_device(*mixer, m_engine->log())) mixer->set_device(std::move(device));
+    AudioMixer& mixer = m_engine->service<AudioMixer>();
+    if (auto device = create_sdl_audio_device(mixer, m_engine->log())) mixer.set_device(std::move(device));
 
     auto frame = [&](float dt) {
         window->begin_frame(*render);

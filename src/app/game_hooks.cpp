@@ -15,26 +15,34 @@
 #include "platform/ui/ui_system.h"
 
 namespace siren {
+namespace {
+
+// Appended rather than `"'" + path`: GCC 12 warns (-Wrestrict) inside char_traits at -O3 when
+// a literal is prepended to a temporary string.
+std::string quoted_path(const GameObject& object) {
+    std::string out = "'";
+    out += path_of(object);
+    out += '\'';
+    return out;
+}
+
+} // namespace
 
 bool click_through_ui(Engine& engine, GameObject& object, const std::function<void()>& frame, std::string& why) {
-    auto* ui_system = engine.system<ui::UiSystem>();
-    auto* input = engine.system<Input>();
-    if (!ui_system || !input) {
-        why = "the game has no UI or input";
-        return false;
-    }
+    auto* ui_system = &engine.service<ui::UiSystem>();
+    auto* input = &engine.service<Input>();
     if (!object.active_in_hierarchy()) {
-        why = "'" + path_of(object) + "' is not active";
+        why = quoted_path(object) + " is not active";
         return false;
     }
     auto* rect = object.get<ui::RectTransform>();
     if (!rect) {
-        why = "'" + path_of(object) + "' is not a UI object";
+        why = quoted_path(object) + " is not a UI object";
         return false;
     }
     const ui::UiRect r = rect->screen_rect();
     if (r.width() <= 0.0f || r.height() <= 0.0f) {
-        why = "'" + path_of(object) + "' has no size on screen yet";
+        why = quoted_path(object) + " has no size on screen yet";
         return false;
     }
     const Vec2 c = r.center();
@@ -48,16 +56,16 @@ bool click_through_ui(Engine& engine, GameObject& object, const std::function<vo
     frame();
     if (!target) {
         ui::Graphic* top = ui_system->raycast(c);
-        why = top ? "'" + path_of(object) + "' is covered by '" + path_of(top->game_object()) + "'"
-                  : "nothing takes the pointer at the centre of '" + path_of(object) + "'";
+        why = top ? quoted_path(object) + " is covered by " + quoted_path(top->game_object())
+                  : "nothing takes the pointer at the centre of " + quoted_path(object);
         return false;
     }
     if (own && target != own) {
-        why = "'" + path_of(object) + "' is covered by '" + path_of(target->game_object()) + "'";
+        why = quoted_path(object) + " is covered by " + quoted_path(target->game_object());
         return false;
     }
     if (!target->interactable()) {
-        why = "'" + path_of(target->game_object()) + "' is not interactable";
+        why = quoted_path(target->game_object()) + " is not interactable";
         return false;
     }
     return true;
@@ -69,7 +77,7 @@ ScriptHooks make_game_hooks(Engine& engine, std::function<void(float)> frame,
     auto drive = std::make_shared<std::optional<DriveInput>>();
     h.step = [&engine, frame, drive](float dt) {
         if (*drive)
-            if (CarController* car = CarSceneManager::get(engine).active_car()) car->set_input(**drive);
+            if (CarController* car = engine.service<CarSceneManager>().active_car()) car->set_input(**drive);
         frame(dt);
     };
     const float dt = 1.0f / 60.0f;
@@ -77,8 +85,7 @@ ScriptHooks make_game_hooks(Engine& engine, std::function<void(float)> frame,
         return click_through_ui(engine, o, [&] { step(dt); }, why);
     };
     h.key = [&engine, step = h.step, dt](const std::string& name, KeyAction action, std::string& why) {
-        auto* input = engine.system<Input>();
-        if (!input) return (why = "the game has no input"), false;
+        Input* input = &engine.service<Input>();
         const bool down = action != KeyAction::Up;
         if (!input->feed_key(name, down)) return (why = "unknown key '" + name + "'"), false;
         if (action == KeyAction::Tap) {
@@ -88,8 +95,7 @@ ScriptHooks make_game_hooks(Engine& engine, std::function<void(float)> frame,
         return true;
     };
     h.touch = [&engine](int finger, const std::string& phase, float x, float y, std::string& why) {
-        auto* input = engine.system<Input>();
-        if (!input) return (why = "the game has no input"), false;
+        Input* input = &engine.service<Input>();
         const Vec2 p{x, y};
         if (phase == "began") input->feed_touch_down(finger, p);
         else if (phase == "moved" || phase == "stationary") input->feed_touch_move(finger, p);

@@ -1,17 +1,17 @@
-#include <cstdio>
-#include <iostream>
-#include <string>
-#include <vector>
-
 #include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/data_folder_lock.h"
-#include "app/game_hooks.h"
 #include "app/game_app.h"
+#include "app/game_hooks.h"
 #include "app/window/window.h"
 #include "platform/core/file_read.h"
 #include "platform/prefs/pref_file.h"
 #include "platform/prefs/pref_store.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
 
 using namespace siren;
 
@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
         return lock.in_use ? kExitFolderInUse : kExitFailed;
     }
     // A read-only folder can be played from (nothing will be saved, and the menu says so).
-    if (!lock.lock) std::fprintf(stderr, "siren-stunts: %s; playing without saving\n", lock.error.c_str());
+    if (!lock.lock)
+        std::fprintf(stderr, "siren-stunts: %s; playing without saving\n", lock.error.c_str());
 
     std::string script;
     if (!cl->script.empty()) {
@@ -92,7 +93,9 @@ int main(int argc, char** argv) {
         Engine& engine = app.engine();
         const ScriptHooks hooks = make_game_hooks(
             engine, [&engine](float dt) { engine.step(dt); },
-            [&app](const std::string& file, std::string& why) { return app.screenshot(file, why); });
+            [&app](const std::string& file, std::string& why) {
+                return app.screenshot(file, why);
+            });
         const ScriptResult r = run_script(script, engine, app.store(), hooks, std::cout);
         if (!r.ok) std::fprintf(stderr, "siren-stunts: %s\n", r.message.c_str());
         return unless_unsaved(app, r.ok ? kExitOk : kExitFailed);

@@ -5,33 +5,71 @@
 #include <filesystem>
 
 #include "content/police_car.h"
+#include "content/promo_popup.h"
+#include "content/screens/level_cell.h"
+#include "content/screens/loading_screen.h"
 #include "menu/level_selection.h"
+#include "progress/saved_state.h"
 
 #include <charconv>
 #include <map>
 
-#ifndef SIREN_ASSETS_DIR
-#define SIREN_ASSETS_DIR "assets"
-#endif
-
 namespace siren {
 
-const LevelData* LevelCatalog::find(int gameplay_type, int index) const {
-    if (!is_available(gameplay_type, index)) return nullptr;
-    const auto& list = gameplay_type != 0 ? bumps : ramps;
+const LevelData* LevelCatalog::find(GameplayType type, int index) const {
+    if (!is_available(type, index)) return nullptr;
+    const auto& list = type == GameplayType::Bumps ? bumps : ramps;
     return &list[static_cast<std::size_t>(index)];
 }
 
-bool LevelCatalog::is_available(int gameplay_type, int index) const {
-    const auto& refusals = gameplay_type != 0 ? bump_refusals : ramp_refusals;
-    const auto& list = gameplay_type != 0 ? bumps : ramps;
+bool LevelCatalog::is_available(GameplayType type, int index) const {
+    const auto& refusals = type == GameplayType::Bumps ? bump_refusals : ramp_refusals;
+    const auto& list = type == GameplayType::Bumps ? bumps : ramps;
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return false;
     return static_cast<std::size_t>(index) >= refusals.size() || refusals[static_cast<std::size_t>(index)].empty();
 }
 
 std::string default_assets_dir() {
     if (const char* env = std::getenv("SIREN_ASSETS"); env && *env) return env;
-    return SIREN_ASSETS_DIR;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        // Installed: <prefix>/bin/siren-stunts beside <prefix>/share/siren-stunts. A build tree
+        // has the same share/siren-stunts at its top (a link to the source tree's assets), found
+        // from any program below it: the game, the tests, the benchmarks.
+        fs::path dir = exe.parent_path();
+        for (int up = 0; up < 6 && dir.has_relative_path(); ++up, dir = dir.parent_path()) {
+            const fs::path candidate = dir / "share" / "siren-stunts";
+            const bool layout = up == 1 || fs::exists(dir / "CMakeCache.txt", ec);
+            if (layout && fs::is_directory(candidate / "levels", ec)) return candidate.string();
+        }
+    }
+    return "assets"; // a source checkout's assets, from its top folder
+}
+
+ui::FontSettings find_game_fonts(const std::string& assets_dir) {
+    namespace fs = std::filesystem;
+    // The assets may bring their own copy; else the system's, where the common distributions
+    // put DejaVu.
+    const std::string folders[] = {assets_dir + "/fonts",
+                                   "/usr/share/fonts/truetype/dejavu",
+                                   "/usr/share/fonts/dejavu-sans-fonts",
+                                   "/usr/share/fonts/dejavu",
+                                   "/usr/share/fonts/TTF",
+                                   "/usr/local/share/fonts"};
+    ui::FontSettings fonts;
+    std::error_code ec;
+    for (const auto& folder : folders) {
+        const fs::path regular = fs::path(folder) / "DejaVuSans.ttf";
+        const fs::path bold = fs::path(folder) / "DejaVuSans-Bold.ttf";
+        if (fs::is_regular_file(regular, ec) && fs::is_regular_file(bold, ec)) {
+            fonts.regular_path = regular.string();
+            fonts.bold_path = bold.string();
+            break;
+        }
+    }
+    return fonts;
 }
 
 namespace {
@@ -130,7 +168,9 @@ void wire_level_availability(Engine& engine, std::shared_ptr<const LevelCatalog>
     std::vector<LevelSelection*> grids;
     engine.find_objects_of_type<LevelSelection>(grids, true);
     for (LevelSelection* grid : grids)
-        grid->levelAvailable = [catalog](int type, int level) { return catalog->is_available(type, level); };
+        grid->levelAvailable = [catalog](int type, int level) {
+            return catalog->is_available(saved_state::gameplay_type(type), level);
+        };
 }
 
 std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const GameSettings& settings,
@@ -141,19 +181,20 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
     for (const auto& p : problems) engine.log().error("Level: " + p);
     const int per_world = static_cast<int>(std::min(catalog->ramps.size(), catalog->bumps.size()));
 
+    register_promo_popup(engine, settings.cross_promotion, assets);
     register_police_cars(engine);
     register_cell_template(engine);
-    engine.register_scene(kBootScene, [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); });
-    engine.register_scene(kMenuScene, [catalog](Engine& e) {
+    engine.register_scene(scene_names::kBoot, [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); });
+    engine.register_scene(scene_names::kMenu, [catalog](Engine& e) {
         build_menu_scene(e);
         wire_level_availability(e, catalog);
     });
-    engine.register_scene(kGarageScene, [catalog](Engine& e) {
+    engine.register_scene(scene_names::kGarage, [catalog](Engine& e) {
         build_menu_scene(e);
         wire_level_availability(e, catalog);
     });
-    engine.register_scene(kLoadScene, [](Engine& e) { build_load_screen(e); });
-    engine.register_scene(kRampsScene, [catalog, options](Engine& e) { build_ramps_scene(e, *catalog, options); });
+    engine.register_scene(scene_names::kLoadScreen, [](Engine& e) { build_load_screen(e); });
+    engine.register_scene(scene_names::kRamps, [catalog, options](Engine& e) { build_ramps_scene(e, *catalog, options); });
     return catalog;
 }
 

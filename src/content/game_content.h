@@ -8,14 +8,10 @@
 #include "content/game_settings.h"
 #include "content/levels/level_data.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/font_atlas.h"
+#include "progress/saved_state.h"
 
 namespace siren {
-
-inline constexpr const char* kBootScene = "Boot";
-inline constexpr const char* kMenuScene = "DemoGlobalMap";
-inline constexpr const char* kGarageScene = "Garage";
-inline constexpr const char* kLoadScene = "LoadScreen";
-inline constexpr const char* kRampsScene = "RampsScene";
 
 /// The shipped levels, by family, one per level index. A level whose file was refused keeps its
 /// place as an empty level (no pieces) with its refusal, so the levels after it keep their
@@ -25,11 +21,11 @@ struct LevelCatalog {
     std::vector<LevelData> bumps;
     std::vector<std::string> ramp_refusals; ///< per index: why the level is unavailable, or ""
     std::vector<std::string> bump_refusals;
-    /// The level a scene shows for a stored gameplay type and index, or nullptr (also for an
+    /// The level a scene shows for a gameplay type and index, or nullptr (also for an
     /// unavailable level).
-    const LevelData* find(int gameplay_type, int index) const;
+    const LevelData* find(GameplayType type, int index) const;
     /// False for an index outside the family or a level whose file was refused.
-    bool is_available(int gameplay_type, int index) const;
+    bool is_available(GameplayType type, int index) const;
 };
 
 /// Reads every level file in `folder` (ramp_NN.json, bump_NN.json: level NN). A file that fails
@@ -46,19 +42,25 @@ struct ContentOptions {
     bool autopilot = false;     ///< level scenes drive the car with the autopilot
 };
 
-/// Registers the scenes "Boot", "DemoGlobalMap" (also as "Garage"), "LoadScreen", "RampsScene"
-/// and the templates "cell", "PoliceCar1Obstacle"... Returns the level catalogue it uses.
+/// Registers the game's scenes under their scene_names (the start-up, the menu also as the
+/// garage, the loading screen, the ramp and bump levels) and the templates (the level cell, the
+/// police cars...). Returns the level catalogue it uses.
 std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const GameSettings& settings,
                                                           const ContentOptions& options = {});
 
-/// The built-in assets folder (the source tree's assets/, or $SIREN_ASSETS when set).
+/// The game's assets folder: $SIREN_ASSETS when set; else share/siren-stunts beside the folder
+/// of the running program (an installed game), or at the top of the build tree it runs from;
+/// else assets/ in the working folder. Never a path fixed at build time.
 std::string default_assets_dir();
 
-// Scene builders (one file each).
+/// The UI's fonts (DejaVu Sans, regular and bold): from `assets_dir`/fonts when there, else
+/// from the first system font folder that holds both. None found: the UI's default paths, which
+/// it reports as unreadable and replaces with its built-in font.
+ui::FontSettings find_game_fonts(const std::string& assets_dir);
+
+// Scene assemblies (one file each); their screens are built in content/screens/.
 void build_boot_scene(Engine& engine, const GameSettings& settings, int levels_per_world);
 void build_menu_scene(Engine& engine);
-void build_load_screen(Engine& engine);
 void build_ramps_scene(Engine& engine, const LevelCatalog& levels, const ContentOptions& options);
-void register_cell_template(Engine& engine);
 
 } // namespace siren

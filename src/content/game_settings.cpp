@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 namespace siren {
 
@@ -29,6 +30,14 @@ bool printable(std::string_view s) {
         const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7f) return false;
     }
+    return true;
+}
+
+bool parse_int(std::string_view text, long long lo, long long hi, long long& out) {
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) return false;
+    out = v;
     return true;
 }
 
@@ -69,7 +78,8 @@ void parse_game_settings(std::string_view text, GameSettings& s, std::vector<std
                 continue;
             }
             section = std::string(trim(line.substr(1, line.size() - 2)));
-            if (section != "ads" && section != "promo" && section != "gifts" && section != "bindings")
+            if (section != "ads" && section != "promo" && section != "gifts" && section != "bindings" &&
+                section != "crosspromotion")
                 problem("unknown section [" + section + "]");
             continue;
         }
@@ -90,7 +100,22 @@ void parse_game_settings(std::string_view text, GameSettings& s, std::vector<std
             if (!parse_float(value, lo, hi, field))
                 problem(key + " must be a number from " + std::to_string(lo) + " to " + std::to_string(hi));
         };
+        auto set_int = [&](auto& field, long long lo, long long hi) {
+            long long v = 0;
+            if (parse_int(value, lo, hi, v))
+                field = static_cast<std::remove_reference_t<decltype(field)>>(v);
+            else
+                problem(key + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+        };
+        auto set_feed = [&] {
+            // Only the network: file: stays for the bundled feed, chosen by leaving this empty.
+            if (value.empty() || value.starts_with("https://") || value.starts_with("http://"))
+                set_text(s.cross_promotion.jsonRawURL);
+            else
+                problem(key + " must be an http:// or https:// address (empty: the bundled feed)");
+        };
         bool known = true;
+        NetSettings& net = s.cross_promotion.net;
         if (section == "ads") {
             if (key == "app_id") set_text(s.ads.app_id);
             else if (key == "interstitial_high") set_text(s.ads.interstitial_high);
@@ -101,7 +126,23 @@ void parse_game_settings(std::string_view text, GameSettings& s, std::vector<std
             else if (key == "latency_seconds") set_float(s.ads.latency_seconds, 0.0f, 60.0f);
             else known = false;
         } else if (section == "promo") {
-            if (key == "feed_url") set_text(s.promo_feed_url);
+            // The older name of [crosspromotion] jsonRawURL, whose old default named the bundled feed.
+            if (key == "feed_url" && value == "file:assets/promo/feed.json") s.cross_promotion.jsonRawURL.clear();
+            else if (key == "feed_url") set_feed();
+            else known = false;
+        } else if (section == "crosspromotion") {
+            if (key == "jsonRawURL") set_feed();
+            else if (key == "percentage") set_int(s.cross_promotion.percentage, 0, 100);
+            else if (key == "gameID") set_int(s.cross_promotion.gameID, -2147483647LL - 1, 2147483647LL);
+            else if (key == "feed_max_bytes") set_int(net.max_text_bytes, 1024, 16LL * 1024 * 1024);
+            else if (key == "picture_max_bytes") set_int(net.max_image_bytes, 1024, 64LL * 1024 * 1024);
+            else if (key == "picture_max_side") set_int(net.max_image_side, 1, 4096);
+            else if (key == "connect_timeout_seconds") set_float(net.connect_timeout_seconds, 0.1f, 60.0f);
+            else if (key == "total_timeout_seconds") set_float(net.total_timeout_seconds, 0.1f, 600.0f);
+            else if (key == "low_speed_bytes_per_second") set_int(net.low_speed_bytes_per_second, 1, 1024 * 1024);
+            else if (key == "low_speed_seconds") set_float(net.low_speed_seconds, 1.0f, 600.0f);
+            else if (key == "max_redirects") set_int(net.max_redirects, 0, 10);
+            else if (key == "max_parallel_requests") set_int(net.max_parallel_requests, 1, 16);
             else known = false;
         } else if (section == "gifts") {
             if (key == "website") set_text(s.gift_website);

@@ -8,6 +8,8 @@
 //   fill_rate = 0.9
 //   [bindings]
 //   throttle = W, Up
+//   [crosspromotion]
+//   jsonRawURL = https://example.com/feed.json
 //
 // The file is outside input: it is read with size limits, unknown or malformed lines are
 // reported with their line number and skipped, and nothing in it can crash the game.
@@ -16,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/net/net_settings.h"
 
 namespace siren {
 
@@ -29,15 +33,24 @@ struct AdSettings {
     float latency_seconds = 1.0f; ///< real seconds, 0 to 60
 };
 
+/// The [crosspromotion] section: the feed and the limits of every download.
+struct CrossPromotionSettings {
+    /// Feed address (http or https); empty: the feed bundled with the game.
+    std::string jsonRawURL;
+    int percentage = 50; ///< 0 to 100
+    int gameID = 7;      ///< this game's id in the feed
+    NetSettings net;
+};
+
 struct GameSettings {
-    AdSettings ads;
-    std::string promo_feed_url = "file:assets/promo/feed.json";
+    AdSettings ads{};
+    CrossPromotionSettings cross_promotion{};
     std::string gift_website = "https://sirenstunts.example/";
     std::string gift_social = "https://social.example/sirenstunts";
     std::string gift_video = "https://video.example/sirenstunts";
     std::string gift_rating = "market://details?id=com.sirenstunts.game";
     /// The [bindings] section as text, handed to the input module as it stands.
-    std::string bindings;
+    std::string bindings{};
 
     static constexpr std::size_t kMaxFileBytes = 64 * 1024;
     static constexpr std::size_t kMaxLineBytes = 1024;

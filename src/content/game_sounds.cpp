@@ -23,13 +23,9 @@ public:
 
 GameSounds::GameSounds(Engine& engine) : m_engine(&engine), m_bank(SoundBank::create()) {}
 
-GameSounds& GameSounds::get(Engine& engine) {
-    if (auto* s = engine.system<GameSounds>()) return *s;
-    return engine.add_system<GameSounds>(engine);
-}
 
 void GameSounds::play(const std::shared_ptr<const AudioClip>& clip, float volume) {
-    if (!clip || !m_engine->system<AudioMixer>()) return;
+    if (!clip) return;
     if (!m_ui) {
         m_engine->build([&] {
             GameObject& o = m_engine->create_object("InterfaceSounds");
@@ -42,7 +38,7 @@ void GameSounds::play(const std::shared_ptr<const AudioClip>& clip, float volume
 
 void GameSounds::add_music(GameObject& object, float volume) {
     auto& source = object.add<AudioSource>();
-    source.clip = get(object.engine()).bank().music;
+    source.clip = object.engine().service<GameSounds>().bank().music;
     source.loop = true;
     source.group = AudioGroup::Music;
     source.play_on_enable = true;
@@ -51,7 +47,7 @@ void GameSounds::add_music(GameObject& object, float volume) {
 
 void GameSounds::add_engine_sound(GameObject& car_root) {
     auto& source = car_root.add<AudioSource>();
-    source.clip = get(car_root.engine()).bank().engine;
+    source.clip = car_root.engine().service<GameSounds>().bank().engine;
     source.loop = true;
     source.play_on_enable = true;
     source.set_volume(0.0f);

@@ -14,11 +14,9 @@ class AudioSource;
 class GameSounds final : public EngineSystem {
 public:
     explicit GameSounds(Engine& engine);
-    /// The engine's sounds, made on first use.
-    static GameSounds& get(Engine& engine);
 
     const SoundBank& bank() const { return m_bank; }
-    /// Plays a clip once on the interface source (nothing when there is no mixer).
+    /// Plays a clip once on the interface source.
     void play(const std::shared_ptr<const AudioClip>& clip, float volume = 1.0f);
     void click() { play(m_bank.click, 0.6f); }
 

@@ -1,29 +1,17 @@
 #include "content/level_builder.h"
 
+#include "content/levels/world_table.h"
 #include "content/scene_kit.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/collision_mesh.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/render/mesh_builders.h"
+#include "race/check_point.h"
 #include "race/check_point_script.h"
 #include "race/level_finish.h"
-#include "race/race_markers.h"
+#include "race/player_reposition.h"
 
 namespace siren {
-
-Color level_material_color(std::string_view m) {
-    if (m == "asphalt") return {0.22f, 0.23f, 0.25f, 1.0f};
-    if (m == "ramp") return {0.95f, 0.55f, 0.12f, 1.0f};
-    if (m == "concrete") return {0.62f, 0.62f, 0.60f, 1.0f};
-    if (m == "wood") return {0.55f, 0.38f, 0.22f, 1.0f};
-    if (m == "barrier") return {0.85f, 0.18f, 0.16f, 1.0f};
-    if (m == "metal") return {0.55f, 0.58f, 0.62f, 1.0f};
-    if (m == "grass") return {0.30f, 0.52f, 0.24f, 1.0f};
-    if (m == "sand") return {0.85f, 0.74f, 0.50f, 1.0f};
-    if (m == "snow") return {0.92f, 0.94f, 0.97f, 1.0f};
-    if (m == "ice") return {0.70f, 0.85f, 0.95f, 1.0f};
-    return {0.6f, 0.6f, 0.6f, 1.0f};
-}
 
 namespace {
 
@@ -49,32 +37,27 @@ void piece(Engine& e, Transform& parent, const TrackPiece& p, int index) {
     GameObject& o = e.create_object(std::string(piece_type_name(p.type)) + std::to_string(index), &parent);
     o.transform().set_local_position(p.position);
     o.transform().set_local_euler_angles(p.rotation);
-    const Color colour = p.colour ? *p.colour : level_material_color(p.material);
+    const Color colour = p.colour ? *p.colour : world_table::material_color(p.material);
     const Vec3 centre{0.0f, p.size.y * 0.5f, 0.0f};
     if (p.type == PieceType::Ramp) {
         auto mesh = make_wedge(p.size);
-        GameObject& shape = kit::mesh_object(e, &o.transform(), "Shape", mesh, kit::material(colour, 0.25f), centre);
+        GameObject& shape = kit::mesh_object(e, {.parent = &o.transform(), .name = "Shape", .mesh = mesh, .material = kit::material(colour, 0.25f), .position = centre});
         shape.add<MeshCollider>().set_shared_mesh(collision_from(*mesh));
         // Chevrons on the slope show which way to drive.
         const float angle = std::atan2(p.size.y, p.size.z) * kRadToDeg;
         for (int i = 0; i < 3; ++i) {
             const float t = 0.25f + 0.25f * static_cast<float>(i);
-            kit::mesh_object(e, &o.transform(), "Chevron", make_box({p.size.x * 0.5f, 0.02f, 0.3f}),
-                             kit::material({1.0f, 0.95f, 0.85f, 1.0f}),
-                             {0.0f, p.size.y * t + 0.02f, -p.size.z * 0.5f + p.size.z * t}, {-angle, 0.0f, 0.0f});
+            kit::mesh_object(e, {.parent = &o.transform(), .name = "Chevron", .mesh = make_box({p.size.x * 0.5f, 0.02f, 0.3f}), .material = kit::material({1.0f, 0.95f, 0.85f, 1.0f}), .position = {0.0f, p.size.y * t + 0.02f, -p.size.z * 0.5f + p.size.z * t}, .euler = {-angle, 0.0f, 0.0f}});
         }
         return;
     }
-    GameObject& shape = kit::mesh_object(e, &o.transform(), "Shape", make_box(p.size),
-                                         kit::material(colour, p.type == PieceType::Road ? 0.15f : 0.3f), centre);
+    GameObject& shape = kit::mesh_object(e, {.parent = &o.transform(), .name = "Shape", .mesh = make_box(p.size), .material = kit::material(colour, p.type == PieceType::Road ? 0.15f : 0.3f), .position = centre});
     shape.add<BoxCollider>().set_size(p.size);
     if (p.type == PieceType::Road && p.size.z > 8.0f) {
         // Dashed centre line.
         const int dashes = static_cast<int>(p.size.z / 6.0f);
         for (int i = 0; i < dashes; ++i)
-            kit::mesh_object(e, &o.transform(), "Dash", make_box({0.2f, 0.02f, 2.5f}),
-                             kit::material({0.95f, 0.92f, 0.75f, 1.0f}),
-                             {0.0f, p.size.y + 0.01f, -p.size.z * 0.5f + 3.0f + 6.0f * static_cast<float>(i)});
+            kit::mesh_object(e, {.parent = &o.transform(), .name = "Dash", .mesh = make_box({0.2f, 0.02f, 2.5f}), .material = kit::material({0.95f, 0.92f, 0.75f, 1.0f}), .position = {0.0f, p.size.y + 0.01f, -p.size.z * 0.5f + 3.0f + 6.0f * static_cast<float>(i)}});
     }
 }
 
@@ -91,11 +74,11 @@ GameObject& build_level(Engine& e, const LevelData& level, Transform& parent, Ga
     GameObject& checkpoints = e.create_object("Checkpoints", &rt);
     for (std::size_t i = 0; i < level.checkpoints.size(); ++i) {
         GameObject& v = volume(e, checkpoints.transform(), "Checkpoint" + std::to_string(i + 1), level.checkpoints[i], true);
-        v.add<CheckpointGate>().number = static_cast<int>(i + 1);
+        v.add<CheckPoint>().number = static_cast<int>(i + 1);
     }
     GameObject& fails = e.create_object("FailVolumes", &rt);
     for (std::size_t i = 0; i < level.fail_volumes.size(); ++i)
-        volume(e, fails.transform(), "Fail" + std::to_string(i + 1), level.fail_volumes[i], true).add<FailVolume>();
+        volume(e, fails.transform(), "Fail" + std::to_string(i + 1), level.fail_volumes[i], true).add<PlayerReposition>();
 
     if (level.finish) {
         GameObject& f = volume(e, rt, "Finish", *level.finish, true);
@@ -105,19 +88,15 @@ GameObject& build_level(Engine& e, const LevelData& level, Transform& parent, Ga
         const Vec3 s = level.finish->size;
         auto post = kit::material({0.9f, 0.9f, 0.92f, 1.0f});
         for (float side : {-1.0f, 1.0f})
-            kit::mesh_object(e, &f.transform(), "Post", make_box({0.4f, 5.0f, 0.4f}), post,
-                             {side * (s.x * 0.5f + 0.3f), 2.5f, 0.0f});
+            kit::mesh_object(e, {.parent = &f.transform(), .name = "Post", .mesh = make_box({0.4f, 5.0f, 0.4f}), .material = post, .position = {side * (s.x * 0.5f + 0.3f), 2.5f, 0.0f}});
         for (int i = 0; i < 8; ++i)
-            kit::mesh_object(e, &f.transform(), "Banner", make_box({(s.x + 0.6f) / 8.0f, 0.9f, 0.15f}),
-                             kit::material(i % 2 ? Color{0.05f, 0.05f, 0.05f, 1} : Color{0.97f, 0.97f, 0.97f, 1}),
-                             {-(s.x + 0.6f) * 0.5f + (s.x + 0.6f) / 8.0f * (static_cast<float>(i) + 0.5f), 4.7f, 0.0f});
+            kit::mesh_object(e, {.parent = &f.transform(), .name = "Banner", .mesh = make_box({(s.x + 0.6f) / 8.0f, 0.9f, 0.15f}), .material = kit::material(i % 2 ? Color{0.05f, 0.05f, 0.05f, 1} : Color{0.97f, 0.97f, 0.97f, 1}), .position = {-(s.x + 0.6f) * 0.5f + (s.x + 0.6f) / 8.0f * (static_cast<float>(i) + 0.5f), 4.7f, 0.0f}});
     }
     GameObject& zones = e.create_object("EndZones", &rt);
     for (std::size_t i = 0; i < level.end_zones.size(); ++i) {
         GameObject& z = volume(e, zones.transform(), "EndZone" + std::to_string(i + 1), level.end_zones[i], true);
         z.add<CheckPointScript>();
-        kit::mesh_object(e, &z.transform(), "Pad", make_box({level.end_zones[i].size.x, 0.03f, level.end_zones[i].size.z}),
-                         kit::glow({0.15f, 0.85f, 0.35f, 1.0f}), {0.0f, 0.02f, 0.0f});
+        kit::mesh_object(e, {.parent = &z.transform(), .name = "Pad", .mesh = make_box({level.end_zones[i].size.x, 0.03f, level.end_zones[i].size.z}), .material = kit::glow({0.15f, 0.85f, 0.35f, 1.0f}), .position = {0.0f, 0.02f, 0.0f}});
     }
     GameObject& hurdles = e.create_object("Hurdles", &rt);
     for (std::size_t i = 0; i < level.hurdles.size(); ++i) {
@@ -126,10 +105,7 @@ GameObject& build_level(Engine& e, const LevelData& level, Transform& parent, Ga
         o.set_tag("HurdleCrash");
         const int stripes = std::max(1, static_cast<int>(h.size.x / 0.6f));
         for (int s = 0; s < stripes; ++s)
-            kit::mesh_object(e, &o.transform(), "Stripe", make_box({h.size.x / static_cast<float>(stripes), h.size.y, h.size.z}),
-                             kit::material(s % 2 ? Color{0.95f, 0.95f, 0.95f, 1} : Color{0.9f, 0.15f, 0.12f, 1}),
-                             {-h.size.x * 0.5f + h.size.x / static_cast<float>(stripes) * (static_cast<float>(s) + 0.5f),
-                              h.size.y * 0.5f, 0.0f});
+            kit::mesh_object(e, {.parent = &o.transform(), .name = "Stripe", .mesh = make_box({h.size.x / static_cast<float>(stripes), h.size.y, h.size.z}), .material = kit::material(s % 2 ? Color{0.95f, 0.95f, 0.95f, 1} : Color{0.9f, 0.15f, 0.12f, 1}), .position = {-h.size.x * 0.5f + h.size.x / static_cast<float>(stripes) * (static_cast<float>(s) + 0.5f), h.size.y * 0.5f, 0.0f}});
     }
     GameObject& markers = e.create_object("ObstacleMarkers", &rt);
     for (const ObstacleMarker& m : level.obstacle_markers) {

@@ -14,7 +14,4 @@ namespace siren {
 GameObject& build_level(Engine& engine, const LevelData& level, Transform& parent,
                         GameObject& controller);
 
-/// The colour of a named track material.
-Color level_material_color(std::string_view material);
-
 } // namespace siren

@@ -30,10 +30,8 @@ const PoliceCarSpec kSpecs[kPoliceCarCount] = {
 };
 
 void build_wheel_model(Engine& e, Transform& pivot, float radius, Color rim) {
-    kit::mesh_object(e, &pivot, "Tyre", make_cylinder(radius, 0.26f, 24, Axis::X),
-                     kit::material({0.07f, 0.07f, 0.08f, 1.0f}, 0.1f));
-    kit::mesh_object(e, &pivot, "Rim", make_cylinder(radius * 0.62f, 0.28f, 12, Axis::X),
-                     kit::material(rim, 0.7f));
+    kit::mesh_object(e, {.parent = &pivot, .name = "Tyre", .mesh = make_cylinder(radius, 0.26f, 24, Axis::X), .material = kit::material({0.07f, 0.07f, 0.08f, 1.0f}, 0.1f)});
+    kit::mesh_object(e, {.parent = &pivot, .name = "Rim", .mesh = make_cylinder(radius * 0.62f, 0.28f, 12, Axis::X), .material = kit::material(rim, 0.7f)});
 }
 
 void build_car(GameObject& root, const PoliceCarSpec& spec) {
@@ -58,39 +56,28 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
 
     Transform* bt = &body.transform();
     auto paint = kit::material(spec.paint, 0.55f);
-    kit::mesh_object(e, bt, kPaintPart, make_rounded_box(b, 0.14f, 3), paint, {0.0f, 0.0f, 0.0f});
+    kit::mesh_object(e, {.parent = bt, .name = kPaintPart, .mesh = make_rounded_box(b, 0.14f, 3), .material = paint, .position = {0.0f, 0.0f, 0.0f}});
     // A stripe along each side.
     auto stripe = kit::material(spec.stripe, 0.4f);
     for (float side : {-1.0f, 1.0f})
-        kit::mesh_object(e, bt, "Stripe", make_box({0.02f, 0.16f, b.z * 0.8f}), stripe,
-                         {side * (b.x * 0.5f + 0.005f), 0.02f, 0.0f});
+        kit::mesh_object(e, {.parent = bt, .name = "Stripe", .mesh = make_box({0.02f, 0.16f, b.z * 0.8f}), .material = stripe, .position = {side * (b.x * 0.5f + 0.005f), 0.02f, 0.0f}});
     // Cabin with dark glass, set a little back.
     const float cabin_h = 0.5f;
     const Vec3 cabin_pos{0.0f, b.y * 0.5f + cabin_h * 0.5f - 0.04f, -0.25f};
-    kit::mesh_object(e, bt, "Cabin", make_rounded_box({b.x * 0.84f, cabin_h, spec.cabin_length}, 0.12f, 3),
-                     paint, cabin_pos);
-    kit::mesh_object(e, bt, "Glass",
-                     make_rounded_box({b.x * 0.86f, cabin_h * 0.62f, spec.cabin_length * 1.01f}, 0.08f, 2),
-                     kit::material({0.06f, 0.09f, 0.13f, 1.0f}, 0.9f), cabin_pos + Vec3{0.0f, 0.02f, 0.0f});
+    kit::mesh_object(e, {.parent = bt, .name = "Cabin", .mesh = make_rounded_box({b.x * 0.84f, cabin_h, spec.cabin_length}, 0.12f, 3), .material = paint, .position = cabin_pos});
+    kit::mesh_object(e, {.parent = bt, .name = "Glass", .mesh = make_rounded_box({b.x * 0.86f, cabin_h * 0.62f, spec.cabin_length * 1.01f}, 0.08f, 2), .material = kit::material({0.06f, 0.09f, 0.13f, 1.0f}, 0.9f), .position = cabin_pos + Vec3{0.0f, 0.02f, 0.0f}});
     // The light bar: red on the left, blue on the right.
     const Vec3 bar{0.0f, cabin_pos.y + cabin_h * 0.5f + 0.07f, cabin_pos.z};
-    kit::mesh_object(e, bt, "LightBar", make_rounded_box({b.x * 0.6f, 0.1f, 0.28f}, 0.04f, 2),
-                     kit::material({0.12f, 0.12f, 0.14f, 1.0f}), bar);
-    kit::mesh_object(e, bt, "LightRed", make_rounded_box({b.x * 0.26f, 0.12f, 0.24f}, 0.04f, 2),
-                     kit::glow({1.0f, 0.08f, 0.1f, 1.0f}), bar + Vec3{-b.x * 0.15f, 0.02f, 0.0f});
-    kit::mesh_object(e, bt, "LightBlue", make_rounded_box({b.x * 0.26f, 0.12f, 0.24f}, 0.04f, 2),
-                     kit::glow({0.1f, 0.3f, 1.0f, 1.0f}), bar + Vec3{b.x * 0.15f, 0.02f, 0.0f});
+    kit::mesh_object(e, {.parent = bt, .name = "LightBar", .mesh = make_rounded_box({b.x * 0.6f, 0.1f, 0.28f}, 0.04f, 2), .material = kit::material({0.12f, 0.12f, 0.14f, 1.0f}), .position = bar});
+    kit::mesh_object(e, {.parent = bt, .name = "LightRed", .mesh = make_rounded_box({b.x * 0.26f, 0.12f, 0.24f}, 0.04f, 2), .material = kit::glow({1.0f, 0.08f, 0.1f, 1.0f}), .position = bar + Vec3{-b.x * 0.15f, 0.02f, 0.0f}});
+    kit::mesh_object(e, {.parent = bt, .name = "LightBlue", .mesh = make_rounded_box({b.x * 0.26f, 0.12f, 0.24f}, 0.04f, 2), .material = kit::glow({0.1f, 0.3f, 1.0f, 1.0f}), .position = bar + Vec3{b.x * 0.15f, 0.02f, 0.0f}});
     // Bumpers and lamps.
     auto black = kit::material({0.08f, 0.08f, 0.09f, 1.0f}, 0.3f);
-    kit::mesh_object(e, bt, "BumperFront", make_rounded_box({b.x * 1.02f, 0.22f, 0.2f}, 0.06f, 2), black,
-                     {0.0f, -b.y * 0.3f, b.z * 0.5f});
-    kit::mesh_object(e, bt, "BumperRear", make_rounded_box({b.x * 1.02f, 0.22f, 0.2f}, 0.06f, 2), black,
-                     {0.0f, -b.y * 0.3f, -b.z * 0.5f});
+    kit::mesh_object(e, {.parent = bt, .name = "BumperFront", .mesh = make_rounded_box({b.x * 1.02f, 0.22f, 0.2f}, 0.06f, 2), .material = black, .position = {0.0f, -b.y * 0.3f, b.z * 0.5f}});
+    kit::mesh_object(e, {.parent = bt, .name = "BumperRear", .mesh = make_rounded_box({b.x * 1.02f, 0.22f, 0.2f}, 0.06f, 2), .material = black, .position = {0.0f, -b.y * 0.3f, -b.z * 0.5f}});
     for (float side : {-1.0f, 1.0f}) {
-        kit::mesh_object(e, bt, "HeadLamp", make_box({0.34f, 0.1f, 0.04f}),
-                         kit::glow({1.0f, 0.97f, 0.85f, 1.0f}), {side * b.x * 0.34f, 0.08f, b.z * 0.5f + 0.01f});
-        kit::mesh_object(e, bt, "TailLamp", make_box({0.34f, 0.1f, 0.04f}),
-                         kit::glow({0.8f, 0.05f, 0.05f, 1.0f}), {side * b.x * 0.34f, 0.08f, -b.z * 0.5f - 0.01f});
+        kit::mesh_object(e, {.parent = bt, .name = "HeadLamp", .mesh = make_box({0.34f, 0.1f, 0.04f}), .material = kit::glow({1.0f, 0.97f, 0.85f, 1.0f}), .position = {side * b.x * 0.34f, 0.08f, b.z * 0.5f + 0.01f}});
+        kit::mesh_object(e, {.parent = bt, .name = "TailLamp", .mesh = make_box({0.34f, 0.1f, 0.04f}), .material = kit::glow({0.8f, 0.05f, 0.05f, 1.0f}), .position = {side * b.x * 0.34f, 0.08f, -b.z * 0.5f - 0.01f}});
     }
 
     GameObject& wheels = e.create_object("Wheels", &root.transform());
@@ -143,7 +130,7 @@ void register_police_cars(Engine& engine) {
         });
         sets.push_back(engine.load_template(path));
     }
-    CarSceneManager::get(engine).set_wheel_sets(std::move(sets));
+    engine.service<CarSceneManager>().set_wheel_sets(std::move(sets));
 }
 
 } // namespace siren

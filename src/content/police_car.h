@@ -8,6 +8,7 @@
 
 #include "platform/core/color.h"
 #include "platform/scene/engine.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 
@@ -23,7 +24,7 @@ struct PoliceCarSpec {
     Color stripe{0.08f, 0.22f, 0.62f, 1.0f};
 };
 
-inline constexpr int kPoliceCarCount = 10;
+inline constexpr int kPoliceCarCount = saved_state::kCarCount;
 
 /// The make-up of garage car `index` (0-based, clamped into range).
 const PoliceCarSpec& police_car_spec(int index);

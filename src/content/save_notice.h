@@ -4,9 +4,9 @@
 // problem (a full disk, a folder that cannot be written, a store of a newer version) and gone
 // once a commit succeeds.
 
-#include <string>
-
 #include "platform/scene/engine.h"
+
+#include <string>
 
 namespace siren {
 

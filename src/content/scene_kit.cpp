@@ -22,37 +22,35 @@ std::shared_ptr<Material> glow(Color color) {
     return m;
 }
 
-GameObject& mesh_object(Engine& engine, Transform* parent, std::string name,
-                        std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, Vec3 local_position,
-                        Vec3 local_euler) {
-    GameObject& o = engine.create_object(std::move(name), parent);
-    o.transform().set_local_position(local_position);
-    o.transform().set_local_euler_angles(local_euler);
-    o.add<MeshRenderer>(std::move(mesh), std::move(mat));
+GameObject& mesh_object(Engine& engine, const MeshObjectSpec& spec) {
+    GameObject& o = engine.create_object(spec.name, spec.parent);
+    o.transform().set_local_position(spec.position);
+    o.transform().set_local_euler_angles(spec.euler);
+    o.add<MeshRenderer>(spec.mesh, spec.material);
     return o;
 }
 
-GameObject& sun(Engine& engine, float pitch, float yaw, float intensity) {
+GameObject& sun(Engine& engine, const SunSpec& spec) {
     GameObject& o = engine.create_object("Sun");
-    o.transform().set_euler_angles({pitch, yaw, 0.0f});
+    o.transform().set_euler_angles({spec.pitch, spec.yaw, 0.0f});
     auto& l = o.add<Light>();
-    l.intensity = intensity;
+    l.intensity = spec.intensity;
     l.color = {1.0f, 0.96f, 0.88f, 1.0f};
     return o;
 }
 
-GameObject& camera(Engine& engine, std::string name, Vec3 position, Vec3 target, float fov) {
-    GameObject& o = engine.create_object(std::move(name));
-    o.transform().set_position(position);
-    o.transform().look_at(target);
+GameObject& camera(Engine& engine, const CameraSpec& spec) {
+    GameObject& o = engine.create_object(spec.name);
+    o.transform().set_position(spec.position);
+    o.transform().look_at(spec.look_at);
     auto& c = o.add<Camera>();
-    c.field_of_view = fov;
+    c.field_of_view = spec.field_of_view;
     c.far_clip = 1500.0f;
     return o;
 }
 
 void look(Engine& engine, const RenderSettings& settings) {
-    if (auto* r = engine.system<RenderSystem>()) r->settings() = settings;
+    engine.service<RenderSystem>().settings() = settings;
 }
 
 } // namespace siren::kit

@@ -20,49 +20,53 @@ GameObject& stretch(GameObject& parent, std::string name, float left, float top,
     return o;
 }
 
-GameObject& box(GameObject& parent, std::string name, Vec2 anchor, Vec2 size, Vec2 position) {
-    GameObject& o = parent.engine().create_object(std::move(name), &parent.transform());
-    o.add<ui::RectTransform>().set_fixed(anchor, size, position);
+GameObject& box(GameObject& parent, const BoxSpec& spec) {
+    GameObject& o = parent.engine().create_object(spec.name, &parent.transform());
+    o.add<ui::RectTransform>().set_fixed(spec.anchor, spec.size, spec.position);
     return o;
 }
 
-ui::Image& panel(GameObject& parent, std::string name, Vec2 anchor, Vec2 size, Vec2 position,
-                 Color color, float corner) {
-    GameObject& o = box(parent, std::move(name), anchor, size, position);
+ui::Image& panel(GameObject& parent, const PanelSpec& spec) {
+    GameObject& o = box(
+        parent,
+        {.name = spec.name, .anchor = spec.anchor, .size = spec.size, .position = spec.position});
     auto& img = o.add<ui::Image>();
-    img.color = color;
-    img.corner_radius = corner;
+    img.color = spec.color;
+    img.corner_radius = spec.corner;
     return img;
 }
 
-ui::Text& label(GameObject& parent, std::string name, std::string_view text, float font_size,
-                Vec2 anchor, Vec2 size, Vec2 position, ui::TextAnchor align, bool bold) {
-    GameObject& o = box(parent, std::move(name), anchor, size, position);
+ui::Text& label(GameObject& parent, const LabelSpec& spec) {
+    GameObject& o = box(
+        parent,
+        {.name = spec.name, .anchor = spec.anchor, .size = spec.size, .position = spec.position});
     auto& t = o.add<ui::Text>();
-    t.set_text(text);
-    t.font_size = font_size;
-    t.alignment = align;
-    t.font_style = bold ? ui::FontStyle::Bold : ui::FontStyle::Regular;
+    t.set_text(spec.text);
+    t.font_size = spec.font_size;
+    t.alignment = spec.align;
+    t.font_style = spec.bold ? ui::FontStyle::Bold : ui::FontStyle::Regular;
     t.outline = true;
     t.outline_color = {0.0f, 0.0f, 0.0f, 0.6f};
     return t;
 }
 
-ui::Button& button(GameObject& parent, std::string name, std::string_view text, Vec2 anchor,
-                   Vec2 size, Vec2 position, Color color, std::function<void()> on_click,
-                   float font_size) {
-    ui::Image& img = panel(parent, std::move(name), anchor, size, position, color, 12.0f);
+ui::Button& button(GameObject& parent, const ButtonSpec& spec) {
+    ui::Image& img = panel(parent, {.name = spec.name,
+                                    .anchor = spec.anchor,
+                                    .size = spec.size,
+                                    .position = spec.position,
+                                    .color = spec.color,
+                                    .corner = 12.0f});
     GameObject& o = img.game_object();
     auto& b = o.add<ui::Button>();
     b.target_graphic = &img;
-    Engine* engine = &o.engine();
-    b.on_click.add_listener([engine] { GameSounds::get(*engine).click(); });
-    if (on_click) b.on_click.add_listener(std::move(on_click));
-    if (!text.empty()) {
+    GameSounds& sounds = o.engine().service<GameSounds>(); // an engine system: outlives the button
+    b.on_click.add_listener([&sounds] { sounds.click(); });
+    if (!spec.text.empty()) {
         GameObject& l = stretch(o, "Label");
         auto& t = l.add<ui::Text>();
-        t.set_text(text);
-        t.font_size = font_size;
+        t.set_text(spec.text);
+        t.font_size = spec.font_size;
         t.alignment = ui::TextAnchor::MiddleCenter;
         t.font_style = ui::FontStyle::Bold;
         t.shadow = true;

@@ -6,18 +6,19 @@
 #include "platform/prefs/prefs_system.h"
 #include "platform/ui/button.h"
 #include "progress/career_manager.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 
 void LevelSelection::on_enable() {
     Transform* grid = transform().find(kGridName);
     parent = grid ? &grid->game_object() : nullptr;
-    gameplayType = prefs(engine()).get_int("GameplayType");
+    gameplayType = engine().service<PrefStore>().get_int(saved_state::kGameplayType);
 }
 
 void LevelSelection::SetGameplayType(int typeofGameplay) {
-    PrefStore& store = prefs(engine());
-    store.set_int("GameplayType", typeofGameplay);
+    PrefStore& store = engine().service<PrefStore>();
+    store.set_int(saved_state::kGameplayType, typeofGameplay);
     store.save();
     totalLevels = 20;
     gameplayType = typeofGameplay;
@@ -88,19 +89,19 @@ void LevelSelection::SelectedCell(GameObject& container, GameObject& cell, int i
     for (Transform* child : container.transform().children())
         if (LevelCell* lc = child->game_object().get<LevelCell>()) lc->SetSelected(false);
     if (LevelCell* lc = cell.get<LevelCell>()) lc->SetSelected(true);
-    prefs(engine()).set_int("current_selected_level" + std::to_string(gameplayType), index);
+    engine().service<PrefStore>().set_int(saved_state::current_selected_level(gameplayType), index);
 }
 
 void LevelSelection::StartGame() {
-    prefs(engine()).set_int("FREEROAM", 0);
+    engine().service<PrefStore>().set_int(saved_state::kFreeRoam, 0);
     if (AdsManager* ads = AdsManager::instance.get()) ads->showInterstitialFakeReward();
     CareerManager* career = CareerManager::Instance.get();
     if (!career) {
         engine().log().error("LevelSelection: no career service; cannot start a level");
         return;
     }
-    SceneLoader::instance(engine()).load(career->GetWorldSceneName(career->CurrentWorldId), false,
-                                         "LoadScreen");
+    engine().service<SceneLoader>().load(career->GetWorldSceneName(career->CurrentWorldId), false,
+                                         scene_names::kLoadScreen);
 }
 
 } // namespace siren

@@ -1,6 +1,7 @@
 #include "progress/career_manager.h"
 
 #include "platform/prefs/prefs_system.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 
@@ -35,32 +36,32 @@ std::string CareerManager::GetWorldSceneName(int worldId) const {
 }
 
 std::string CareerManager::StarsKey(int level) const {
-    return GetWorldPrefsID(CurrentWorldId) + "_level_stars_" + std::to_string(level);
+    return saved_state::level_stars(GetWorldPrefsID(CurrentWorldId), level);
 }
 
 std::string CareerManager::LockKey(int level) {
     // The gameplay type is read on every call: a change takes effect at once.
-    return std::to_string(prefs(engine()).get_int("GameplayType")) + "_level_locked_" +
-           std::to_string(level);
+    return saved_state::level_locked(engine().service<PrefStore>().get_int(saved_state::kGameplayType),
+                                     level);
 }
 
 int CareerManager::GetLevelStars(int level) {
-    return prefs(engine()).get_int(StarsKey(level));
+    return engine().service<PrefStore>().get_int(StarsKey(level));
 }
 
 int CareerManager::GetLevelLockedState(int level) {
-    return prefs(engine()).get_int(LockKey(level));
+    return engine().service<PrefStore>().get_int(LockKey(level));
 }
 
 void CareerManager::SetLevelStars(int level, int stars) {
     if (!valid_world(CurrentWorldId, WorldsPrefsIds.size())) return;
     const std::string key = StarsKey(level);
     engine().log().info(key);
-    prefs(engine()).set_int(key, stars);
+    engine().service<PrefStore>().set_int(key, stars);
 }
 
 void CareerManager::SetLevelLockedState(int level, int state) {
-    prefs(engine()).set_int(LockKey(level), state);
+    engine().service<PrefStore>().set_int(LockKey(level), state);
 }
 
 } // namespace siren

@@ -1,5 +1,7 @@
 #include "progress/load_controller.h"
 
+#include "progress/saved_state.h"
+
 namespace siren {
 
 void LoadController::on_start() {
@@ -8,7 +10,7 @@ void LoadController::on_start() {
 
 Routine LoadController::load_menu() {
     co_await WaitSeconds{kWaitSeconds};
-    const auto load = engine().load_scene_async(kMenuScene);
+    const auto load = engine().load_scene_async(scene_names::kMenu);
     load->set_allow_scene_activation(false);
     while (!load->is_done() && !load->failed()) {
         // The engine reports exactly 0.9 for a finished load that waits for activation.

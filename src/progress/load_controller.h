@@ -10,7 +10,6 @@ class LoadController final : public Behaviour {
 public:
     /// Game seconds the start-up scene shows before the menu starts loading.
     static constexpr float kWaitSeconds = 3.0f;
-    static constexpr const char* kMenuScene = "DemoGlobalMap";
 
     void on_start() override;
 

@@ -8,6 +8,7 @@
 #include "platform/system/system_services.h"
 #include "platform/ui/text.h"
 #include "progress/color_record.h"
+#include "progress/saved_state.h"
 
 #include <charconv>
 
@@ -18,51 +19,49 @@ void UIController::on_create() {
 }
 
 void UIController::on_enable() {
-    if (AudioMixer* mixer = engine().system<AudioMixer>()) {
-        mixer->set_listener_volume(1.0f);
-        mixer->set_paused(false);
-    }
+    AudioMixer& mixer = engine().service<AudioMixer>();
+    mixer.set_listener_volume(1.0f);
+    mixer.set_paused(false);
 }
 
 void UIController::on_start() {
-    PrefStore& store = prefs(engine());
+    PrefStore& store = engine().service<PrefStore>();
     engine().set_target_frame_rate(1000);
-    store.set_int("car_selected_index", 0);
-    if (!store.has_key("MultiplayerPlayerName"))
-        store.set_string("MultiplayerPlayerName",
+    store.set_int(saved_state::kCarSelectedIndex, 0);
+    if (!store.has_key(saved_state::kPlayerName))
+        store.set_string(saved_state::kPlayerName,
                          "Player" + std::to_string(engine().random().range(1000, 9999)));
     lastScreen = m_GarageScene;
-    if (store.get_int("FirstRun") < kFirstRunDone) GameInitFirstTime();
+    if (store.get_int(saved_state::kFirstRun) < kFirstRunDone) GameInitFirstTime();
     GameInit();
-    store.set_int("session_number", saturating_add(store.get_int("session_number"), 1));
+    store.set_int(saved_state::kSessionNumber, saturating_add(store.get_int(saved_state::kSessionNumber), 1));
 }
 
 void UIController::GameInitFirstTime() {
-    PrefStore& store = prefs(engine());
-    store.set_int("locked_wheels_0", 1);
-    if (!store.has_key("money")) store.set_int("money", kStartingMoney);
-    store.set_int("is_car_bought_0", 1);
-    for (int c = 0; c < kCarCount; ++c) {
-        const std::string n = std::to_string(c);
-        write_color(store, "car_color_" + n, Color::white());
-        store.set_float("front_suspension_" + n, 0.2f);
-        store.set_float("rear_suspension_" + n, 0.2f);
+    PrefStore& store = engine().service<PrefStore>();
+    store.set_int(saved_state::locked_wheels(0), 1);
+    if (!store.has_key(saved_state::kMoney)) store.set_int(saved_state::kMoney, kStartingMoney);
+    store.set_int(saved_state::is_car_bought(0), 1);
+    for (int c = 0; c < saved_state::kCarCount; ++c) {
+        write_color(store, saved_state::car_color(c), Color::white());
+        store.set_float(saved_state::front_suspension(c), 0.2f);
+        store.set_float(saved_state::rear_suspension(c), 0.2f);
     }
-    store.set_int("QualitySettings", 1);
+    store.set_int(saved_state::kQualitySettings, 1);
     engine().set_quality_level(1);
-    store.set_int("FirstRun", kFirstRunDone);
+    store.set_int(saved_state::kFirstRun, kFirstRunDone);
 }
 
 void UIController::GameInit() {
     show_money();
-    PrefStore& store = prefs(engine());
-    if (!store.has_key("GDPR")) {
+    PrefStore& store = engine().service<PrefStore>();
+    if (!store.has_key(saved_state::kGdpr)) {
         if (m_TOSPanel)
             m_TOSPanel->set_active(true);
         else
             engine().log().error("UIController: the consent panel is not set");
     }
-    store.set_int("GDPR", 1);
+    store.set_int(saved_state::kGdpr, 1);
 }
 
 void UIController::show_money() {
@@ -72,7 +71,7 @@ void UIController::show_money() {
     }
     // Formatted on the stack: the label is refreshed every frame and must not allocate.
     char buf[16];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, prefs(engine()).get_int("money"));
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, engine().service<PrefStore>().get_int(saved_state::kMoney));
     (void)ec;
     m_MoneyText->set_text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
@@ -82,13 +81,13 @@ void UIController::on_update() {
 }
 
 void UIController::SetMoney(int amount, int type) {
-    PrefStore& store = prefs(engine());
-    int money = store.get_int("money");
+    PrefStore& store = engine().service<PrefStore>();
+    int money = store.get_int(saved_state::kMoney);
     if (type == 1)
         money = saturating_sub(money, amount);
     else if (type == 0)
         money = saturating_add(money, amount);
-    store.set_int("money", money);
+    store.set_int(saved_state::kMoney, money);
     show_money();
 }
 
@@ -100,15 +99,19 @@ void UIController::load_scene(const std::string& sceneName) {
         InterstitialClosed();
         return;
     }
-    SceneLoader::instance(engine()).load(sceneName, false, kLoadingScene);
+    engine().service<SceneLoader>().load(sceneName, false, scene_names::kLoadScreen);
 }
 
 void UIController::InterstitialClosed() {
-    SceneLoader::instance(engine()).load(scene_name, false, kLoadingScene);
+    engine().service<SceneLoader>().load(scene_name, false, scene_names::kLoadScreen);
 }
 
 void UIController::ExitGame() {
-    SystemServices::get(engine()).quit();
+    engine().service<SystemServices>().quit();
+}
+
+void UIController::HideShowAcceptTOS() {
+    if (m_TOSPanel) m_TOSPanel->set_active(!m_TOSPanel->active_self());
 }
 
 } // namespace siren

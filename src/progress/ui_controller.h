@@ -26,8 +26,6 @@ public:
 
     static constexpr int kFirstRunDone = 4;
     static constexpr int kStartingMoney = 5000;
-    static constexpr int kCarCount = 10;
-    static constexpr const char* kLoadingScene = "LoadScreen";
 
     void on_create() override;
     void on_enable() override;
@@ -45,6 +43,8 @@ public:
     void load_scene(const std::string& sceneName);
     void InterstitialClosed();
     void ExitGame();
+    /// The consent panel's button: inverts the panel's active state.
+    void HideShowAcceptTOS();
 
 private:
     void show_money();

@@ -16,7 +16,7 @@ void CheckPointScript::on_create() {
 void CheckPointScript::on_trigger_enter(Collider&) { triggeredCheck = true; }
 
 int CheckPointScript::wheels_inside() {
-    CarController* car = CarSceneManager::get(engine()).active_car();
+    CarController* car = engine().service<CarSceneManager>().active_car();
     if (!car || !thisCollider) return 0;
     const Bounds box = thisCollider->bounds();
     int n = 0;

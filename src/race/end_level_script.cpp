@@ -12,12 +12,14 @@
 #include "platform/system/system_services.h"
 #include "platform/ui/text.h"
 #include "progress/career_manager.h"
+#include "progress/saved_state.h"
+#include "progress/star_rule.h"
 
 namespace siren {
 
 namespace {
 std::string level_key(int gameplay_type) {
-    return "current_selected_level" + std::to_string(gameplay_type);
+    return saved_state::current_selected_level(gameplay_type);
 }
 int offer_interstitial() {
     AdsManager* ads = AdsManager::instance.get();
@@ -26,7 +28,7 @@ int offer_interstitial() {
 } // namespace
 
 void advance_to_next_level(Engine& engine, int gameplay_type, int level) {
-    PrefStore& store = prefs(engine);
+    PrefStore& store = engine.service<PrefStore>();
     CareerManager* career = CareerManager::Instance.get();
     if (!career) {
         store.set_int(level_key(gameplay_type), saturating_add(level, 1));
@@ -44,7 +46,7 @@ void advance_to_next_level(Engine& engine, int gameplay_type, int level) {
     store.set_int(level_key(gameplay_type), 0);
 }
 
-void EndLevelScript::on_start() { gameplayType = prefs(engine()).get_int("GameplayType"); }
+void EndLevelScript::on_start() { gameplayType = engine().service<PrefStore>().get_int(saved_state::kGameplayType); }
 
 void EndLevelScript::on_update() {
     // The race clock starts when the countdown shows the driving controls.
@@ -60,12 +62,7 @@ float EndLevelScript::race_time() const {
 }
 
 int EndLevelScript::stars_for(float seconds, int hits) const {
-    if (gameplayType == 0) {
-        if (seconds <= parTime) return 3;
-        if (seconds <= parTime * 1.5f) return 2;
-        return 1;
-    }
-    return hits == 0 ? 3 : hits == 1 ? 2 : 1;
+    return level_stars(saved_state::gameplay_type(gameplayType), seconds, parTime, hits);
 }
 
 void EndLevelScript::EndLevel() {
@@ -73,7 +70,7 @@ void EndLevelScript::EndLevel() {
     if (isEnded) return;
     m_finish_time = race_time();
     isEnded = true;
-    PrefStore& store = prefs(engine());
+    PrefStore& store = engine().service<PrefStore>();
     const int level = store.get_int(level_key(gameplayType));
     m_stars = stars_for(m_finish_time, hitsTaken);
     if (CareerManager* career = CareerManager::Instance.get()) {
@@ -83,12 +80,12 @@ void EndLevelScript::EndLevel() {
     } else {
         engine().log().error("EndLevelScript: no career service; the next level stays locked");
     }
-    store.set_int("money", saturating_add(store.get_int("money"), kReward));
+    store.set_int(saved_state::kMoney, saturating_add(store.get_int(saved_state::kMoney), kReward));
     ++m_payouts;
     char line[160];
     std::snprintf(line, sizeof line, "Level %d finished in %.2f s: %d star%s, money %d", level + 1,
                   static_cast<double>(m_finish_time), m_stars, m_stars == 1 ? "" : "s",
-                  store.get_int("money"));
+                  store.get_int(saved_state::kMoney));
     engine().log().info(line);
     if (endScreen)
         endScreen->set_active(true);
@@ -118,26 +115,26 @@ Routine EndLevelScript::StartCount() {
 }
 
 void EndLevelScript::load(const char* scene) {
-    SceneLoader::instance(engine()).load(scene, false, kLoadingScene);
+    engine().service<SceneLoader>().load(scene, false, scene_names::kLoadScreen);
 }
 
 void EndLevelScript::NextLevel() {
-    const int level = prefs(engine()).get_int(level_key(gameplayType));
+    const int level = engine().service<PrefStore>().get_int(level_key(gameplayType));
     advance_to_next_level(engine(), gameplayType, level);
     offer_interstitial();
-    SocialSdk& social = SocialSdk::get(engine());
+    SocialSdk& social = engine().service<SocialSdk>();
     if (social.is_initialized()) social.log_app_event("Level" + std::to_string(level));
-    load(kLevelScene);
+    load(scene_names::kRamps);
 }
 
 void EndLevelScript::RestartLevel() {
     offer_interstitial();
-    load(kLevelScene);
+    load(scene_names::kRamps);
 }
 
 void EndLevelScript::GoGarage() {
     offer_interstitial();
-    load(kGarageScene);
+    load(scene_names::kGarage);
 }
 
 void EndLevelScript::SkipLevel() {
@@ -146,21 +143,21 @@ void EndLevelScript::SkipLevel() {
 }
 
 void EndLevelScript::RewardedLevelSkipFinish(bool) {
-    if (prefs(engine()).get_int(level_key(gameplayType)) >= kSkipLimit) return;
+    if (engine().service<PrefStore>().get_int(level_key(gameplayType)) >= kSkipLimit) return;
     EndLevel();
     NextLevel();
 }
 
 void EndLevelScript::Pause() {
-    if (AudioMixer* mixer = engine().system<AudioMixer>()) mixer->set_paused(true);
+    engine().service<AudioMixer>().set_paused(true);
     engine().set_time_scale(0.0f);
 }
 
 void EndLevelScript::ResumePause() {
-    if (AudioMixer* mixer = engine().system<AudioMixer>()) mixer->set_paused(false);
+    engine().service<AudioMixer>().set_paused(false);
     engine().set_time_scale(1.0f);
 }
 
-void EndLevelScript::LoadURL(const std::string& url) { SystemServices::get(engine()).open_url(url); }
+void EndLevelScript::LoadURL(const std::string& url) { engine().service<SystemServices>().open_url(url); }
 
 } // namespace siren

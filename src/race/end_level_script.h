@@ -28,9 +28,6 @@ public:
 
     static constexpr int kReward = 1000;
     static constexpr int kSkipLimit = 20;
-    static constexpr const char* kLevelScene = "RampsScene";
-    static constexpr const char* kGarageScene = "Garage";
-    static constexpr const char* kLoadingScene = "LoadScreen";
 
     void on_start() override;
     void on_update() override;

@@ -3,35 +3,36 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/loader/scene_loader.h"
 #include "platform/prefs/prefs_system.h"
+#include "progress/saved_state.h"
 #include "race/end_level_script.h"
 
 namespace siren {
 
-void EndScreenFunctions::on_start() { gameplayType = prefs(engine()).get_int("GameplayType"); }
+void EndScreenFunctions::on_start() { gameplayType = engine().service<PrefStore>().get_int(saved_state::kGameplayType); }
 
 void EndScreenFunctions::resume_time_and_audio() {
     engine().set_time_scale(1.0f);
-    if (AudioMixer* mixer = engine().system<AudioMixer>()) mixer->set_paused(false);
+    engine().service<AudioMixer>().set_paused(false);
 }
 
 void EndScreenFunctions::GoHome() {
     resume_time_and_audio();
-    SceneLoader::instance(engine()).load(EndLevelScript::kGarageScene, false,
-                                         EndLevelScript::kLoadingScene);
+    engine().service<SceneLoader>().load(scene_names::kGarage, false,
+                                         scene_names::kLoadScreen);
 }
 
 void EndScreenFunctions::Reply() {
     resume_time_and_audio();
-    SceneLoader::instance(engine()).load(engine().active_scene_name(), false,
-                                         EndLevelScript::kLoadingScene);
+    engine().service<SceneLoader>().load(engine().active_scene_name(), false,
+                                         scene_names::kLoadScreen);
 }
 
 void EndScreenFunctions::NextLevel() {
     resume_time_and_audio();
-    const int level = prefs(engine()).get_int("current_selected_level" + std::to_string(gameplayType));
+    const int level = engine().service<PrefStore>().get_int(saved_state::current_selected_level(gameplayType));
     advance_to_next_level(engine(), gameplayType, level);
-    SceneLoader::instance(engine()).load(engine().active_scene_name(), false,
-                                         EndLevelScript::kLoadingScene);
+    engine().service<SceneLoader>().load(engine().active_scene_name(), false,
+                                         scene_names::kLoadScreen);
 }
 
 } // namespace siren

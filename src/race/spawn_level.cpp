@@ -2,6 +2,7 @@
 
 #include "platform/prefs/prefs_system.h"
 #include "platform/prefs/saturating.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 
@@ -14,7 +15,7 @@ void SpawnLevel::on_enable() {
         engine().log().error("SpawnLevel: the spawn point is not set");
         return;
     }
-    const int index = prefs(engine()).get_int("car_selected_index");
+    const int index = engine().service<PrefStore>().get_int(saved_state::kCarSelectedIndex);
     const Template t = engine().load_template(car_template_path(index));
     if (!t.valid()) return; // logged by the engine; the scene runs on without a car
     car_container = engine().instantiate(t, &SpawnPoint->transform(), false);

@@ -1,14 +1,16 @@
 #include "race/start_level.h"
 
 #include "platform/prefs/prefs_system.h"
+#include "progress/saved_state.h"
 
 namespace siren {
 
 void StartLevel::on_start() {
-    PrefStore& store = prefs(engine());
-    const int type = store.get_int("GameplayType");
-    currentLevel = store.get_int("current_selected_level" + std::to_string(type));
-    const bool bumps = type != 0;
+    PrefStore& store = engine().service<PrefStore>();
+    const int stored_type = store.get_int(saved_state::kGameplayType);
+    const GameplayType type = saved_state::gameplay_type(stored_type);
+    currentLevel = store.get_int(saved_state::current_selected_level(stored_type));
+    const bool bumps = type == GameplayType::Bumps;
     if (BumpslevelParent) BumpslevelParent->set_active(bumps);
     if (MegaRampParent) MegaRampParent->set_active(!bumps);
     const auto& list = bumps ? Bumpslevels : levels;

@@ -63,7 +63,7 @@ float Autopilot::speed_at(float distance) const {
 }
 
 void Autopilot::on_fixed_update() {
-    CarController* c = car ? car.get() : CarSceneManager::get(engine()).active_car();
+    CarController* c = car ? car.get() : engine().service<CarSceneManager>().active_car();
     if (!c || line.size() < 2) return;
     if (!driving || (start_when_active && !start_when_active->active_in_hierarchy())) {
         c->set_input(DriveInput{0.0f, 0.0f, 0.0f, true}); // a held brake would select reverse

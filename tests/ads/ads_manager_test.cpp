@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "ads/ads_manager.h"
+#include "support/game_context.h"
 
 namespace siren {
 namespace {
 
 // A start-up scene holding the controller, as the game's is; loading it again makes a duplicate.
 struct AdsManagerTest : ::testing::Test {
-    Engine engine;
-    AdService* service = nullptr;
+    testkit::GameContext game{{.settings = {.ads = {.latency_seconds = 2.0f}}}};
+    Engine& engine = game.engine;
+    AdService* service = &engine.service<AdService>();
 
     void SetUp() override {
-        service = &engine.add_system<AdService>(engine, AdServiceSettings{.latency_seconds = 2.0f});
         engine.register_scene("Boot", [](Engine& e) {
             auto& ads = e.create_object("AdsManager").add<AdsManager>();
             ads.appId = "app";

@@ -23,7 +23,8 @@ using test::run_game;
 struct TempDir {
     fs::path path;
     explicit TempDir(const std::string& tag) {
-        path = fs::temp_directory_path() / ("siren-folder-" + tag + "-" + std::to_string(::getpid()));
+        path =
+            fs::temp_directory_path() / ("siren-folder-" + tag + "-" + std::to_string(::getpid()));
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -42,7 +43,8 @@ std::string read_bytes(const fs::path& p) {
 // Every file of a folder with its bytes.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = read_bytes(e.path());
+    for (const auto& e : fs::directory_iterator(dir))
+        files[e.path().filename().string()] = read_bytes(e.path());
     return files;
 }
 
@@ -73,18 +75,21 @@ TEST(DataFolder, SecondCopyNamesTheHolderAndChangesNothing) {
     ASSERT_TRUE(holder.started());
     const fs::path lock = dir.path / "siren-stunts.lock";
     const std::string pid_line = std::to_string(holder.pid()) + "\n";
-    for (int i = 0; i < 400 && read_bytes(lock) != pid_line; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 400 && read_bytes(lock) != pid_line; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(read_bytes(lock), pid_line);
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // past its start-up writes
     ::kill(holder.pid(), SIGSTOP); // frozen, it keeps its lock and writes nothing meanwhile
     const auto frozen = snapshot(dir.path);
 
-    const fs::path err = dir.path.parent_path() / ("siren-second-" + std::to_string(::getpid()) + ".txt");
+    const fs::path err =
+        dir.path.parent_path() / ("siren-second-" + std::to_string(::getpid()) + ".txt");
     std::vector<std::string> out;
     EXPECT_EQ(run_game(autoplay(dir.path), &out, err.string()), 3);
     const std::string message = read_bytes(err);
     fs::remove(err);
-    EXPECT_NE(message.find("in use by another copy of the game (process " + std::to_string(holder.pid()) + ")"),
+    EXPECT_NE(message.find("in use by another copy of the game (process " +
+                           std::to_string(holder.pid()) + ")"),
               std::string::npos)
         << message;
     EXPECT_TRUE(out.empty());
@@ -101,15 +106,18 @@ TEST(DataFolder, SecondCopyNamesTheHolderAndChangesNothing) {
 TEST(DataFolder, PrefsDumpOnAForeignStoreChangesNothing) {
     TempDir dir("dump");
     const fs::path db = dir.path / "prefs.sqlite3";
-    ASSERT_EQ(exec_sql(db, "PRAGMA journal_mode = WAL; CREATE TABLE scores(name TEXT, points INTEGER);"
-                           "INSERT INTO scores VALUES('ann', 3);",
+    ASSERT_EQ(exec_sql(db,
+                       "PRAGMA journal_mode = WAL; CREATE TABLE scores(name TEXT, points INTEGER);"
+                       "INSERT INTO scores VALUES('ann', 3);",
                        /*keep_wal=*/true),
               SQLITE_OK);
     const auto before = snapshot(dir.path);
-    const fs::path err = dir.path.parent_path() / ("siren-dump-" + std::to_string(::getpid()) + ".txt");
+    const fs::path err =
+        dir.path.parent_path() / ("siren-dump-" + std::to_string(::getpid()) + ".txt");
     std::vector<std::string> out;
     EXPECT_EQ(run_game({"prefs", "dump", "--data-dir", dir.path.string()}, &out, err.string()), 1);
-    EXPECT_NE(read_bytes(err).find("not a preference store of this game"), std::string::npos) << read_bytes(err);
+    EXPECT_NE(read_bytes(err).find("not a preference store of this game"), std::string::npos)
+        << read_bytes(err);
     fs::remove(err);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(snapshot(dir.path), before);
@@ -141,20 +149,25 @@ TEST(DataFolder, ReadOnlyFolderPlaysTheSavedGameAndExitsWithNotSaved) {
     ASSERT_EQ(run_game(autoplay(dir.path)), 0);
     ASSERT_EQ(::mount(nullptr, dir.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     const auto before = snapshot(dir.path);
-    const fs::path err = dir.path.parent_path() / ("siren-ro-" + std::to_string(::getpid()) + ".txt");
+    const fs::path err =
+        dir.path.parent_path() / ("siren-ro-" + std::to_string(::getpid()) + ".txt");
     std::vector<std::string> out;
     EXPECT_EQ(run_game(autoplay(dir.path), &out, err.string()), 4);
-    EXPECT_TRUE(contains_line(out, "Menu: money 6000")) << "the saved game was read, not an empty profile";
+    EXPECT_TRUE(contains_line(out, "Menu: money 6000"))
+        << "the saved game was read, not an empty profile";
     EXPECT_TRUE(contains_line(out, "Level 1 finished"));
-    EXPECT_NE(read_bytes(err).find("progress could not be saved: the data folder cannot be written"),
-              std::string::npos)
+    EXPECT_NE(
+        read_bytes(err).find("progress could not be saved: the data folder cannot be written"),
+        std::string::npos)
         << read_bytes(err);
     fs::remove(err);
     // --seconds and --script say so too.
     EXPECT_EQ(run_game({"--headless", "--seconds", "5", "--data-dir", dir.path.string()}), 4);
-    const fs::path script = dir.path.parent_path() / ("siren-ro-" + std::to_string(::getpid()) + ".siren");
+    const fs::path script =
+        dir.path.parent_path() / ("siren-ro-" + std::to_string(::getpid()) + ".siren");
     std::ofstream(script) << "wait 4\nexpect-scene DemoGlobalMap\n";
-    EXPECT_EQ(run_game({"--headless", "--script", script.string(), "--data-dir", dir.path.string()}), 4);
+    EXPECT_EQ(
+        run_game({"--headless", "--script", script.string(), "--data-dir", dir.path.string()}), 4);
     fs::remove(script);
     EXPECT_EQ(snapshot(dir.path), before);
 }
@@ -165,8 +178,9 @@ TEST(DataFolder, AScriptThatIsAFifoIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const fs::path err = dir.path / "err.txt";
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(run_game({"--headless", "--script", fifo.string(), "--data-dir", (dir.path / "data").string()}, nullptr,
-                       err.string()),
+    EXPECT_EQ(run_game({"--headless", "--script", fifo.string(), "--data-dir",
+                        (dir.path / "data").string()},
+                       nullptr, err.string()),
               2);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_NE(read_bytes(err).find("not a regular file"), std::string::npos) << read_bytes(err);
@@ -183,10 +197,12 @@ TEST(DataFolder, FullDiskExitsWithNotSaved) {
         while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
         }
     }
-    const fs::path err = dir.path.parent_path() / ("siren-full-" + std::to_string(::getpid()) + ".txt");
+    const fs::path err =
+        dir.path.parent_path() / ("siren-full-" + std::to_string(::getpid()) + ".txt");
     std::vector<std::string> out;
     EXPECT_EQ(run_game(autoplay(dir.path), &out, err.string()), 4);
-    EXPECT_NE(read_bytes(err).find("progress could not be saved: the disk is full"), std::string::npos)
+    EXPECT_NE(read_bytes(err).find("progress could not be saved: the disk is full"),
+              std::string::npos)
         << read_bytes(err);
     fs::remove(err);
     // Nothing was damaged: with room again the store opens with the first run's progress.

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 
@@ -11,37 +10,27 @@
 #include "app/game_hooks.h"
 #include "app/script/object_path.h"
 #include "app/script/script_runner.h"
+#include "support/temp_folder.h"
 
 namespace siren::testing_game {
 
-inline std::filesystem::path fresh_data_dir(const std::string& tag) {
-    static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("siren-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    return dir;
-}
-
 struct HeadlessGame {
-    std::filesystem::path dir;
+    testkit::TempFolder dir;
     std::unique_ptr<GameApp> app;
     ScriptHooks hooks;
     std::ostringstream out;
 
-    explicit HeadlessGame(const std::string& tag, bool autopilot = true) : dir(fresh_data_dir(tag)) {
+    explicit HeadlessGame(const std::string& tag, bool autopilot = true) : dir(tag) {
         CommandLine cl;
         cl.headless = true;
         cl.autoplay = autopilot;
-        cl.data_dir = dir.string();
+        cl.data_dir = dir.path().string();
         cl.seed = 1; // tests replay the same run
         app = std::make_unique<GameApp>(cl);
         Engine& e = app->engine();
         hooks = make_game_hooks(e, [&e](float dt) { e.step(dt); });
     }
-    ~HeadlessGame() {
-        app.reset();
-        std::filesystem::remove_all(dir);
-    }
+    ~HeadlessGame() { app.reset(); }
     Engine& engine() { return app->engine(); }
     PrefStore& store() { return app->store(); }
     ScriptResult run(const std::string& script) { return run_script(script, engine(), store(), hooks, out); }

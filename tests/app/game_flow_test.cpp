@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
+#include "platform/car/car_controller.h"
+#include "platform/car/car_scene_manager.h"
+#include "platform/input/input.h"
+#include "platform/ui/rect_transform.h"
 #include "race/end_level_script.h"
 
 namespace siren {
@@ -47,7 +51,8 @@ TEST(GameFlow, FreshStoreMenuToFinishToNextLevel) {
 }
 
 TEST(GameFlow, TwoHeadlessRunsCountTwoSessionsAndKeepTheBalance) {
-    const auto dir = testing_game::fresh_data_dir("twice");
+    const testkit::TempFolder folder("twice");
+    const std::filesystem::path& dir = folder.path();
     for (int run = 0; run < 2; ++run) {
         CommandLine cl;
         cl.headless = true;
@@ -63,7 +68,6 @@ TEST(GameFlow, TwoHeadlessRunsCountTwoSessionsAndKeepTheBalance) {
     const std::string dump = store.dump();
     EXPECT_NE(dump.find("session_number\tint\t2\n"), std::string::npos);
     EXPECT_NE(dump.find("money\tint\t5000\n"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace
@@ -89,6 +93,27 @@ TEST(GameFlow, BackClosesTheLevelPanelAndPausesARace) {
     r = game.run("key Escape tap\nframes 1\nexpect-active ControlsCanvas/PausePanel false\n");
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(game.engine().time_scale(), 1.0f);
+}
+
+TEST(GameFlow, HoldingTheOnScreenGasDrivesTheCarAndLettingGoStopsDriving) {
+    testing_game::HeadlessGame game("touch", false);
+    game.app->boot();
+    ASSERT_TRUE(game.run("wait 3.5\n").ok);
+    game.engine().load_scene("RampsScene");
+    ASSERT_TRUE(game.run_until_active("ControlsCanvas/UiCanvas", 8.0f));
+    CarController* car = game.engine().service<CarSceneManager>().active_car();
+    ASSERT_NE(car, nullptr);
+    GameObject* gas = game.find("ControlsCanvas/UiCanvas/Gas");
+    ASSERT_NE(gas, nullptr);
+    const Vec2 at = gas->get<ui::RectTransform>()->screen_rect().center();
+    Input& input = game.engine().service<Input>();
+    input.feed_touch_down(0, at);
+    game.engine().simulate(1.5f);
+    EXPECT_EQ(car->input().throttle, 1.0f);
+    EXPECT_GT(car->speed_kmh(), 10.0f);
+    input.feed_touch_up(0, at);
+    game.engine().simulate(0.1f);
+    EXPECT_EQ(car->input().throttle, 0.0f);
 }
 
 } // namespace

@@ -18,27 +18,33 @@ extern char** environ;
 
 namespace siren::test {
 
-inline const char* game_executable() { return SIREN_GAME_EXE; }
+inline const char* game_executable() {
+    return SIREN_GAME_EXE;
+}
 
 class GameProcess {
 public:
     /// Starts the game with `args` (after the program name). Standard error goes to
     /// `stderr_file` (or is dropped when empty); standard output is read through next_line().
-    explicit GameProcess(const std::vector<std::string>& args, const std::string& stderr_file = {}) {
+    explicit GameProcess(const std::vector<std::string>& args,
+                         const std::string& stderr_file = {}) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, stderr_file.empty() ? "/dev/null" : stderr_file.c_str(),
+        posix_spawn_file_actions_addopen(&actions, 2,
+                                         stderr_file.empty() ? "/dev/null" : stderr_file.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> argv_storage;
         argv_storage.push_back(game_executable());
         argv_storage.insert(argv_storage.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (auto& a : argv_storage) argv.push_back(a.data());
+        for (auto& a : argv_storage)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, game_executable(), &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        if (posix_spawn(&m_pid, game_executable(), &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         m_fd = fds[0];
@@ -77,7 +83,8 @@ public:
                 m_timed_out = true;
                 return std::nullopt;
             }
-            const auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+            const auto wait_ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
             pollfd p{m_fd, POLLIN, 0};
             const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(wait_ms + 1, 60000)));
             if (r < 0 && errno == EINTR) continue;
@@ -98,7 +105,8 @@ public:
     std::vector<std::string> rest() {
         std::vector<std::string> lines;
         const auto far = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-        while (auto line = next_line(far)) lines.push_back(std::move(*line));
+        while (auto line = next_line(far))
+            lines.push_back(std::move(*line));
         return lines;
     }
 

@@ -14,7 +14,7 @@ TEST(GameSound, MenuPlaysMusicAndARaceAddsTheEngineAndCountdownBeeps) {
     HeadlessGame game("sound");
     game.app->boot();
     game.engine().simulate(3.6f);
-    auto* mixer = game.engine().system<AudioMixer>();
+    auto* mixer = game.engine().find_service<AudioMixer>();
     ASSERT_NE(mixer, nullptr);
     ASSERT_EQ(game.engine().active_scene_name(), "DemoGlobalMap");
     // The menu: the music, and the garage car idling on its stage.
@@ -36,7 +36,7 @@ TEST(GameSound, MenuPlaysMusicAndARaceAddsTheEngineAndCountdownBeeps) {
     EXPECT_GT(most, steady) << "the countdown beeps";
     // Flooring it raises the engine's note.
     game.engine().simulate(3.0f);
-    CarController* car = CarSceneManager::get(game.engine()).active_car();
+    CarController* car = game.engine().service<CarSceneManager>().active_car();
     ASSERT_NE(car, nullptr);
     EXPECT_GT(car->engine_rpm(), 1500.0f);
 }

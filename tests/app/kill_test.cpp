@@ -45,9 +45,9 @@ int env_int(const char* name, int fallback) {
 
 // What the game printed about the saved state.
 struct Reported {
-    int money = -1;                 ///< the last "money M" printed
-    std::map<int, int> stars;       ///< finished level (1-based) -> stars printed
-    int finishes = 0;               ///< "Level N finished" lines
+    int money = -1;           ///< the last "money M" printed
+    std::map<int, int> stars; ///< finished level (1-based) -> stars printed
+    int finishes = 0;         ///< "Level N finished" lines
 };
 
 int number_after(const std::string& line, const std::string& marker) {
@@ -94,9 +94,11 @@ StoreView read_store(const fs::path& db_path) {
             view.integrity += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
     // A store killed before its table was created is an empty file: nothing was reported yet.
-    if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs WHERE type = 0", -1, &st, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs WHERE type = 0", -1, &st, nullptr) ==
+        SQLITE_OK)
         while (sqlite3_step(st) == SQLITE_ROW)
-            view.ints[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = sqlite3_column_int64(st, 1);
+            view.ints[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+                sqlite3_column_int64(st, 1);
     sqlite3_finalize(st);
     sqlite3_close(db);
     return view;
@@ -104,7 +106,7 @@ StoreView read_store(const fs::path& db_path) {
 
 struct Folder {
     fs::path path;
-    Reported reported;    ///< over every run on this folder
+    Reported reported; ///< over every run on this folder
     int runs = 0;
 };
 
@@ -125,8 +127,8 @@ struct Tally {
 };
 
 std::vector<std::string> game_args(const Folder& f, std::uint64_t seed) {
-    return {"--headless", "--autoplay", "--levels", std::to_string(kLevels), "--seed", std::to_string(seed),
-            "--data-dir", f.path.string()};
+    return {"--headless", "--autoplay",         "--levels",   std::to_string(kLevels),
+            "--seed",     std::to_string(seed), "--data-dir", f.path.string()};
 }
 
 // Checks the folder's store against everything printed on it so far.
@@ -158,16 +160,18 @@ void check(Folder& f, Tally& tally, const std::string& what) {
                        std::to_string(stars) + " stars printed");
     }
     // A run may be killed between a finish's commit and its line, never more than once.
-    const long long most = kStartingMoney + static_cast<long long>(kReward) * (f.reported.finishes + f.runs);
+    const long long most =
+        kStartingMoney + static_cast<long long>(kReward) * (f.reported.finishes + f.runs);
     if (get("money") > most)
-        tally.fail(what + ": money " + std::to_string(get("money")) + " is more than " + std::to_string(most) +
-                   ": a level was paid twice");
+        tally.fail(what + ": money " + std::to_string(get("money")) + " is more than " +
+                   std::to_string(most) + ": a level was paid twice");
 }
 
 // One run on `f`, killed after `kill_after_line` lines of output (when >= 0) or after
 // `kill_after` of real time. Every line that reached the pipe, before or after the kill signal,
 // counts as printed.
-void run_and_kill(Folder& f, std::uint64_t seed, int kill_after_line, Clock::duration kill_after, Tally& tally) {
+void run_and_kill(Folder& f, std::uint64_t seed, int kill_after_line, Clock::duration kill_after,
+                  Tally& tally) {
     GameProcess game(game_args(f, seed));
     if (!game.started()) {
         tally.fail("cannot start " + std::string(test::game_executable()));
@@ -175,7 +179,8 @@ void run_and_kill(Folder& f, std::uint64_t seed, int kill_after_line, Clock::dur
     }
     ++f.runs;
     const auto started = Clock::now();
-    const auto deadline = kill_after_line >= 0 ? started + std::chrono::minutes(2) : started + kill_after;
+    const auto deadline =
+        kill_after_line >= 0 ? started + std::chrono::minutes(2) : started + kill_after;
     int lines = 0;
     bool killed = false;
     while (auto line = game.next_line(deadline)) {
@@ -187,7 +192,8 @@ void run_and_kill(Folder& f, std::uint64_t seed, int kill_after_line, Clock::dur
         }
     }
     if (!killed) game.kill_now();
-    for (const std::string& line : game.rest()) take(line, f.reported);
+    for (const std::string& line : game.rest())
+        take(line, f.reported);
     const int code = game.exit_code();
     if (code == -SIGKILL) {
         tally.kills++;
@@ -195,9 +201,10 @@ void run_and_kill(Folder& f, std::uint64_t seed, int kill_after_line, Clock::dur
     } else if (code != 0) {
         tally.fail("run ended with exit code " + std::to_string(code));
     }
-    check(f, tally, f.path.filename().string() + " run " + std::to_string(f.runs) +
-                        (kill_after_line >= 0 ? " killed after line " + std::to_string(kill_after_line + 1)
-                                              : " killed at a random moment"));
+    check(f, tally,
+          f.path.filename().string() + " run " + std::to_string(f.runs) +
+              (kill_after_line >= 0 ? " killed after line " + std::to_string(kill_after_line + 1)
+                                    : " killed at a random moment"));
 }
 
 TEST(GameKill, NothingPrintedIsLostAndNothingIsPaidTwice) {
@@ -213,7 +220,8 @@ TEST(GameKill, NothingPrintedIsLostAndNothingIsPaidTwice) {
     const auto t0 = Clock::now();
     ASSERT_EQ(test::run_game(game_args(probe, 1), &probe_lines), 0);
     const auto run_time = Clock::now() - t0;
-    for (const auto& line : probe_lines) take(line, probe.reported);
+    for (const auto& line : probe_lines)
+        take(line, probe.reported);
     ASSERT_EQ(probe.reported.finishes, kLevels) << "the autoplay must finish every level";
     ++probe.runs;
     Tally tally;
@@ -227,7 +235,8 @@ TEST(GameKill, NothingPrintedIsLostAndNothingIsPaidTwice) {
             Random random(1000 + static_cast<std::uint64_t>(w));
             std::vector<Folder> reused;
             for (int i = 0; i < 4; ++i)
-                reused.push_back({root / ("w" + std::to_string(w) + "-reused-" + std::to_string(i)), {}, 0});
+                reused.push_back(
+                    {root / ("w" + std::to_string(w) + "-reused-" + std::to_string(i)), {}, 0});
             tally.folders += static_cast<int>(reused.size());
             const int share = wanted_kills / workers + (w < wanted_kills % workers ? 1 : 0);
             int fresh = 0;
@@ -240,24 +249,32 @@ TEST(GameKill, NothingPrintedIsLostAndNothingIsPaidTwice) {
                 const auto delay = std::chrono::duration_cast<Clock::duration>(
                     run_time * (static_cast<double>(random.next_u64() % 1000) / 1000.0));
                 if (trial % 8 == 7) {
-                    Folder f{root / ("w" + std::to_string(w) + "-fresh-" + std::to_string(fresh++)), {}, 0};
+                    Folder f{root / ("w" + std::to_string(w) + "-fresh-" + std::to_string(fresh++)),
+                             {},
+                             0};
                     tally.folders++;
-                    run_and_kill(f, random.next_u64() % 1000, after_line ? target : -1, delay, tally);
+                    run_and_kill(f, random.next_u64() % 1000, after_line ? target : -1, delay,
+                                 tally);
                     fs::remove_all(f.path);
                 } else {
                     Folder& f = reused[static_cast<std::size_t>(trial) % reused.size()];
-                    run_and_kill(f, random.next_u64() % 1000, after_line ? target : -1, delay, tally);
+                    run_and_kill(f, random.next_u64() % 1000, after_line ? target : -1, delay,
+                                 tally);
                 }
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    std::printf("kill test: %d SIGKILLs (%d right after a printed line), %d folders, %d reports checked, "
-                "%.1f s with %d workers; one whole run prints %d lines in %.2f s\n",
-                tally.kills.load(), tally.line_kills.load(), tally.folders.load(), tally.reports_checked.load(),
-                seconds, workers, line_count, std::chrono::duration<double>(run_time).count());
-    for (const auto& f : tally.failures) ADD_FAILURE() << f;
+    std::printf(
+        "kill test: %d SIGKILLs (%d right after a printed line), %d folders, %d reports checked, "
+        "%.1f s with %d workers; one whole run prints %d lines in %.2f s\n",
+        tally.kills.load(), tally.line_kills.load(), tally.folders.load(),
+        tally.reports_checked.load(), seconds, workers, line_count,
+        std::chrono::duration<double>(run_time).count());
+    for (const auto& f : tally.failures)
+        ADD_FAILURE() << f;
     EXPECT_GE(tally.kills.load(), wanted_kills);
     fs::remove_all(root);
 }

@@ -4,7 +4,8 @@
 
 #include "game_fixture.h"
 #include "race/end_level_script.h"
-#include "race/race_markers.h"
+#include "race/check_point.h"
+#include "race/player_reposition.h"
 
 namespace siren {
 namespace {
@@ -51,11 +52,11 @@ LevelRun play(int type, const LevelData& level, float frame_dt) {
         run.time = els->race_time();
         run.stars = els->stars_earned();
     }
-    std::vector<FailVolume*> fails;
-    game.engine().find_objects_of_type<FailVolume>(fails);
+    std::vector<PlayerReposition*> fails;
+    game.engine().find_objects_of_type<PlayerReposition>(fails);
     for (auto* f : fails) run.fell |= f->falls > 0;
-    std::vector<CheckpointGate*> gates;
-    game.engine().find_objects_of_type<CheckpointGate>(gates);
+    std::vector<CheckPoint*> gates;
+    game.engine().find_objects_of_type<CheckPoint>(gates);
     run.checkpoints = static_cast<int>(gates.size());
     for (auto* g : gates) run.checkpoints_passed += g->passed;
     return run;

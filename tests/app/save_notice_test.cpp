@@ -1,13 +1,12 @@
 // What the player sees when the saved game cannot be written, and a level whose file was
 // refused.
 
-#include <gtest/gtest.h>
+#include "game_fixture.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
-
-#include "game_fixture.h"
 
 namespace siren {
 namespace {
@@ -19,11 +18,13 @@ TEST(SaveNotice, TheMenuSaysWhyProgressCannotBeSaved) {
     {
         HeadlessGame fine("notice-fine");
         fine.app->boot();
-        auto r = fine.run("wait 3.5\nexpect-scene DemoGlobalMap\nexpect-active MenuCanvas/SaveNotice/Bar false\n");
+        auto r = fine.run("wait 3.5\nexpect-scene DemoGlobalMap\nexpect-active "
+                          "MenuCanvas/SaveNotice/Bar false\n");
         EXPECT_TRUE(r.ok) << r.message;
     }
     // A saved game from a newer version of the game: played, never written, and said so.
-    const fs::path dir = testing_game::fresh_data_dir("notice-newer");
+    testkit::TempFolder folder("notice-newer");
+    const fs::path dir = folder.path() / "data";
     {
         Log log;
         PrefStore store = PrefStore::open(dir, log);
@@ -44,22 +45,23 @@ TEST(SaveNotice, TheMenuSaysWhyProgressCannotBeSaved) {
     ScriptHooks hooks = make_game_hooks(e, [&e](float dt) { e.step(dt); });
     std::ostringstream out;
     app->boot();
-    const auto r = run_script("wait 3.5\n"
-                              "expect-text MenuCanvas/MoneyPanel/MoneyText 4321\n"
-                              "expect-active MenuCanvas/SaveNotice/Bar true\n"
-                              "expect-text MenuCanvas/SaveNotice/Bar/Text progress cannot be saved: the saved game "
-                              "comes from a newer version of the game\n",
-                              e, app->store(), hooks, out);
+    const auto r = run_script(
+        "wait 3.5\n"
+        "expect-text MenuCanvas/MoneyPanel/MoneyText 4321\n"
+        "expect-active MenuCanvas/SaveNotice/Bar true\n"
+        "expect-text MenuCanvas/SaveNotice/Bar/Text progress cannot be saved: the saved game "
+        "comes from a newer version of the game\n",
+        e, app->store(), hooks, out);
     EXPECT_TRUE(r.ok) << r.message;
     EXPECT_FALSE(app->store().save());
     app.reset();
-    fs::remove_all(dir);
 }
 
 TEST(LevelGrid, ARefusedLevelShowsAsUnavailableAndTheOthersKeepTheirNumbers) {
     const char* source = std::getenv("SIREN_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    const fs::path assets = testing_game::fresh_data_dir("assets");
+    testkit::TempFolder assets_folder("assets");
+    const fs::path assets = assets_folder.path();
     fs::create_directories(assets / "levels");
     for (const auto& entry : fs::directory_iterator(fs::path(source) / "assets" / "levels"))
         fs::copy(entry.path(), assets / "levels" / entry.path().filename());
@@ -82,12 +84,12 @@ TEST(LevelGrid, ARefusedLevelShowsAsUnavailableAndTheOthersKeepTheirNumbers) {
         std::string why;
         GameObject* cell = game.find("MenuCanvas/LevelPanel/LevelsGrid/#1");
         ASSERT_NE(cell, nullptr);
-        EXPECT_FALSE(click_through_ui(game.engine(), *cell, [&] { game.engine().step(1.0f / 60.0f); }, why));
+        EXPECT_FALSE(click_through_ui(
+            game.engine(), *cell, [&] { game.engine().step(1.0f / 60.0f); }, why));
         EXPECT_NE(why.find("not interactable"), std::string::npos) << why;
         EXPECT_TRUE(game.engine().log().contains("(level 2 is unavailable)"));
     }
     ::unsetenv("SIREN_ASSETS");
-    fs::remove_all(assets);
 }
 
 } // namespace

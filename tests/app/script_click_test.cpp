@@ -5,7 +5,7 @@
 #include "app/game_hooks.h"
 #include "app/script/script_runner.h"
 #include "platform/input/input.h"
-#include "platform/prefs/prefs_system.h"
+#include "support/game_context.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -17,16 +17,14 @@ namespace {
 
 // A canvas with a button that stores a pref, and a panel that can cover it.
 struct ScriptClickTest : ::testing::Test {
-    Engine engine;
-    PrefStore store{engine.log()};
+    testkit::GameContext game;
+    Engine& engine = game.engine;
+    PrefStore& store = game.store;
     GameObject* cover = nullptr;
     ui::Button* button = nullptr;
     std::ostringstream out;
 
     void SetUp() override {
-        attach_prefs(engine, store);
-        engine.add_system<Input>();
-        engine.add_system<ui::UiSystem>(engine).set_screen_size({1280, 720});
         engine.build([&] {
             auto& canvas = engine.create_object("Canvas");
             canvas.add<ui::Canvas>();

@@ -18,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path temp_path(const std::string& name) {
-    return fs::temp_directory_path() / ("siren-settings-" + std::to_string(::getpid()) + "-" + name);
+    return fs::temp_directory_path() /
+           ("siren-settings-" + std::to_string(::getpid()) + "-" + name);
 }
 
 TEST(GameSettings, ByteOrderMarkIsNotPartOfTheFirstSection) {
@@ -36,7 +37,8 @@ TEST(GameSettings, AnythingButARegularFileIsRefusedAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> problems;
     const GameSettings s = load_game_settings(fifo.string(), problems);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "it waited for a writer";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+        << "it waited for a writer";
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("not a regular file"), std::string::npos) << problems[0];
     EXPECT_FLOAT_EQ(s.ads.fill_rate, GameSettings{}.ads.fill_rate);
@@ -56,7 +58,8 @@ TEST(GameSettings, AnythingButARegularFileIsRefusedAtOnce) {
 
 TEST(GameSettings, LongListsOfProblemsAreCappedWithACount) {
     std::string text;
-    for (int i = 0; i < 1000; ++i) text += "no equals sign here\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "no equals sign here\n";
     GameSettings s;
     std::vector<std::string> problems;
     parse_game_settings(text, s, problems);
@@ -66,7 +69,8 @@ TEST(GameSettings, LongListsOfProblemsAreCappedWithACount) {
 
 TEST(InputBindings, LongListsOfBadLinesAreCappedWithACount) {
     std::string text;
-    for (int i = 0; i < 500; ++i) text += "jump = SPACE\n";
+    for (int i = 0; i < 500; ++i)
+        text += "jump = SPACE\n";
     Log log;
     InputBindings b = InputBindings::defaults();
     EXPECT_EQ(b.parse(text, log), 500);

@@ -4,6 +4,7 @@
 #include "content/game_content.h"
 #include "content/level_builder.h"
 #include "content/levels/level_data.h"
+#include "platform/physics/physics_world.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,10 +23,12 @@ fs::path shipped_levels() {
 }
 
 TEST(LevelCatalog, ARefusedFileLeavesOnlyItsOwnLevelUnavailable) {
-    const fs::path folder = fs::temp_directory_path() / ("siren-levels-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("siren-levels-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    for (const auto& e : fs::directory_iterator(shipped_levels())) fs::copy(e.path(), folder / e.path().filename());
+    for (const auto& e : fs::directory_iterator(shipped_levels()))
+        fs::copy(e.path(), folder / e.path().filename());
     std::ofstream(folder / "ramp_02.json", std::ios::trunc) << "{ \"format\": 1, ";
     fs::remove(folder / "bump_04.json");
 
@@ -34,13 +37,15 @@ TEST(LevelCatalog, ARefusedFileLeavesOnlyItsOwnLevelUnavailable) {
     ASSERT_EQ(catalog.ramps.size(), 6u);
     ASSERT_EQ(catalog.bumps.size(), 6u) << "a missing number is a gap, not the end of the family";
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(catalog.is_available(0, i), i != 1) << "ramp level " << i + 1;
-        EXPECT_EQ(catalog.is_available(1, i), i != 3) << "bump level " << i + 1;
+        EXPECT_EQ(catalog.is_available(GameplayType::Ramps, i), i != 1) << "ramp level " << i + 1;
+        EXPECT_EQ(catalog.is_available(GameplayType::Bumps, i), i != 3) << "bump level " << i + 1;
     }
-    EXPECT_EQ(catalog.find(0, 1), nullptr);
-    ASSERT_NE(catalog.find(0, 2), nullptr);
-    EXPECT_EQ(catalog.find(0, 2)->index, 2) << "the levels after keep their numbers";
-    EXPECT_NE(catalog.ramp_refusals[1].find("ramp_02.json"), std::string::npos) << catalog.ramp_refusals[1];
+    EXPECT_EQ(catalog.find(GameplayType::Ramps, 1), nullptr);
+    ASSERT_NE(catalog.find(GameplayType::Ramps, 2), nullptr);
+    EXPECT_EQ(catalog.find(GameplayType::Ramps, 2)->index, 2)
+        << "the levels after keep their numbers";
+    EXPECT_NE(catalog.ramp_refusals[1].find("ramp_02.json"), std::string::npos)
+        << catalog.ramp_refusals[1];
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_NE(problems[0].find("(level 2 is unavailable)"), std::string::npos) << problems[0];
     EXPECT_NE(problems[1].find("bump level 4: no level file"), std::string::npos) << problems[1];
@@ -48,13 +53,15 @@ TEST(LevelCatalog, ARefusedFileLeavesOnlyItsOwnLevelUnavailable) {
 }
 
 std::string road_level(int pieces, float length) {
-    std::string text = R"({"format": 1, "family": "ramp", "index": 0, "name": "Long", "par_time": 60,
+    std::string text =
+        R"({"format": 1, "family": "ramp", "index": 0, "name": "Long", "par_time": 60,
         "spawn": {"position": [0, 1, 0]}, "finish": {"position": [0, 0, 100], "size": [10, 5, 2]},
         "driving_line": [{"position": [0, 0, 0], "speed": 50}, {"position": [0, 0, 100], "speed": 50}],
         "pieces": [)";
     for (int i = 0; i < pieces; ++i) {
         if (i) text += ",";
-        text += R"({"type": "road", "position": [0, 0, 0], "size": [10, 1, )" + std::to_string(length) + "]}";
+        text += R"({"type": "road", "position": [0, 0, 0], "size": [10, 1, )" +
+                std::to_string(length) + "]}";
     }
     return text + "]}";
 }
@@ -66,14 +73,16 @@ TEST(LevelBudget, AnOversizedLevelIsRefusedWithAClearError) {
     EXPECT_NE(huge.error.find("huge.json: pieces:"), std::string::npos) << huge.error;
     const LevelParseResult long_roads = parse_level(road_level(100, 2000.0f), "long.json");
     ASSERT_FALSE(long_roads.ok());
-    EXPECT_NE(long_roads.error.find("scene objects, more than the budget of 2500"), std::string::npos)
+    EXPECT_NE(long_roads.error.find("scene objects, more than the budget of 2500"),
+              std::string::npos)
         << long_roads.error;
     EXPECT_TRUE(parse_level(road_level(10, 200.0f), "fine.json").ok());
 }
 
 std::size_t count_objects(Transform& t) {
     std::size_t n = 1;
-    for (Transform* child : t.children()) n += count_objects(*child);
+    for (Transform* child : t.children())
+        n += count_objects(*child);
     return n;
 }
 
@@ -82,6 +91,7 @@ TEST(LevelBudget, BudgetsStayWithinTenTimesTheLargestShippedLevel) {
     const LevelCatalog catalog = load_level_catalog(shipped_levels().string(), problems);
     ASSERT_TRUE(problems.empty()) << problems.front();
     Engine engine;
+    PhysicsWorld::create(engine); // the colliders register with it
     GameObject& parent = engine.create_object("Levels");
     GameObject& controller = engine.create_object("Controller");
     LevelCost largest;
@@ -99,9 +109,10 @@ TEST(LevelBudget, BudgetsStayWithinTenTimesTheLargestShippedLevel) {
     EXPECT_LE(limits.max_pieces, 10 * largest.pieces);
     EXPECT_LE(limits.max_objects, 10 * largest.objects);
     EXPECT_LE(limits.max_extent, 10.0f * largest.extent);
-    std::printf("largest shipped level: %zu pieces, %zu objects, %.0f m; budgets %zu, %zu, %.0f m\n", largest.pieces,
-                largest.objects, static_cast<double>(largest.extent), limits.max_pieces, limits.max_objects,
-                static_cast<double>(limits.max_extent));
+    std::printf(
+        "largest shipped level: %zu pieces, %zu objects, %.0f m; budgets %zu, %zu, %.0f m\n",
+        largest.pieces, largest.objects, static_cast<double>(largest.extent), limits.max_pieces,
+        limits.max_objects, static_cast<double>(limits.max_extent));
 
     // A level right at the object budget builds what its count says.
     LevelParseResult at_budget = parse_level(road_level(70, 200.0f), "budget.json");

@@ -35,7 +35,8 @@ void write_bytes(const fs::path& p, const std::string& bytes) {
 
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = read_bytes(e.path());
+    for (const auto& e : fs::directory_iterator(dir))
+        files[e.path().filename().string()] = read_bytes(e.path());
     return files;
 }
 
@@ -54,24 +55,31 @@ std::string mutate(std::string bytes, Random& random) {
             break;
         }
         case 1: { // a run of bytes on one page
-            const std::size_t page = static_cast<std::size_t>(random.range(0, static_cast<int>(bytes.size() / 4096) + 1)) * 4096;
-            for (int i = 0; i < random.range(1, 64) && page + static_cast<std::size_t>(i) < bytes.size(); ++i)
+            const std::size_t page = static_cast<std::size_t>(random.range(
+                                         0, static_cast<int>(bytes.size() / 4096) + 1)) *
+                                     4096;
+            for (int i = 0;
+                 i < random.range(1, 64) && page + static_cast<std::size_t>(i) < bytes.size(); ++i)
                 bytes[page + static_cast<std::size_t>(random.range(0, 4096)) % bytes.size()] =
                     static_cast<char>(random.next_u64() & 0xff);
             break;
         }
-        case 2: { // a header field: page size, counters, schema cookie, user_version, application_id
+        case 2: { // a header field: page size, counters, schema cookie, user_version,
+                  // application_id
             static constexpr int kFields[] = {16, 24, 28, 40, 44, 48, 56, 60, 68, 92, 96};
             const int at = kFields[random.range(0, 11)];
             if (static_cast<std::size_t>(at + 4) <= bytes.size())
-                for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(at + i)] = static_cast<char>(random.next_u64() & 0xff);
+                for (int i = 0; i < 4; ++i)
+                    bytes[static_cast<std::size_t>(at + i)] =
+                        static_cast<char>(random.next_u64() & 0xff);
             break;
         }
         case 3: // cut short
             bytes.resize(static_cast<std::size_t>(random.range(0, static_cast<int>(bytes.size()))));
             break;
         case 4: // grown with garbage
-            for (int i = 0; i < random.range(1, 5000); ++i) bytes.push_back(static_cast<char>(random.next_u64() & 0xff));
+            for (int i = 0; i < random.range(1, 5000); ++i)
+                bytes.push_back(static_cast<char>(random.next_u64() & 0xff));
             break;
         default: // a newer schema version, the rest intact
             if (bytes.size() >= 64) bytes[63] = static_cast<char>(random.range(2, 9));
@@ -88,10 +96,13 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
-        if (flag == "--runs") runs = std::atoi(argv[i + 1]);
-        else if (flag == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+        if (flag == "--runs")
+            runs = std::atoi(argv[i + 1]);
+        else if (flag == "--seed")
+            seed = std::strtoull(argv[i + 1], nullptr, 10);
     }
-    const fs::path root = fs::temp_directory_path() / ("siren-store-fuzz-" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("siren-store-fuzz-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "seed");
     Log quiet(16);
@@ -100,7 +111,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 60; ++i) {
             store.set_int("int_" + std::to_string(i), i * 1000 - 7);
             store.set_float("float_" + std::to_string(i), static_cast<float>(i) / 3.0f);
-            store.set_string("string_" + std::to_string(i), std::string(static_cast<std::size_t>(i * 7), 'a' + i % 26));
+            store.set_string("string_" + std::to_string(i),
+                             std::string(static_cast<std::size_t>(i * 7), 'a' + i % 26));
         }
     } // closing checkpoints everything into the main file
     const std::string seed_bytes = read_bytes(root / "seed" / "prefs.sqlite3");
@@ -141,10 +153,12 @@ int main(int argc, char** argv) {
             for (const auto& [name, bytes] : before)
                 if (!after.count(name) || after.at(name) != bytes) what += " " + name;
             for (const auto& [name, bytes] : after)
-                if (!before.count(name) && !(name == "prefs.sqlite3-wal" && bytes.empty()) && name != "prefs.sqlite3-shm")
+                if (!before.count(name) && !(name == "prefs.sqlite3-wal" && bytes.empty()) &&
+                    name != "prefs.sqlite3-shm")
                     what += " " + name;
             if (!what.empty()) {
-                for (const auto& line : quiet.entries()) what += "\n  " + line.text;
+                for (const auto& line : quiet.entries())
+                    what += "\n  " + line.text;
                 fail("a store that was not opened for writing changed:" + what, run);
             }
         }
@@ -157,7 +171,8 @@ int main(int argc, char** argv) {
         fs::remove_all(dir);
     }
     fs::remove_all(root);
-    std::printf("pref store fuzz: %d hostile files: %d opened for writing, %d read only, %d refused by the reader\n",
+    std::printf("pref store fuzz: %d hostile files: %d opened for writing, %d read only, %d "
+                "refused by the reader\n",
                 runs, writable, read_only, unreadable);
     return 0;
 }

@@ -155,7 +155,10 @@ bool mutate_structure(siren::Random& random, std::string& text, std::size_t at) 
         const bool comma = close + 1 < text.size() && text[close + 1] == ',';
         text.erase(open, close - open + 1 + (comma ? 1 : 0));
     } else {
-        text.insert(close + 1, "," + text.substr(open, close - open + 1));
+        // Built by appending: prepending a literal to a temporary trips GCC 12's -Wrestrict.
+        std::string copy = ",";
+        copy.append(text, open, close - open + 1);
+        text.insert(close + 1, copy);
     }
     return true;
 }

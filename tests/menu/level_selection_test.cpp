@@ -4,7 +4,7 @@
 #include "menu/level_cell.h"
 #include "menu/level_selection.h"
 #include "platform/loader/scene_loader.h"
-#include "platform/prefs/prefs_system.h"
+#include "support/game_context.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
@@ -15,14 +15,14 @@ namespace {
 
 // A bare cell template with every widget a cell fills, and a grid panel.
 struct GridTest : ::testing::Test {
-    Engine engine{EngineSettings{.scene_load_seconds = 0.1f}};
-    PrefStore store{engine.log()};
+    testkit::GameContext game{{.engine = {.scene_load_seconds = 0.1f}}};
+    Engine& engine = game.engine;
+    PrefStore& store = game.store;
     LevelSelection* grid = nullptr;
     GameObject* next = nullptr;
     GameObject* previous = nullptr;
 
     void SetUp() override {
-        attach_prefs(engine, store);
         engine.register_template("cell", [](GameObject& root) {
             Engine& e = root.engine();
             root.add<ui::Button>();

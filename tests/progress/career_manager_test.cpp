@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "platform/prefs/prefs_system.h"
+#include "support/game_context.h"
 #include "progress/career_manager.h"
 
 namespace siren {
 namespace {
 
 struct CareerTest : ::testing::Test {
-    Engine engine;
-    PrefStore store{engine.log()};
+    testkit::GameContext game;
+    Engine& engine = game.engine;
+    PrefStore& store = game.store;
     CareerManager* career = nullptr;
 
     void SetUp() override {
-        attach_prefs(engine, store);
         engine.register_scene("Boot", [this](Engine& e) {
             career = &e.create_object("Career").add<CareerManager>();
             career->WorldsPrefsIds = {"city", "desert", "snow"};

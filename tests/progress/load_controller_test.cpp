@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "progress/load_controller.h"
+#include "support/game_context.h"
 
 namespace siren {
 namespace {
 
 TEST(LoadController, MenuActivatesNotBeforeThreeSecondsNorBeforeItsLoadReportsPointNine) {
-    Engine engine(EngineSettings{.scene_load_seconds = 1.0f});
+    testkit::GameContext game{{.engine = {.scene_load_seconds = 1.0f}}};
+    Engine& engine = game.engine;
     engine.register_scene("Boot", [](Engine& e) { e.create_object("Boot").add<LoadController>(); });
     engine.register_scene("DemoGlobalMap", [](Engine& e) { e.create_object("Menu"); });
     engine.load_scene("Boot");
@@ -23,7 +25,8 @@ TEST(LoadController, MenuActivatesNotBeforeThreeSecondsNorBeforeItsLoadReportsPo
 }
 
 TEST(LoadController, PausedTimeHoldsTheWait) {
-    Engine engine(EngineSettings{.scene_load_seconds = 0.1f});
+    testkit::GameContext game{{.engine = {.scene_load_seconds = 0.1f}}};
+    Engine& engine = game.engine;
     engine.register_scene("Boot", [](Engine& e) { e.create_object("Boot").add<LoadController>(); });
     engine.register_scene("DemoGlobalMap", [](Engine& e) { e.create_object("Menu"); });
     engine.load_scene("Boot");

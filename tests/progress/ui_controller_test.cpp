@@ -2,7 +2,7 @@
 
 #include "ads/ads_manager.h"
 #include "platform/loader/scene_loader.h"
-#include "platform/prefs/prefs_system.h"
+#include "support/game_context.h"
 #include "platform/ui/text.h"
 #include "progress/color_record.h"
 #include "progress/ui_controller.h"
@@ -12,13 +12,12 @@ namespace {
 
 // A menu scene with the controller, its label and panels, and a start-up scene with ads.
 struct MenuTest : ::testing::Test {
-    Engine engine{EngineSettings{.scene_load_seconds = 0.2f}};
-    PrefStore store{engine.log()};
-    AdService* ads_service = nullptr;
+    testkit::GameContext game{{.engine = {.scene_load_seconds = 0.2f}, .settings = {.ads = {.latency_seconds = 0.5f}}}};
+    Engine& engine = game.engine;
+    PrefStore& store = game.store;
+    AdService* ads_service = &engine.service<AdService>();
 
     void SetUp() override {
-        attach_prefs(engine, store);
-        ads_service = &engine.add_system<AdService>(engine, AdServiceSettings{.latency_seconds = 0.5f});
         engine.register_scene("Boot", [](Engine& e) {
             auto& ads = e.create_object("Ads").add<AdsManager>();
             ads.HighEcpmAdId = "high";

@@ -6,7 +6,6 @@
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/prefs/prefs_system.h"
 #include "platform/social/social_sdk.h"
 #include "platform/ui/text.h"
 #include "progress/career_manager.h"
@@ -15,6 +14,7 @@
 #include "race/end_screen_functions.h"
 #include "race/level_finish.h"
 #include "support/flat_ground.h"
+#include "support/game_context.h"
 #include "support/test_car.h"
 
 namespace siren {
@@ -23,15 +23,14 @@ namespace {
 // A level scene: the controls canvas with the level controller, its countdown text, the driving
 // controls and the end screen; the career service and the ad controller persist beside it.
 struct LevelEndTest : ::testing::Test {
-    Engine engine{EngineSettings{.scene_load_seconds = 0.1f}};
-    PrefStore store{engine.log()};
-    AdService* ads = nullptr;
+    testkit::GameContext game{{.engine = {.scene_load_seconds = 0.1f}, .settings = {.ads = {.latency_seconds = 0.5f}}}};
+    Engine& engine = game.engine;
+    PrefStore& store = game.store;
+    AdService* ads = &engine.service<AdService>();
     EndLevelScript* els = nullptr;
     CareerManager* career = nullptr;
 
     void SetUp() override {
-        attach_prefs(engine, store);
-        ads = &engine.add_system<AdService>(engine, AdServiceSettings{.latency_seconds = 0.5f});
         engine.register_scene("Boot", [this](Engine& e) {
             career = &e.create_object("Career").add<CareerManager>();
             career->WorldsPrefsIds = {"city", "desert", "snow"};
@@ -156,7 +155,7 @@ TEST_F(LevelEndTest, SkipNeedsAShownAdAndStopsAtTheLimit) {
 }
 
 TEST_F(LevelEndTest, NextLevelAfterAWorldsLastMovesToTheNextWorldForBothHandlers) {
-    SocialSdk::get(engine).initialize({}, {});
+    engine.service<SocialSdk>().initialize({}, {});
     for (const bool from_end_screen : {false, true}) {
         career->CurrentWorldId = 0;
         store.set_int("current_selected_level0", 19);
@@ -166,7 +165,7 @@ TEST_F(LevelEndTest, NextLevelAfterAWorldsLastMovesToTheNextWorldForBothHandlers
             f.NextLevel();
         } else {
             els->NextLevel();
-            EXPECT_EQ(SocialSdk::get(engine).events().back(), R"({"event":"app_event","name":"Level19"})");
+            EXPECT_EQ(engine.service<SocialSdk>().events().back(), R"({"event":"app_event","name":"Level19"})");
         }
         EXPECT_EQ(store.get_int("current_selected_level0"), 0) << from_end_screen;
         EXPECT_EQ(career->CurrentWorldId, 1) << from_end_screen;
@@ -242,7 +241,7 @@ TEST_F(LevelEndTest, AWheelInsideAnEndZoneStartsTheCountdown) {
         box.set_trigger(true);
         zone = &z.add<CheckPointScript>();
     });
-    CarSceneManager::get(engine).spawn(engine.load_template(std::string(testkit::kTestCarTemplate)), {0.0f, 0.7f, 10.0f},
+    engine.service<CarSceneManager>().spawn(engine.load_template(std::string(testkit::kTestCarTemplate)), {0.0f, 0.7f, 10.0f},
                                        quat_identity());
     engine.simulate(0.5f, 0.02f);
     EXPECT_GT(zone->wheels_inside(), 0);

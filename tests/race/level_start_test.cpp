@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/prefs/prefs_system.h"
+#include "support/game_context.h"
 #include "race/spawn_level.h"
 #include "race/start_level.h"
 #include "race/start_semaphore.h"
@@ -10,13 +10,13 @@ namespace {
 
 // A level scene with both families, a spawn point and the countdown canvas.
 struct LevelSceneTest : ::testing::Test {
-    Engine engine;
-    PrefStore store{engine.log()};
+    testkit::GameContext game;
+    Engine& engine = game.engine;
+    PrefStore& store = game.store;
     StartLevel* start = nullptr;
     SpawnLevel* spawn = nullptr;
     std::vector<std::string> spawned_paths;
 
-    void SetUp() override { attach_prefs(engine, store); }
 
     void build_scene() {
         for (int i = 1; i <= 10; ++i) {

@@ -11,7 +11,7 @@ namespace {
 
 ContactRecord make(ContactRecord::Kind kind, Collider& other, Engine& engine) {
     ContactRecord r{kind, other.game_object().name(), other.game_object().tag(), &other};
-    r.step = PhysicsWorld::get(engine).step_count();
+    r.step = engine.service<PhysicsWorld>().step_count();
     return r;
 }
 

@@ -11,7 +11,8 @@
 namespace siren::testkit {
 
 PhysicsFixture::PhysicsFixture(float ground_size, EngineSettings settings)
-    : engine(settings), world(PhysicsWorld::get(engine)), ground(make_flat_ground(engine, ground_size)) {
+    : engine(settings), world(PhysicsWorld::create(engine)), ground(make_flat_ground(engine, ground_size)) {
+    engine.add_system<CarSceneManager>(engine);
     register_test_car(engine);
 }
 
@@ -22,7 +23,7 @@ void PhysicsFixture::steps(int frames) {
 }
 
 CarController& PhysicsFixture::spawn_car(Vec3 position, Quat rotation) {
-    CarController* car = CarSceneManager::get(engine).spawn(engine.load_template(kTestCarTemplate), position, rotation);
+    CarController* car = engine.service<CarSceneManager>().spawn(engine.load_template(kTestCarTemplate), position, rotation);
     return *car;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/rigidbody.h"
 #include "support/flat_ground.h"
+#include "support/game_context.h"
 #include "support/test_car.h"
 #include "vehicle/autopilot.h"
 
@@ -11,14 +12,15 @@ namespace siren {
 namespace {
 
 struct AutopilotTest : ::testing::Test {
-    Engine engine;
+    testkit::GameContext game;
+    Engine& engine = game.engine;
     CarController* car = nullptr;
     Autopilot* pilot = nullptr;
 
     void SetUp() override {
         testkit::register_test_car(engine);
         testkit::make_flat_ground(engine, 2000.0f);
-        car = CarSceneManager::get(engine).spawn(engine.load_template(std::string(testkit::kTestCarTemplate)),
+        car = engine.service<CarSceneManager>().spawn(engine.load_template(std::string(testkit::kTestCarTemplate)),
                                                  {0.0f, 0.7f, 0.0f}, quat_identity());
         ASSERT_NE(car, nullptr);
         engine.build([&] { pilot = &engine.create_object("Pilot").add<Autopilot>(); });

@@ -14,10 +14,10 @@ namespace siren {
 ScreenshotResult render_scene_screenshot(Engine& engine, const std::string& path, int width,
                                          int height) {
     ScreenshotResult result;
-    RenderSystem* render = engine.system<RenderSystem>();
+    RenderSystem* render = &engine.service<RenderSystem>();
     width = std::clamp(width, 1, 8192);
     height = std::clamp(height, 1, 8192);
-    if (render && std::string_view(render->backend().name()) == "gl") {
+    if (std::string_view(render->backend().name()) == "gl") {
         // Already drawing through OpenGL (a window): its context is current; use it.
         result.method = "the render system's own context";
         const int old_w = render->output_width(), old_h = render->output_height();
@@ -35,7 +35,6 @@ ScreenshotResult render_scene_screenshot(Engine& engine, const std::string& path
         result.error = "cannot draw with " + result.method + ": " + gl.error;
         return result;
     }
-    if (!render) render = &engine.add_system<RenderSystem>(engine);
     const int old_w = render->output_width(), old_h = render->output_height();
     std::unique_ptr<RenderBackend> previous = render->set_backend(std::move(gl.backend));
     render->set_output_size(width, height);
@@ -64,7 +63,8 @@ std::string screenshot_file_name(const std::string& dir) {
     candidate += ".png";
     for (int n = 2; std::filesystem::exists(candidate); ++n) {
         candidate = base;
-        candidate += "-" + std::to_string(n) + ".png";
+        candidate += "-";
+        candidate += std::to_string(n) + ".png";
     }
     return candidate.string();
 }

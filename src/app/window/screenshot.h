@@ -15,7 +15,7 @@ struct ScreenshotResult {
 };
 
 /// Draws the engine's current scene once at `width` x `height` pixels (clamped to 1..8192)
-/// and writes it to `path` as a PNG. A headless run's RenderSystem (added when there is none)
+/// and writes it to `path` as a PNG. The engine must have a RenderSystem; a headless run's
 /// gets an OpenGL backend on a headless context for this one frame and its previous backend
 /// back afterwards; a render system that already draws through OpenGL (a window) draws it on
 /// its own context. No frame is stepped and nothing in the scene changes; overlays come from

@@ -34,8 +34,8 @@ void convert_ui_draw_data(const ui::UiDrawData& data, const Texture* font, DrawL
 }
 
 bool draw_ui_overlay(Engine& engine) {
-    RenderSystem* render = engine.system<RenderSystem>();
-    ui::UiSystem* ui_system = engine.system<ui::UiSystem>();
+    RenderSystem* render = engine.find_service<RenderSystem>();
+    ui::UiSystem* ui_system = engine.find_service<ui::UiSystem>();
     if (!render || !ui_system) {
         engine.log().error("ui overlay: the engine needs both a RenderSystem and a UiSystem");
         return false;

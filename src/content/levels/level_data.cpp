@@ -1,6 +1,8 @@
 #include "content/levels/level_data.h"
 
+#include "content/levels/world_table.h"
 #include "platform/core/file_read.h"
+#include "progress/star_rule.h"
 
 #include <algorithm>
 #include <array>
@@ -15,9 +17,6 @@
 namespace siren {
 namespace {
 
-constexpr std::array<std::string_view, 8> kMaterials = {"asphalt", "concrete", "wood", "metal",
-                                                        "ramp",    "barrier",  "dirt", "ice"};
-constexpr std::array<std::string_view, 3> kWorldLooks = {"city", "desert", "snow"};
 
 std::string format_number(double value) {
     char buffer[32];
@@ -35,7 +34,12 @@ std::string printable_key(std::string_view key) {
 }
 
 std::string quote_name(std::string_view text) {
-    return "\"" + printable_key(text) + "\"";
+    // Appended, not `"\"" + ...`: GCC 12 warns (-Wrestrict) inside char_traits at -O3 when a
+    // literal is prepended to a temporary string.
+    std::string out = "\"";
+    out += printable_key(text);
+    out += '"';
+    return out;
 }
 
 std::string index_path(const std::string& path, std::size_t i) {
@@ -344,10 +348,9 @@ private:
         if (!(level.par_time > 0.0f)) return fail("par_time", "must be more than 0 s");
         if (const JsonNode look = root.member("world_look"); !look.is_missing()) {
             if (!string(look, "world_look", level.world_look)) return false;
-            if (std::find(kWorldLooks.begin(), kWorldLooks.end(), level.world_look) ==
-                kWorldLooks.end())
-                return fail("world_look", "unknown look " + quote_name(level.world_look) +
-                                              " (city, desert or snow)");
+            if (!world_table::find_world(level.world_look))
+                return fail("world_look", "unknown look " + quote_name(level.world_look) + " (" +
+                                              world_table::world_id_list() + ")");
         }
 
         const JsonNode spawn = root.member("spawn");
@@ -466,7 +469,7 @@ std::string_view default_material(PieceType type) {
 }
 
 bool is_known_material(std::string_view name) {
-    return std::find(kMaterials.begin(), kMaterials.end(), name) != kMaterials.end();
+    return world_table::find_material(name) != nullptr;
 }
 
 float LevelData::driving_line_length() const {
@@ -476,11 +479,7 @@ float LevelData::driving_line_length() const {
     return length;
 }
 
-int LevelData::ramp_stars(float seconds) const {
-    if (seconds <= par_time) return 3;
-    if (seconds <= 1.5f * par_time) return 2;
-    return 1;
-}
+int LevelData::ramp_stars(float seconds) const { return ramp_level_stars(seconds, par_time); }
 
 Mat4 piece_transform(const TrackPiece& piece) {
     return trs(piece.position, quat_from_euler(piece.rotation), Vec3(1.0f));

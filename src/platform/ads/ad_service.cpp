@@ -14,10 +14,6 @@ namespace siren {
 AdService::AdService(Engine& engine, AdServiceSettings settings)
     : m_engine(&engine), m_settings(settings), m_random(settings.seed) {}
 
-AdService& AdService::get(Engine& engine) {
-    if (auto* s = engine.system<AdService>()) return *s;
-    return engine.add_system<AdService>(engine);
-}
 
 void AdService::initialize(const std::string& app_id) {
     m_app_id = app_id;
@@ -69,7 +65,8 @@ void AdService::update_card() {
         m_card.reset();
         return;
     }
-    if (m_card || !m_engine->system<ui::UiSystem>()) return;
+    // Optional: without a UI system (ad tests) a shown ad has no card to draw.
+    if (m_card || !m_engine->find_service<ui::UiSystem>()) return;
     Engine& e = *m_engine;
     e.build([&] {
         GameObject& root = e.create_object("AdCard");

@@ -90,8 +90,6 @@ private:
 class AdService final : public EngineSystem {
 public:
     AdService(Engine& engine, AdServiceSettings settings = {});
-    /// The engine's service, added with default settings on first use.
-    static AdService& get(Engine& engine);
 
     AdServiceSettings& settings() { return m_settings; }
     /// Initialises the service for an application id; every call is counted.

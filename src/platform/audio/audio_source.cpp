@@ -5,7 +5,8 @@
 
 namespace siren {
 
-AudioMixer* AudioSource::mixer() const { return engine().system<AudioMixer>(); }
+// Optional: without a mixer (tests of other things) a source plays silently.
+AudioMixer* AudioSource::mixer() const { return engine().find_service<AudioMixer>(); }
 
 VoiceParams AudioSource::params() const {
     VoiceParams p;

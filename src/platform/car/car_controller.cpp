@@ -53,7 +53,7 @@ Rigidbody* CarController::rigidbody() const { return game_object().get<Rigidbody
 
 void CarController::on_enable() {
     m_rpm = m_running ? std::max(m_rpm, m_settings.idle_rpm) : m_rpm;
-    if (m_register_as_player) CarSceneManager::get(engine()).set_active_car(this);
+    if (m_register_as_player) engine().service<CarSceneManager>().set_active_car(this);
 }
 
 // --- wheels ------------------------------------------------------------------------------

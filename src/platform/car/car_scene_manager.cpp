@@ -8,10 +8,6 @@
 
 namespace siren {
 
-CarSceneManager& CarSceneManager::get(Engine& engine) {
-    if (CarSceneManager* m = engine.system<CarSceneManager>()) return *m;
-    return engine.add_system<CarSceneManager>(engine);
-}
 
 bool CarSceneManager::check(const CarController* car, const char* operation) const {
     if (car && car->is_alive()) return true;

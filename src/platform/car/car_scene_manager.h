@@ -20,8 +20,6 @@ class CarSceneManager final : public EngineSystem {
 public:
     explicit CarSceneManager(Engine& engine) : m_engine(&engine) {}
 
-    /// The engine's manager, created on first use.
-    static CarSceneManager& get(Engine& engine);
 
     /// The active player car, or nullptr (none set, or it was destroyed).
     CarController* active_car() const { return m_active.get(); }

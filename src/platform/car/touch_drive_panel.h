@@ -18,6 +18,8 @@ public:
     void press(DriveButton button);
     void release(DriveButton button);
     bool is_pressed(DriveButton button) const;
+    /// True while any button is held.
+    bool any_pressed() const { return m_pressed != 0; }
     /// Releases every button.
     void release_all();
 

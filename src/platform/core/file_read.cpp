@@ -1,7 +1,7 @@
 #include "platform/core/file_read.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,7 +25,8 @@ FileReadResult read_regular_file(const std::filesystem::path& path, std::size_t 
         const bool folder = S_ISDIR(info.st_mode);
         ::close(fd);
         result.status = FileReadStatus::NotRegular;
-        result.error = shown + (folder ? ": is a folder, not a file" : ": not a regular file (a FIFO or device), refused");
+        result.error = shown + (folder ? ": is a folder, not a file"
+                                       : ": not a regular file (a FIFO or device), refused");
         return result;
     }
     // Back to blocking reads: a regular file never blocks for long.

@@ -4,8 +4,7 @@
 
 namespace siren {
 
-SceneLoader& SceneLoader::instance(Engine& engine) {
-    if (auto* existing = engine.find_object_of_type<SceneLoader>(true)) return *existing;
+SceneLoader& SceneLoader::install(Engine& engine) {
     SceneLoader* loader = nullptr;
     engine.build([&] {
         GameObject& o = engine.create_object("SceneLoader");
@@ -14,6 +13,10 @@ SceneLoader& SceneLoader::instance(Engine& engine) {
     });
     return *loader;
 }
+
+void SceneLoader::on_create() { engine().provide_service<SceneLoader>(*this); }
+
+void SceneLoader::on_destroy() { engine().withdraw_service<SceneLoader>(*this); }
 
 bool SceneLoader::load(std::string_view target, bool manual_activation, std::string_view loading_scene) {
     Engine& e = engine();

@@ -13,8 +13,11 @@ namespace siren {
 
 class SceneLoader final : public Behaviour {
 public:
-    /// The engine's loader, created (on a persisting object "SceneLoader") on first use.
-    static SceneLoader& instance(Engine& engine);
+    /// Creates the engine's loader on a persisting object "SceneLoader" and installs it as the
+    /// engine's service (engine.service<SceneLoader>()) for as long as that object lives.
+    static SceneLoader& install(Engine& engine);
+    void on_create() override;
+    void on_destroy() override;
 
     /// Starts a scene change to `target`, showing `loading_scene` meanwhile. A load already in
     /// progress is abandoned. With manual_activation the target waits at 90 % until

@@ -8,7 +8,7 @@
 
 namespace siren {
 
-void Collider::on_enable() { PhysicsWorld::get(engine()).add_collider(*this); }
+void Collider::on_enable() { engine().service<PhysicsWorld>().add_collider(*this); }
 
 void Collider::on_disable() {
     if (m_world) m_world->remove_collider(*this);

@@ -88,13 +88,9 @@ PhysicsWorld::~PhysicsWorld() {
     for (auto& b : m_impl->bodies) b->rb->m_slot = nullptr;
 }
 
-PhysicsWorld& PhysicsWorld::get(Engine& engine) {
-    if (PhysicsWorld* w = engine.system<PhysicsWorld>()) return *w;
-    return engine.add_system<PhysicsWorld>(engine);
-}
 
 PhysicsWorld& PhysicsWorld::create(Engine& engine, PhysicsSettings settings) {
-    if (PhysicsWorld* w = engine.system<PhysicsWorld>()) {
+    if (PhysicsWorld* w = engine.find_service<PhysicsWorld>()) {
         engine.log().error("PhysicsWorld::create: this engine already has a physics world; its settings stay");
         return *w;
     }

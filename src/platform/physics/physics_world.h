@@ -1,9 +1,9 @@
 #pragma once
 // The physics world of one engine (Bullet inside; nothing of it shows here).
 //
-// There is one world per engine, an EngineSystem: PhysicsWorld::get(engine) returns it and makes
-// one with default settings on first use (components do that when enabled); call create() first
-// to choose other settings. Each engine physics step (50 Hz) runs, after the behaviours'
+// There is one world per engine, an EngineSystem installed with create() (at start-up, or by a
+// test) and reached with engine.service<PhysicsWorld>(); colliders and bodies need it when they
+// are enabled. Each engine physics step (50 Hz) runs, after the behaviours'
 // on_fixed_update:
 //   1. colliders and bodies added, removed or re-parented since the last step are built;
 //   2. moved static colliders and teleported or kinematic bodies are read from their transforms;
@@ -49,11 +49,9 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    /// The engine's world, created with default settings if there is none yet.
-    static PhysicsWorld& get(Engine& engine);
-    /// Creates the engine's world with these settings. If one exists already it is kept, its
+    /// Creates the engine's world with these settings and installs it as the engine's service. If one exists already it is kept, its
     /// settings are not changed, and an error line is logged.
-    static PhysicsWorld& create(Engine& engine, PhysicsSettings settings);
+    static PhysicsWorld& create(Engine& engine, PhysicsSettings settings = {});
 
     Engine& engine() const { return *m_engine; }
     const PhysicsSettings& settings() const { return m_settings; }

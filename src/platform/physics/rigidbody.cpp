@@ -15,7 +15,7 @@ bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 
 } // namespace
 
-void Rigidbody::on_enable() { PhysicsWorld::get(engine()).add_body(*this); }
+void Rigidbody::on_enable() { engine().service<PhysicsWorld>().add_body(*this); }
 
 void Rigidbody::on_disable() {
     if (m_world) m_world->remove_body(*this);

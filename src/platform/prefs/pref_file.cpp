@@ -6,15 +6,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sys/statvfs.h>
-#include <unistd.h>
 #include <ctime>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace siren {
@@ -193,8 +193,8 @@ Outcome load_rows(sqlite3* db, const fs::path& path, Log& log, std::vector<PrefE
         } else if (type == 2 && storage == SQLITE_TEXT) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
             const auto length = static_cast<std::size_t>(sqlite3_column_bytes(st, 2));
-            value = PrefValue(std::in_place_index<2>,
-                              text ? std::string(text, length) : std::string());
+            value =
+                PrefValue(std::in_place_index<2>, text ? std::string(text, length) : std::string());
         }
         if (!value) {
             log.warning("Preference store " + path.string() + ": skipped key \"" + escaped(key) +
@@ -377,7 +377,8 @@ std::int64_t our_header_version(const fs::path& path) {
     in.read(header, sizeof header);
     if (static_cast<std::size_t>(in.gcount()) < sizeof header) return 0;
     if (std::string_view(header, kSqliteMagic.size()) != kSqliteMagic) return 0;
-    if (header_field(header, kApplicationIdOffset) != static_cast<std::uint32_t>(PrefStore::kApplicationId))
+    if (header_field(header, kApplicationIdOffset) !=
+        static_cast<std::uint32_t>(PrefStore::kApplicationId))
         return 0;
     return static_cast<std::int32_t>(header_field(header, kUserVersionOffset));
 }
@@ -552,23 +553,27 @@ PrefFileOpenResult PrefFile::open(const fs::path& folder, Log& log,
     fs::create_directories(folder, ec);
     if (ec) {
         result.rows_read = !path_exists(path);
-        result.problem = ec == std::errc::read_only_file_system || ec == std::errc::permission_denied
-                             ? "the data folder cannot be written"
-                             : "the data folder cannot be created";
+        result.problem =
+            ec == std::errc::read_only_file_system || ec == std::errc::permission_denied
+                ? "the data folder cannot be written"
+                : "the data folder cannot be created";
         log.error("Preference store: cannot create the data folder " + folder.string() + ": " +
                   ec.message());
         return result;
     }
     undo_interrupted_set_aside(path, log);
 
-    if (const std::int64_t version = our_header_version(path); version > PrefStore::kSchemaVersion) {
+    if (const std::int64_t version = our_header_version(path);
+        version > PrefStore::kSchemaVersion) {
         result.state = PrefFileState::Newer;
         result.problem = "the saved game comes from a newer version of the game";
         std::string error;
         result.rows_read = read_only(path, log, result.rows, error, settings.open_busy_timeout_ms);
         if (!result.rows_read) result.rows.clear();
-        log.warning("Preference store " + shown + ": it was written by a newer version of the game (store version " +
-                    std::to_string(version) + ", this version reads " + std::to_string(PrefStore::kSchemaVersion) +
+        log.warning("Preference store " + shown +
+                    ": it was written by a newer version of the game (store version " +
+                    std::to_string(version) + ", this version reads " +
+                    std::to_string(PrefStore::kSchemaVersion) +
                     "); it is read and never written: progress made now is not saved" +
                     (result.rows_read ? "" : " (and it could not be read: " + error + ")"));
         return result;
@@ -703,7 +708,8 @@ int PrefFile::fault(PrefFileStep step) const {
 
 bool PrefFile::begin(std::string& error) {
     int rc = fault(PrefFileStep::Begin);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(m_connection->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(m_connection->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return true;
     error = "cannot begin the transaction: " + describe(m_connection->db, rc);
     return false;

@@ -26,10 +26,10 @@ namespace siren {
 
 /// The points of a file operation where PrefFileSettings::fault is asked.
 enum class PrefFileStep {
-    Open,   ///< opening or creating the database (each attempt)
-    Begin,  ///< the start of a write transaction
-    Put,    ///< each key written
-    Commit, ///< the end of a write transaction
+    Open,     ///< opening or creating the database (each attempt)
+    Begin,    ///< the start of a write transaction
+    Put,      ///< each key written
+    Commit,   ///< the end of a write transaction
     SetAside, ///< before each rename that sets a damaged file aside (an answer is ignored)
 };
 
@@ -39,7 +39,7 @@ struct PrefFileSettings {
     /// How long a commit waits for another connection's write lock before it fails and is
     /// retried (ms). 0 keeps a frame from ever stalling on a lock.
     int commit_busy_timeout_ms = 0;
-    int open_attempts = 3;      ///< tries of a transient open failure before giving up, from 1
+    int open_attempts = 3;        ///< tries of a transient open failure before giving up, from 1
     int open_retry_delay_ms = 40; ///< wait before the second try; doubled for each later one
     /// Test seam: asked before each step; a non-zero SQLite result code (SQLITE_FULL,
     /// SQLITE_IOERR...) makes the step fail exactly as if SQLite had returned it.

@@ -60,9 +60,10 @@ void PrefStore::adopt(PrefFileOpenResult&& opened, bool first) {
     case PrefFileState::Failed:
         m_status = PrefOpenStatus::Unavailable;
         m_problem = std::move(opened.problem);
-        if (first) m_next_try = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                   std::chrono::duration<float>(
-                                                       m_settings.retry_interval_seconds));
+        if (first)
+            m_next_try =
+                Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<float>(m_settings.retry_interval_seconds));
         break;
     }
     if (first) {
@@ -132,8 +133,8 @@ PrefStore::~PrefStore() {
 void PrefStore::close_database() noexcept {
     if (m_dirty_count > 0 && (m_file || m_status == PrefOpenStatus::Unavailable)) commit();
     if (m_dirty_count > 0 && m_status != PrefOpenStatus::InMemory)
-        m_log->error("Preference store " + m_path.string() + ": " +
-                     std::to_string(m_dirty_count) + " changed keys could not be saved (" +
+        m_log->error("Preference store " + m_path.string() + ": " + std::to_string(m_dirty_count) +
+                     " changed keys could not be saved (" +
                      (m_problem.empty() ? std::string("unknown reason") : m_problem) + ")");
     m_file.reset();
 }
@@ -281,9 +282,9 @@ bool PrefStore::commit_once() {
     if (!m_file) {
         try_reopen();
         if (!m_file) {
-            m_next_try = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                            std::chrono::duration<float>(
-                                                m_settings.retry_interval_seconds));
+            m_next_try =
+                Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<float>(m_settings.retry_interval_seconds));
             return false;
         }
     }
@@ -308,9 +309,9 @@ bool PrefStore::write_pending() {
         ++m_failed_commits;
         m_problem = m_file->problem_of(failure);
         m_last_failure = std::move(failure);
-        m_next_try = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<float>(
-                                            m_settings.retry_interval_seconds));
+        m_next_try =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<float>(m_settings.retry_interval_seconds));
         return false;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The preference store as an engine service: game code reaches the engine's store through
-// prefs(engine).
+// The preference store as an engine service: attach_prefs() installs it, game code reaches it
+// through engine.service<PrefStore>().
 //
 // Commit before report: a change of the saved state is durable before anything tells of it.
 // The engine log commits the store before it writes any line (log lines are what the game
@@ -25,13 +25,11 @@ private:
     PrefStore* m_store;
 };
 
-/// Puts `store` behind the engine and makes the engine log commit it before every line. The
-/// store must outlive the engine's frames and log lines, or be detached first.
+/// Installs `store` as the engine's PrefStore service and makes the engine log commit it
+/// before every line; a second call puts another store in its place. The store must outlive
+/// the engine's frames and log lines, or be detached first.
 void attach_prefs(Engine& engine, PrefStore& store);
 /// Stops the engine log from committing the attached store (before the store goes away).
 void detach_prefs(Engine& engine);
-/// The engine's store. An engine without one gets an in-memory store, with an error line, so a
-/// missing set-up never crashes the game.
-PrefStore& prefs(Engine& engine);
 
 } // namespace siren

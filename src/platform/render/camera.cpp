@@ -19,7 +19,7 @@ float clamped_fov(float fov) {
 } // namespace
 
 Camera* Camera::main(Engine& engine) {
-    RenderSystem* rs = engine.system<RenderSystem>();
+    RenderSystem* rs = engine.find_service<RenderSystem>();
     if (!rs) {
         // Without a render system there is no list of cameras: look through the scene.
         if (GameObject* tagged = engine.find_with_tag("MainCamera"))
@@ -71,11 +71,12 @@ Ray Camera::viewport_point_to_ray(Vec2 viewport) const {
 }
 
 void Camera::on_enable() {
-    if (RenderSystem* rs = engine().system<RenderSystem>()) rs->add_camera(*this);
+    // Optional: an engine without a renderer keeps no camera list.
+    if (RenderSystem* rs = engine().find_service<RenderSystem>()) rs->add_camera(*this);
 }
 
 void Camera::on_disable() {
-    if (RenderSystem* rs = engine().system<RenderSystem>()) rs->remove_camera(*this);
+    if (RenderSystem* rs = engine().find_service<RenderSystem>()) rs->remove_camera(*this);
 }
 
 } // namespace siren

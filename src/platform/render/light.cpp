@@ -6,11 +6,12 @@
 namespace siren {
 
 void Light::on_enable() {
-    if (RenderSystem* rs = engine().system<RenderSystem>()) rs->add_light(*this);
+    // Optional: an engine without a renderer (logic and physics tests) lights nothing.
+    if (RenderSystem* rs = engine().find_service<RenderSystem>()) rs->add_light(*this);
 }
 
 void Light::on_disable() {
-    if (RenderSystem* rs = engine().system<RenderSystem>()) rs->remove_light(*this);
+    if (RenderSystem* rs = engine().find_service<RenderSystem>()) rs->remove_light(*this);
 }
 
 } // namespace siren

@@ -25,11 +25,12 @@ std::shared_ptr<Material> Renderer::make_default_material() const {
 }
 
 void Renderer::on_enable() {
-    if (RenderSystem* rs = engine().system<RenderSystem>()) rs->add_renderer(*this);
+    // Optional: an engine without a renderer (logic and physics tests) draws nothing.
+    if (RenderSystem* rs = engine().find_service<RenderSystem>()) rs->add_renderer(*this);
 }
 
 void Renderer::on_disable() {
-    if (RenderSystem* rs = engine().system<RenderSystem>()) rs->remove_renderer(*this);
+    if (RenderSystem* rs = engine().find_service<RenderSystem>()) rs->remove_renderer(*this);
     m_visible = false;
 }
 

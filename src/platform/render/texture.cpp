@@ -33,6 +33,18 @@ std::shared_ptr<Texture> Texture::create_rgba(int width, int height,
     return t;
 }
 
+std::shared_ptr<Texture> Texture::adopt_rgba(int width, int height, std::vector<std::uint8_t>&& pixels,
+                                             TextureFilter filter) {
+    if (!valid_picture(width, height, pixels.size())) return nullptr;
+    auto t = std::make_shared<Texture>(Key{});
+    t->m_width = width;
+    t->m_height = height;
+    t->m_pixels = std::move(pixels);
+    t->m_revision = next_render_revision();
+    t->m_filter = filter;
+    return t;
+}
+
 std::shared_ptr<Texture> Texture::create_solid(Color color) {
     const std::uint8_t px[4] = {to_byte(color.r), to_byte(color.g), to_byte(color.b),
                                 to_byte(color.a)};

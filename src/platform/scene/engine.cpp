@@ -1,5 +1,10 @@
 #include "platform/scene/engine.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
+
+#include "platform/core/assert.h"
+
 #include <algorithm>
 
 namespace siren {
@@ -20,8 +25,18 @@ void Engine::shutdown() {
     for (auto& o : m_objects)
         if (!o->m_marked) mark_tree(*o);
     destroy_marked();
+    // The services stay reachable while the objects are destroyed and while systems go.
     m_systems.clear();
-    m_system_index.clear();
+    m_services.clear();
+}
+
+void Engine::missing_service(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const std::string service = status == 0 && name ? name : type.name();
+    std::free(name);
+    assert_failed("service installed", "no " + service + " service is installed in this engine (install it at start-up or in the test)",
+                  __FILE__, __LINE__);
 }
 
 void Engine::set_quality_level(int level) { m_quality_level = std::clamp(level, 0, 2); }

@@ -162,19 +162,46 @@ public:
     /// How many scenes have been activated so far.
     int scene_generation() const { return m_scene_generation; }
 
-    // --- systems -------------------------------------------------------------------------
+    // --- services ------------------------------------------------------------------------
+    // The platform's and the game's services (the preference store, physics, input, the
+    // loader...) are installed explicitly, at start-up or by a test, and reached with
+    // service<T>(). Nothing installs a service as a side effect of looking it up.
+
+    /// Installs an engine system (owned by the engine, hooked into the frame) as the service T.
     template <class T, class... Args>
     T& add_system(Args&&... args) {
         auto s = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *s;
         m_systems.push_back(std::move(s));
-        m_system_index[std::type_index(typeid(T))] = &ref;
+        m_services[std::type_index(typeid(T))] = &ref;
         return ref;
     }
+    /// Installs `service`, owned elsewhere, as the service T (replacing an earlier one). It must
+    /// stay alive until withdrawn or until the engine shuts down.
     template <class T>
-    T* system() const {
-        auto it = m_system_index.find(std::type_index(typeid(T)));
-        return it == m_system_index.end() ? nullptr : static_cast<T*>(it->second);
+    void provide_service(T& service) {
+        m_services[std::type_index(typeid(T))] = &service;
+    }
+    /// Withdraws `service` when it is the installed service T (an owner that goes away first).
+    template <class T>
+    void withdraw_service(const T& service) {
+        auto it = m_services.find(std::type_index(typeid(T)));
+        if (it != m_services.end() && it->second == &service) m_services.erase(it);
+    }
+    /// The installed service T. Asking for a service nobody installed is a programmer error:
+    /// it aborts with a message naming the service.
+    template <class T>
+    T& service() const {
+        auto it = m_services.find(std::type_index(typeid(T)));
+        if (it == m_services.end()) missing_service(typeid(T));
+        return *static_cast<T*>(it->second);
+    }
+    /// The installed service T or nullptr, for a caller whose dependency is optional (a scene
+    /// without a renderer, a test without audio); such a caller says why.
+    template <class T>
+    T* find_service() const {
+        auto it = m_services.find(std::type_index(typeid(T)));
+        return it == m_services.end() ? nullptr : static_cast<T*>(it->second);
     }
 
     // --- used by behaviours --------------------------------------------------------------
@@ -255,8 +282,10 @@ private:
     int m_scene_generation = 0;
     int m_current_scene_id = 0;
 
+    [[noreturn]] static void missing_service(const std::type_info& type);
+
     std::vector<std::unique_ptr<EngineSystem>> m_systems;
-    std::map<std::type_index, EngineSystem*> m_system_index;
+    std::map<std::type_index, void*> m_services;
 
     // Scratch buffers reused every frame so steady-state frames do not allocate.
     std::vector<GameObject*> m_scratch_objects;

@@ -7,6 +7,7 @@
 //       co_await EndOfFrame{};        // resume after this frame's render
 //       co_await WaitUntil{[&] { return load->is_done(); }};
 //       co_await other_routine();     // runs a nested routine to its end
+//       HttpResult r = co_await request;  // anything pollable: see Pollable below
 //   }
 //
 // A routine is started with Behaviour::start_routine and runs at once until its first wait.
@@ -14,9 +15,11 @@
 // after rendering. The routine ends when it returns, when it is stopped, or when its object is
 // deactivated or destroyed; its frame (and every local) is then destroyed.
 
+#include <concepts>
 #include <coroutine>
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 #include <functional>
 #include <utility>
 
@@ -37,6 +40,15 @@ struct EndOfFrame {};
 /// Wait until the predicate holds; it is checked once per frame in the routine phase.
 struct WaitUntil {
     std::function<bool()> predicate;
+};
+
+/// Something a routine can wait for without the scene module knowing it (an HTTP request): it
+/// says when it is done, checked once per frame in the routine phase, and hands over its result,
+/// which becomes the value of the co_await.
+template <class T>
+concept Pollable = requires(T& t) {
+    { t.is_done() } -> std::convertible_to<bool>;
+    t.take_result();
 };
 
 enum class WaitKind { None, GameSeconds, RealSeconds, NextFrame, EndOfFrame, Until };
@@ -69,6 +81,14 @@ public:
         void await_resume() const noexcept {}
     };
 
+    template <Pollable P>
+    struct PollAwaiter {
+        P* pollable;
+        bool await_ready() const { return pollable->is_done(); }
+        void await_suspend(Handle h);
+        decltype(auto) await_resume() { return pollable->take_result(); }
+    };
+
     struct NestedAwaiter {
         Handle child;
         ~NestedAwaiter() {
@@ -98,6 +118,13 @@ public:
         WaitAwaiter<EndOfFrame> await_transform(EndOfFrame w) { return {w}; }
         WaitAwaiter<WaitUntil> await_transform(WaitUntil w) { return {std::move(w)}; }
         NestedAwaiter await_transform(Routine&& r) { return NestedAwaiter(r.release()); }
+        /// The pollable must outlive the wait: a local of the routine, or a temporary of the
+        /// co_await expression itself.
+        template <class P>
+            requires Pollable<std::remove_cvref_t<P>>
+        PollAwaiter<std::remove_cvref_t<P>> await_transform(P&& p) {
+            return {&p};
+        }
     };
 
     Routine() = default;
@@ -157,6 +184,16 @@ inline std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle pare
     cp.continuation = parent;
     if (cp.task) cp.task->current = child;
     return child;
+}
+
+template <Pollable P>
+void Routine::PollAwaiter<P>::await_suspend(Handle h) {
+    RoutineTask* t = h.promise().task;
+    if (!t) return;
+    t->current = h;
+    t->wait = WaitKind::Until;
+    P* p = pollable;
+    t->predicate = [p] { return p->is_done(); };
 }
 
 template <class Wait>

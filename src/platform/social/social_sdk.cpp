@@ -29,10 +29,6 @@ std::string json_escape(std::string_view s) {
 SocialSdk::SocialSdk(Engine& engine, SocialSettings settings)
     : m_engine(&engine), m_settings(std::move(settings)) {}
 
-SocialSdk& SocialSdk::get(Engine& engine) {
-    if (auto* s = engine.system<SocialSdk>()) return *s;
-    return engine.add_system<SocialSdk>(engine);
-}
 
 void SocialSdk::initialize(std::function<void()> on_initialized, std::function<void(bool)> on_hide_game) {
     m_initialized = true;

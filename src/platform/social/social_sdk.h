@@ -18,8 +18,6 @@ struct SocialSettings {
 class SocialSdk final : public EngineSystem {
 public:
     SocialSdk(Engine& engine, SocialSettings settings = {});
-    /// The engine's SDK, added with default settings on first use.
-    static SocialSdk& get(Engine& engine);
 
     bool is_initialized() const { return m_initialized; }
     /// Initialises; `on_initialized` runs at once (the local SDK has nothing to wait for).

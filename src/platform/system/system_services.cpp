@@ -13,10 +13,6 @@ namespace siren {
 SystemServices::SystemServices(Log& log, SystemSettings settings)
     : m_log(&log), m_settings(std::move(settings)) {}
 
-SystemServices& SystemServices::get(Engine& engine) {
-    if (auto* s = engine.system<SystemServices>()) return *s;
-    return engine.add_system<SystemServices>(engine.log());
-}
 
 bool SystemServices::is_openable(std::string_view url, std::size_t max_length) {
     if (url.empty() || url.size() > max_length) return false;
@@ -55,7 +51,7 @@ bool SystemServices::open_url(std::string_view url) {
         m_log->error("Could not start '" + program + "' to open a link: " + std::strerror(rc));
         return false;
     }
-    m_openers.push_back(pid);
+    m_openers.push_back({pid, std::string(url)});
     return true;
 }
 
@@ -64,10 +60,18 @@ void SystemServices::reap_openers() {
     // waiting, and without touching the process-wide SIGCHLD disposition.
     for (std::size_t i = 0; i < m_openers.size();) {
         int status = 0;
-        const pid_t r = waitpid(m_openers[i], &status, WNOHANG);
+        const pid_t r = waitpid(m_openers[i].pid, &status, WNOHANG);
         if (r == 0) {
             ++i;
             continue;
+        }
+        if (r > 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+            const std::string& url = m_openers[i].url;
+            const std::string scheme = url.substr(0, url.find(':'));
+            const std::string how = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                                                      : std::string("was stopped by a signal");
+            m_log->warning("The link '" + url + "' was not opened: '" + m_settings.opener + "' " + how +
+                           " (no handler for " + scheme + ": links on this machine?)");
         }
         m_openers[i] = m_openers.back();
         m_openers.pop_back();

@@ -24,8 +24,6 @@ struct SystemSettings {
 class SystemServices final : public EngineSystem {
 public:
     SystemServices(Log& log, SystemSettings settings = {});
-    /// The engine's services, added with default settings (record only) on first use.
-    static SystemServices& get(Engine& engine);
     SystemSettings& settings() { return m_settings; }
     ~SystemServices();
     SystemServices(const SystemServices&) = delete;
@@ -34,9 +32,16 @@ public:
     /// True when `url` may be opened: an http://, https:// or market:// link of printable
     /// ASCII with no spaces, within the length limit.
     static bool is_openable(std::string_view url, std::size_t max_length = 2048);
-    /// Opens the link (or records it). Refused links are logged and return false.
+    /// Opens the link (or records it). Refused links are logged and return false. The opener
+    /// runs on its own; when it later exits with a failure (no handler for the link's kind on
+    /// this machine, say) a warning is logged at the end of a frame and the game goes on.
     bool open_url(std::string_view url);
     const std::vector<std::string>& opened_urls() const { return m_opened; }
+
+    /// Collects openers that have exited and logs those that failed.
+    void on_end_of_frame() override {
+        if (!m_openers.empty()) reap_openers();
+    }
 
     /// Asks the application to quit at the end of the frame.
     void quit() { m_quit = true; }
@@ -49,7 +54,11 @@ private:
     void reap_openers();
 
     bool m_quit = false;
-    std::vector<int> m_openers; // pids of openers not yet reaped
+    struct Opener {
+        int pid;
+        std::string url;
+    };
+    std::vector<Opener> m_openers; // openers not yet reaped
 };
 
 } // namespace siren

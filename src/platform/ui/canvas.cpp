@@ -21,7 +21,8 @@ float Canvas::scale_for(Vec2 screen) const {
 }
 
 void Canvas::on_enable() {
-    if (UiSystem* ui = engine().system<UiSystem>()) {
+    // Optional: an engine without a UI system (logic tests) lays out and draws no canvas.
+    if (UiSystem* ui = engine().find_service<UiSystem>()) {
         ui->register_canvas(*this);
     } else {
         engine().log().error("ui: canvas '" + game_object().name() +
@@ -30,7 +31,7 @@ void Canvas::on_enable() {
 }
 
 void Canvas::on_disable() {
-    if (UiSystem* ui = engine().system<UiSystem>()) ui->unregister_canvas(*this);
+    if (UiSystem* ui = engine().find_service<UiSystem>()) ui->unregister_canvas(*this);
 }
 
 } // namespace siren::ui

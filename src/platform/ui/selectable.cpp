@@ -32,14 +32,15 @@ void Selectable::on_create() {
 }
 
 void Selectable::on_enable() {
-    if (UiSystem* ui = engine().system<UiSystem>()) ui->register_selectable(*this);
+    // Optional: without a UI system nothing navigates between selectables.
+    if (UiSystem* ui = engine().find_service<UiSystem>()) ui->register_selectable(*this);
     refresh_tint();
 }
 
 void Selectable::on_disable() {
     release_all_pointers();
     m_hovered = false;
-    if (UiSystem* ui = engine().system<UiSystem>()) ui->unregister_selectable(*this);
+    if (UiSystem* ui = engine().find_service<UiSystem>()) ui->unregister_selectable(*this);
     refresh_tint();
 }
 

@@ -175,7 +175,8 @@ Selectable* UiSystem::pointer_target(Vec2 p) const {
 }
 
 void UiSystem::on_render() {
-    m_events.process(m_engine->system<Input>(), m_engine->time().unscaled_delta_time);
+    // Optional: a UI without input (layout and drawing tests) receives no pointer events.
+    m_events.process(m_engine->find_service<Input>(), m_engine->time().unscaled_delta_time);
 
     // Draw order: ascending sort order, then the order canvases were enabled in. An insertion
     // sort keeps this allocation-free and is fast for the handful of canvases a scene has.

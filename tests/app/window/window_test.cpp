@@ -257,16 +257,17 @@ TEST_P(HeadlessScreenshot, WritesTheSceneToAPng) {
         GTEST_SKIP() << "no X display; run under xvfb-run to cover the X11 path";
     ScopedEnv driver("SDL_VIDEODRIVER", c.driver);
     Engine engine;
+    engine.add_system<RenderSystem>(engine); // headless: the null backend, nothing drawn
     build_red_box(engine);
-    engine.step(1.0f / 60.0f); // headless: no render system yet, nothing drawn
+    engine.step(1.0f / 60.0f);
     const std::string path = (temp_dir(c.name) / "shot.png").string();
     const ScreenshotResult r = render_scene_screenshot(engine, path, 96, 64);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.method, c.method);
     expect_red_centre(path, 96, 64);
     // The engine keeps its null backend and size for the frames that follow.
-    EXPECT_STREQ(engine.system<RenderSystem>()->backend().name(), "null");
-    EXPECT_EQ(engine.system<RenderSystem>()->output_width(), 1280);
+    EXPECT_STREQ(engine.find_service<RenderSystem>()->backend().name(), "null");
+    EXPECT_EQ(engine.find_service<RenderSystem>()->output_width(), 1280);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -278,6 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HeadlessScreenshotErrors, UnwritablePathIsReported) {
     Engine engine;
+    engine.add_system<RenderSystem>(engine);
     build_red_box(engine);
     const ScreenshotResult r = render_scene_screenshot(
         engine, (temp_dir("bad") / "no" / "such" / "shot.png").string(), 32, 32);

@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/temp_folder.h"
+
 namespace siren {
 namespace {
 
@@ -255,19 +257,13 @@ TEST(LevelData, TrackBoundsFollowRotation) {
 
 class LevelFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("siren_levels_" + std::to_string(::getpid()) + "_" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
     std::filesystem::path write(const std::string& name, std::string_view text) {
-        const auto path = m_folder / name;
+        const auto path = m_temp / name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    std::filesystem::path m_folder;
+    testkit::TempFolder m_temp{"levels"};
+    const std::filesystem::path& m_folder = m_temp.path();
 };
 
 TEST_F(LevelFileTest, LoadsFilesAndNamesMissingOrOversizedOnes) {

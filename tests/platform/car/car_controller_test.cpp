@@ -192,7 +192,7 @@ TEST(CarController, SuspensionDistanceSetAtRunTimeChangesTheRideHeight) {
     CarScene s;
     s.f.simulate(1.0f);
     const float h0 = s.height();
-    CarSceneManager& cars = CarSceneManager::get(s.f.engine);
+    CarSceneManager& cars = s.f.engine.service<CarSceneManager>();
     cars.set_front_suspension_distance(&s.car, 0.40f);
     cars.set_rear_suspension_distance(&s.car, 0.40f);
     s.f.simulate(2.0f);
@@ -250,7 +250,7 @@ TEST(CarController, FindsItsWheelsByPosition) {
 
 TEST(CarController, WheelModelsFollowSuspensionSpinAndMirroredCamber) {
     CarScene s;
-    CarSceneManager::get(s.f.engine).set_front_camber(&s.car, -8.0f);
+    s.f.engine.service<CarSceneManager>().set_front_camber(&s.car, -8.0f);
     s.f.steps(1);
     for (std::size_t i = 0; i < 4; ++i) {
         const Transform& pivot = s.car.wheel_pivot(i)->transform();

@@ -20,7 +20,7 @@ using testkit::PhysicsFixture;
 
 TEST(CarSceneManager, SpawnMakesAControllableRunningActivePlayerCar) {
     PhysicsFixture f;
-    CarSceneManager& cars = CarSceneManager::get(f.engine);
+    CarSceneManager& cars = f.engine.service<CarSceneManager>();
     EXPECT_EQ(cars.active_car(), nullptr);
     CarController* car = cars.spawn(f.engine.load_template(testkit::kTestCarTemplate), {5.0f, 0.6f, 2.0f},
                                     angle_axis(90.0f, kUp));
@@ -36,7 +36,7 @@ TEST(CarSceneManager, SpawnMakesAControllableRunningActivePlayerCar) {
 
 TEST(CarSceneManager, SpawnRefusesWhatIsNotACar) {
     PhysicsFixture f;
-    CarSceneManager& cars = CarSceneManager::get(f.engine);
+    CarSceneManager& cars = f.engine.service<CarSceneManager>();
     f.engine.register_template("Crate", [](GameObject& root) { root.add<Rigidbody>(); });
     const std::size_t before = f.engine.object_count();
     EXPECT_EQ(cars.spawn(f.engine.load_template("Crate"), {}, quat_identity()), nullptr);
@@ -56,7 +56,7 @@ TEST(CarSceneManager, ACarThatRegistersAsPlayerBecomesActiveWhenInstantiated) {
     });
     GameObject* root = f.engine.instantiate(f.engine.load_template("PlayerCar"));
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(CarSceneManager::get(f.engine).active_car(), root->get<CarController>());
+    EXPECT_EQ(f.engine.service<CarSceneManager>().active_car(), root->get<CarController>());
 }
 
 using Operation = std::function<bool(CarSceneManager&, const Ref<CarController>&)>;
@@ -70,7 +70,7 @@ class CarSceneManagerMissingCar : public ::testing::TestWithParam<OperationCase>
 TEST_P(CarSceneManagerMissingCar, LogsAnErrorAndChangesNothing) {
     const OperationCase& c = GetParam();
     PhysicsFixture f;
-    CarSceneManager& cars = CarSceneManager::get(f.engine);
+    CarSceneManager& cars = f.engine.service<CarSceneManager>();
     f.engine.register_template("Rim", [](GameObject&) {});
     cars.add_wheel_set(f.engine.load_template("Rim"));
     CarController& live = f.spawn_car();
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CarSceneManager, ReplaceWheelsPutsAnInstanceOfTheSetUnderEveryPivot) {
     PhysicsFixture f;
-    CarSceneManager& cars = CarSceneManager::get(f.engine);
+    CarSceneManager& cars = f.engine.service<CarSceneManager>();
     f.engine.register_template("RimA", [](GameObject&) {});
     f.engine.register_template("RimB", [](GameObject& root) {
         root.engine().create_object("Spokes", &root.transform());
@@ -135,7 +135,7 @@ TEST(CarSceneManager, ReplaceWheelsPutsAnInstanceOfTheSetUnderEveryPivot) {
 
 TEST(CarSceneManager, TuningGoesToTheNamedAxleOnly) {
     PhysicsFixture f;
-    CarSceneManager& cars = CarSceneManager::get(f.engine);
+    CarSceneManager& cars = f.engine.service<CarSceneManager>();
     CarController& car = f.spawn_car();
     EXPECT_TRUE(cars.set_rear_suspension_distance(&car, 0.25f));
     EXPECT_TRUE(cars.set_front_camber(&car, -5.0f));

@@ -8,6 +8,7 @@ namespace {
 struct LoaderTest : ::testing::Test {
     Engine engine{EngineSettings{.scene_load_seconds = 0.5f}};
     void SetUp() override {
+        SceneLoader::install(engine);
         for (const char* name : {"Menu", "LoadScreen", "Level", "Other"})
             engine.register_scene(name, [name](Engine& e) { e.create_object(std::string(name) + "Root"); });
         engine.load_scene("Menu");
@@ -16,8 +17,8 @@ struct LoaderTest : ::testing::Test {
 };
 
 TEST_F(LoaderTest, ShowsTheLoadingSceneAtOnceThenTheTarget) {
-    SceneLoader& loader = SceneLoader::instance(engine);
-    EXPECT_EQ(&SceneLoader::instance(engine), &loader); // one for the whole run
+    SceneLoader& loader = engine.service<SceneLoader>();
+    EXPECT_EQ(&engine.service<SceneLoader>(), &loader); // one for the whole run
     ASSERT_TRUE(loader.load("Level", false, "LoadScreen"));
     EXPECT_EQ(loader.Progress, 0);
     engine.step(0.1f);
@@ -39,7 +40,7 @@ TEST_F(LoaderTest, ShowsTheLoadingSceneAtOnceThenTheTarget) {
 }
 
 TEST_F(LoaderTest, ALaterRequestAbandonsTheFirst) {
-    SceneLoader& loader = SceneLoader::instance(engine);
+    SceneLoader& loader = engine.service<SceneLoader>();
     loader.load("Level", false, "LoadScreen");
     engine.simulate(0.2f, 0.1f);
     loader.load("Other", false, "LoadScreen");
@@ -50,7 +51,7 @@ TEST_F(LoaderTest, ALaterRequestAbandonsTheFirst) {
 }
 
 TEST_F(LoaderTest, ManualActivationWaitsAtNinetyAndUnknownScenesChangeNothing) {
-    SceneLoader& loader = SceneLoader::instance(engine);
+    SceneLoader& loader = engine.service<SceneLoader>();
     EXPECT_FALSE(loader.load("Nowhere", false, "LoadScreen"));
     EXPECT_TRUE(engine.log().contains("Nowhere"));
     loader.load("Level", true, "LoadScreen");

@@ -15,17 +15,14 @@
 #include "platform/physics/sphere_collider.h"
 #include "platform/scene/game_object.h"
 #include "support/physics_fixture.h"
+#include "support/expect_near.h"
 
 namespace siren {
 namespace {
 
 using testkit::PhysicsFixture;
 
-void expect_near(Vec3 a, Vec3 b, float tol) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using testkit::expect_near;
 
 // A flat square of two triangles, `half` metres from the centre, in the plane y = height.
 std::shared_ptr<CollisionMesh> square(float half, float height = 0.0f) {

@@ -6,7 +6,7 @@
 #include "platform/prefs/crash_writer_protocol.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/prefs/raw_database.h"
-#include "platform/prefs/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <chrono>
 #include <csignal>
@@ -30,7 +30,7 @@ using test::crash_note;
 using test::crash_note_key;
 using test::kCrashNoteKeys;
 using test::RawDatabase;
-using test::TempFolder;
+using testkit::TempFolder;
 
 struct WriterRun {
     bool killed = false; // ended by our SIGKILL, not on its own

@@ -6,7 +6,7 @@
 #include "platform/prefs/pref_store.h"
 #include "platform/prefs/prefs_system.h"
 #include "platform/prefs/raw_database.h"
-#include "platform/prefs/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::RawDatabase;
-using test::TempFolder;
+using testkit::TempFolder;
 
 std::string read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -29,7 +29,8 @@ std::string read_bytes(const fs::path& path) {
 
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = read_bytes(e.path());
+    for (const auto& e : fs::directory_iterator(dir))
+        files[e.path().filename().string()] = read_bytes(e.path());
     return files;
 }
 
@@ -81,7 +82,8 @@ TEST(PrefStoreFaults, FullDiskKeepsEveryChangeAndWritesThemOnceThereIsRoom) {
     EXPECT_TRUE(store.commit_now());
     EXPECT_TRUE(store.save_problem().empty());
     EXPECT_EQ(stored(store.path(), "money"), "6004");
-    for (int i = 1; i <= 5; ++i) EXPECT_EQ(stored(store.path(), "0_level_locked_" + std::to_string(i)), "1");
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(stored(store.path(), "0_level_locked_" + std::to_string(i)), "1");
 }
 
 TEST(PrefStoreFaults, RealFullDiskOnASmallTmpfs) {
@@ -107,7 +109,8 @@ TEST(PrefStoreFaults, RealFullDiskOnASmallTmpfs) {
             }
         }
         const std::string big(1500, 'c');
-        for (int i = 0; i < 100; ++i) store.set_string("car_color_" + std::to_string(i), big);
+        for (int i = 0; i < 100; ++i)
+            store.set_string("car_color_" + std::to_string(i), big);
         store.set_int("money", 2);
         EXPECT_FALSE(store.commit_if_dirty());
         EXPECT_EQ(store.save_problem(), "the disk is full");
@@ -255,7 +258,8 @@ TEST(PrefStoreFaults, OutOfRangeMoneyReadsSaturated) {
     PrefStore store = PrefStore::open(folder.path(), log);
     EXPECT_EQ(store.get_int("money"), INT32_MAX);
     EXPECT_EQ(store.get_int("debt"), INT32_MIN);
-    EXPECT_TRUE(log.contains("key \"money\" holds 9000000000, outside the 32-bit range: read as 2147483647"));
+    EXPECT_TRUE(log.contains(
+        "key \"money\" holds 9000000000, outside the 32-bit range: read as 2147483647"));
     EXPECT_EQ(store.pending_changes(), 0u) << "reading does not rewrite the row";
 }
 
@@ -269,9 +273,10 @@ TEST_P(InterruptedSetAside, LeavesTheWholeSetInPlaceOrBeside) {
     const fs::path db = folder / "prefs.sqlite3";
     {
         RawDatabase other(db, /*keep_wal=*/true);
-        ASSERT_EQ(other.exec("PRAGMA journal_mode = WAL; CREATE TABLE scores(name TEXT, points INTEGER);"
-                             "INSERT INTO scores VALUES('ann', 3);"),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            other.exec("PRAGMA journal_mode = WAL; CREATE TABLE scores(name TEXT, points INTEGER);"
+                       "INSERT INTO scores VALUES('ann', 3);"),
+            SQLITE_OK);
     }
     ASSERT_TRUE(fs::exists(db.string() + "-wal"));
     const std::string main_bytes = read_bytes(db);
@@ -308,13 +313,16 @@ TEST_P(InterruptedSetAside, LeavesTheWholeSetInPlaceOrBeside) {
     }
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_TRUE(read_bytes(moved[0]) == main_bytes);
-    EXPECT_TRUE(read_bytes(moved[0].string() + "-wal") == wal_bytes) << "the -wal data of the moved store is kept";
+    EXPECT_TRUE(read_bytes(moved[0].string() + "-wal") == wal_bytes)
+        << "the -wal data of the moved store is kept";
     RawDatabase kept(moved[0]);
     EXPECT_EQ(kept.text("SELECT name FROM scores"), "ann");
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, InterruptedSetAside, ::testing::Values(1, 2, 3, 4),
-                         [](const auto& step) { return "KilledBeforeRename" + std::to_string(step.param); });
+                         [](const auto& step) {
+                             return "KilledBeforeRename" + std::to_string(step.param);
+                         });
 
 TEST(CommitBeforeReport, TheEngineLogCommitsBeforeItWritesALine) {
     TempFolder folder;
@@ -324,7 +332,8 @@ TEST(CommitBeforeReport, TheEngineLogCommitsBeforeItWritesALine) {
     attach_prefs(engine, store);
     std::string money_when_written;
     engine.log().add_sink([&](LogLevel, std::string_view text) {
-        if (text.rfind("Level 1 finished", 0) == 0) money_when_written = stored(store.path(), "money");
+        if (text.rfind("Level 1 finished", 0) == 0)
+            money_when_written = stored(store.path(), "money");
     });
     store.set_int("money", 6000);
     store.set_int("0_level_locked_1", 1);

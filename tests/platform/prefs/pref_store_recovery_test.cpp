@@ -4,7 +4,7 @@
 #include "platform/core/random.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/prefs/raw_database.h"
-#include "platform/prefs/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <fstream>
 #include <functional>
@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::RawDatabase;
-using test::TempFolder;
+using testkit::TempFolder;
 
 std::string read_bytes(const fs::path& path) {
     std::error_code ec;

@@ -1,7 +1,7 @@
 #include "platform/prefs/pref_store.h"
 #include "platform/prefs/raw_database.h"
 #include "platform/prefs/saturating.h"
-#include "platform/prefs/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <bit>
 #include <cmath>
@@ -15,7 +15,7 @@ namespace siren {
 namespace {
 
 using test::RawDatabase;
-using test::TempFolder;
+using testkit::TempFolder;
 
 std::uint32_t bits(float value) {
     return std::bit_cast<std::uint32_t>(value);

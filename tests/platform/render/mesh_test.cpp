@@ -3,15 +3,12 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include "support/expect_near.h"
 
 namespace siren {
 namespace {
 
-void expect_near(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using testkit::expect_near;
 
 /// Signed volume by the divergence theorem: positive when every face points outward, smaller
 /// by twice a face's share when that face is flipped, so it catches winding mistakes.

@@ -30,8 +30,9 @@ Rgb at(const PixelImage& img, int x, int y) {
 }
 
 std::string describe(Rgb c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
-           ")";
+    std::string out = "(";
+    out += std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+    return out;
 }
 
 bool is_red(Rgb c) {

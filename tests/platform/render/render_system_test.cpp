@@ -5,17 +5,14 @@
 #include "platform/scene/game_object.h"
 
 #include <gtest/gtest.h>
+#include "support/expect_near.h"
 
 namespace siren {
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-void expect_near(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using testkit::expect_near;
 
 /// A headless engine with the null backend and a camera at the origin looking along +Z.
 class RenderScene : public ::testing::Test {
@@ -316,7 +313,7 @@ TEST_F(RenderScene, OverlaysDrawOnceInSubmissionOrderAndSourcesEveryFrame) {
 
 TEST_F(RenderScene, SettingsGoBackToDefaultsWithANewScene) {
     engine.register_scene("Night", [](Engine& e) {
-        RenderSystem& r = *e.system<RenderSystem>();
+        RenderSystem& r = *e.find_service<RenderSystem>();
         r.settings().fog_mode = FogMode::Exponential;
         r.settings().sky_top = Color::black();
     });

@@ -5,15 +5,12 @@
 #include "platform/scene/game_object.h"
 
 #include <gtest/gtest.h>
+#include "support/expect_near.h"
 
 namespace siren {
 namespace {
 
-void expect_near(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using testkit::expect_near;
 
 /// A bar along +Z with a root bone at z = 0 and a tip bone at z = 1. Vertex 0 (z = 0) follows
 /// the root, vertex 2 (z = 2) the tip, vertex 1 (z = 1) half and half.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
+#include "support/expect_near.h"
 
 namespace siren {
 namespace {
@@ -15,10 +16,7 @@ std::shared_ptr<Texture> blank(int w, int h) {
     return Texture::create_rgba(w, h, px);
 }
 
-void expect_near(Vec2 a, Vec2 b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-}
+using testkit::expect_near;
 
 TEST(Texture, RejectsSizesThatDoNotMatchThePixels) {
     std::vector<std::uint8_t> px(2 * 2 * 4, 0);

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/scene/engine.h"
+#include "support/expect_near.h"
 
 namespace siren {
 namespace {
 
-void expect_near(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using testkit::expect_near;
 
 struct TransformTest : ::testing::Test {
     Engine engine;

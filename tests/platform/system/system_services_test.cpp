@@ -74,5 +74,23 @@ TEST(SystemServices, SpawnsTheOpenerWithTheLinkAsItsOnlyArgument) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(SystemServices, AnOpenerThatFailsIsLoggedAndTheGameGoesOn) {
+    const auto dir = std::filesystem::temp_directory_path() / ("siren-noopen-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto opener = dir / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nexit 4\n"; // what xdg-open does for an unknown scheme
+    ::chmod(opener.c_str(), 0755);
+    Log log;
+    SystemServices sys(log, SystemSettings{.record_only = false, .opener = opener.string()});
+    ASSERT_TRUE(sys.open_url("market://details?id=com.example.game"));
+    for (int i = 0; i < 300 && !log.contains("was not opened"); ++i) {
+        sys.on_end_of_frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(log.contains("The link 'market://details?id=com.example.game' was not opened: '" + opener.string() +
+                             "' exited with status 4 (no handler for market: links on this machine?)"));
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace siren

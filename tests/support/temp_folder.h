@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder under the system temporary directory, removed with everything in it at the end
-// of the test.
+// of the test. Its name carries the process, the test and a count, so parallel test processes
+// and several folders in one test never meet.
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -8,13 +9,15 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace siren::test {
+namespace siren::testkit {
 
 class TempFolder {
 public:
-    TempFolder() {
+    explicit TempFolder(const std::string& tag = "test") {
+        static int counter = 0;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "siren-prefs-" + std::to_string(::getpid());
+        std::string name =
+            "siren-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         if (info) name += std::string("-") + info->test_suite_name() + "-" + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
@@ -37,4 +40,4 @@ private:
     std::filesystem::path m_path;
 };
 
-} // namespace siren::test
+} // namespace siren::testkit

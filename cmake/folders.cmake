@@ -1,0 +1,20 @@
+# Adds the listed folders (relative to the current source folder) in order. Each must exist
+# with a CMakeLists.txt, and every CMakeLists.txt below the current folder must belong to a
+# listed folder: a module or test folder is never dropped, nor forgotten, silently.
+function(siren_add_folders)
+  foreach(folder ${ARGN})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      file(RELATIVE_PATH here ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+      message(FATAL_ERROR "${here}/${folder} is listed in ${here}/CMakeLists.txt but has no CMakeLists.txt")
+    endif()
+    add_subdirectory(${folder})
+  endforeach()
+  file(GLOB_RECURSE found RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(file ${found})
+    get_filename_component(folder ${file} DIRECTORY)
+    if(NOT folder IN_LIST ARGN)
+      file(RELATIVE_PATH here ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+      message(FATAL_ERROR "${here}/${folder} has a CMakeLists.txt but is not listed in ${here}/CMakeLists.txt")
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,45 @@
+#include "content/screens/consent_panel.h"
+
+#include "content/ui_bind.h"
+#include "content/ui_kit.h"
+#include "progress/ui_controller.h"
+
+namespace siren {
+
+using namespace kit::palette;
+
+void build_consent_panel(GameObject& canvas, UIController& controller) {
+    GameObject& tos =
+        kit::panel(canvas,
+                   {.name = "TOSPanel", .size = {760, 400}, .color = kPanel, .corner = 24.0f})
+            .game_object();
+    kit::label(tos, {.name = "Heading",
+                     .text = "BEFORE YOU PLAY",
+                     .font_size = 40.0f,
+                     .anchor = {0.5f, 0.0f},
+                     .size = {600, 60},
+                     .position = {0, 30}});
+    auto& body = kit::label(
+        tos, {.name = "Body",
+              .text = "Siren Stunts is free and shows ads between runs. Ads may use your device's "
+                      "advertising id. By playing you accept the terms of service and the privacy "
+                      "policy.",
+              .font_size = 24.0f,
+              .anchor = {0.5f, 0.5f},
+              .size = {660, 160},
+              .position = {0, -10},
+              .bold = false});
+    body.wrap = true;
+    kit::bind(kit::button(tos, {.name = "Accept",
+                                .text = "ACCEPT",
+                                .anchor = {0.5f, 1.0f},
+                                .size = {260, 70},
+                                .position = {0, -30},
+                                .color = kGreen,
+                                .font_size = 32.0f}),
+              controller, &UIController::HideShowAcceptTOS);
+    tos.set_active(false);
+    controller.m_TOSPanel = &tos;
+}
+
+} // namespace siren

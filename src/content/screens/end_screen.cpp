@@ -1,0 +1,73 @@
+#include "content/screens/end_screen.h"
+
+#include "content/ui_bind.h"
+#include "content/ui_kit.h"
+#include "race/end_level_script.h"
+#include "race/end_screen_functions.h"
+#include "race/end_screen_results.h"
+
+namespace siren {
+
+using namespace kit::palette;
+
+void build_end_screen(const RaceScreen& race) {
+    EndLevelScript& els = *race.level;
+    GameObject& end =
+        kit::panel(*race.controls,
+                   {.name = "EndScreen", .size = {720, 460}, .color = kPanel, .corner = 26.0f})
+            .game_object();
+    auto& functions = end.add<EndScreenFunctions>();
+    kit::label(end, {.name = "Heading",
+                     .text = "LEVEL COMPLETE",
+                     .font_size = 52.0f,
+                     .anchor = {0.5f, 0.0f},
+                     .size = {680, 70},
+                     .position = {0, 30}})
+        .color = kGold;
+    auto& results = end.add<EndScreenResults>();
+    for (int i = 0; i < 3; ++i)
+        results.stars[i] = &kit::panel(end, {.name = "Star" + std::to_string(i + 1),
+                                             .anchor = {0.5f, 0.0f},
+                                             .size = {54, 54},
+                                             .position = {static_cast<float>(i - 1) * 74.0f, 110},
+                                             .color = kGrey,
+                                             .corner = 27.0f});
+    results.time = &kit::label(end, {.name = "Time",
+                                     .font_size = 30.0f,
+                                     .anchor = {0.3f, 0.0f},
+                                     .size = {260, 50},
+                                     .position = {0, 175}});
+    kit::label(end, {.name = "Reward",
+                     .text = "+1000",
+                     .font_size = 30.0f,
+                     .anchor = {0.7f, 0.0f},
+                     .size = {260, 50},
+                     .position = {0, 175}})
+        .color = kGreen;
+    kit::bind(kit::button(end, {.name = "Next",
+                                .text = "NEXT LEVEL",
+                                .anchor = {0.5f, 1.0f},
+                                .size = {420, 84},
+                                .position = {0, -130},
+                                .color = kGreen,
+                                .font_size = 36.0f}),
+              functions, &EndScreenFunctions::NextLevel);
+    kit::bind(kit::button(end, {.name = "Restart",
+                                .text = "RESTART",
+                                .anchor = {0.0f, 1.0f},
+                                .size = {250, 70},
+                                .position = {60, -36},
+                                .color = kBlue}),
+              els, &EndLevelScript::RestartLevel);
+    kit::bind(kit::button(end, {.name = "Garage",
+                                .text = "GARAGE",
+                                .anchor = {1.0f, 1.0f},
+                                .size = {250, 70},
+                                .position = {-60, -36},
+                                .color = kGrey}),
+              els, &EndLevelScript::GoGarage);
+    end.set_active(false);
+    els.endScreen = &end;
+}
+
+} // namespace siren

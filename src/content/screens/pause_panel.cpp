@@ -1,0 +1,64 @@
+#include "content/screens/pause_panel.h"
+
+#include "content/ui_bind.h"
+#include "content/ui_kit.h"
+#include "menu/back_key.h"
+#include "race/end_level_script.h"
+#include "race/pause_menu.h"
+
+namespace siren {
+
+using namespace kit::palette;
+
+void build_pause_panel(const RaceScreen& race) {
+    GameObject& controls = *race.controls;
+    GameObject& panel =
+        kit::panel(controls,
+                   {.name = "PausePanel", .size = {560, 420}, .color = kPanel, .corner = 26.0f})
+            .game_object();
+    auto& pause = controls.add<PauseMenu>();
+    pause.level = race.level;
+    pause.panel = &panel;
+    kit::label(panel, {.name = "Heading",
+                       .text = "PAUSED",
+                       .font_size = 52.0f,
+                       .anchor = {0.5f, 0.0f},
+                       .size = {500, 70},
+                       .position = {0, 30}});
+    kit::bind(kit::button(panel, {.name = "Resume",
+                                  .text = "RESUME",
+                                  .anchor = {0.5f, 0.0f},
+                                  .size = {380, 80},
+                                  .position = {0, 120},
+                                  .color = kGreen,
+                                  .font_size = 34.0f}),
+              pause, &PauseMenu::Resume);
+    kit::bind(kit::button(panel, {.name = "Restart",
+                                  .text = "RESTART",
+                                  .anchor = {0.5f, 0.0f},
+                                  .size = {380, 70},
+                                  .position = {0, 215},
+                                  .color = kBlue}),
+              pause, &PauseMenu::Restart);
+    kit::bind(kit::button(panel, {.name = "Garage",
+                                  .text = "GARAGE",
+                                  .anchor = {0.5f, 0.0f},
+                                  .size = {380, 70},
+                                  .position = {0, 300},
+                                  .color = kGrey}),
+              pause, &PauseMenu::Garage);
+    panel.set_active(false);
+    // Back pauses the race, and resumes it from the pause panel.
+    kit::bind(controls.add<BackKey>(), pause, &PauseMenu::Toggle);
+    const Color pad{0.1f, 0.12f, 0.18f, 0.55f};
+    kit::bind(kit::button(*race.driving, {.name = "Pause",
+                                          .text = "II",
+                                          .anchor = {1.0f, 0.0f},
+                                          .size = {80, 80},
+                                          .position = {-24, 20},
+                                          .color = pad,
+                                          .font_size = 34.0f}),
+              pause, &PauseMenu::Open);
+}
+
+} // namespace siren

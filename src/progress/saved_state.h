@@ -1,0 +1,93 @@
+#pragma once
+// The vocabulary of the saved state: every key the game stores, the composers of the keys that
+// carry a number, the gameplay type as it is stored, and the names of the game's scenes. Nothing
+// else in the game spells a stored key or a scene name.
+
+#include <string>
+#include <string_view>
+
+namespace siren {
+
+/// The two level families, as stored under saved_state::kGameplayType.
+enum class GameplayType { Ramps = 0, Bumps = 1 };
+
+namespace saved_state {
+
+/// How many garage cars have stored state (colour, suspension, purchase).
+inline constexpr int kCarCount = 10;
+
+/// Reads a stored gameplay type: 0 is ramps, any other value bumps.
+constexpr GameplayType gameplay_type(int stored) {
+    return stored != 0 ? GameplayType::Bumps : GameplayType::Ramps;
+}
+/// The value a gameplay type is stored as.
+constexpr int stored(GameplayType type) {
+    return static_cast<int>(type);
+}
+
+// --- keys -------------------------------------------------------------------------------
+inline constexpr std::string_view kGameplayType = "GameplayType";
+inline constexpr std::string_view kMoney = "money";
+inline constexpr std::string_view kCarSelectedIndex = "car_selected_index";
+inline constexpr std::string_view kPlayerName = "MultiplayerPlayerName";
+inline constexpr std::string_view kFirstRun = "FirstRun";
+inline constexpr std::string_view kSessionNumber = "session_number";
+inline constexpr std::string_view kQualitySettings = "QualitySettings";
+inline constexpr std::string_view kGdpr = "GDPR";
+inline constexpr std::string_view kFreeRoam = "FREEROAM";
+
+/// "current_selected_level<type>": the level picked last in a family. The key carries the
+/// gameplay type as it is stored (a stored 2 plays bumps but keeps its own key).
+inline std::string current_selected_level(int stored_type) {
+    return "current_selected_level" + std::to_string(stored_type);
+}
+inline std::string current_selected_level(GameplayType type) { return current_selected_level(stored(type)); }
+/// "locked_wheels_<set>": 1 when the wheel set is owned.
+inline std::string locked_wheels(int wheel_set) {
+    return "locked_wheels_" + std::to_string(wheel_set);
+}
+/// "is_car_bought_<car>": 1 when the garage car is owned.
+inline std::string is_car_bought(int car) {
+    return "is_car_bought_" + std::to_string(car);
+}
+/// "car_color_<car>": the car's paint, as a colour record.
+inline std::string car_color(int car) {
+    return "car_color_" + std::to_string(car);
+}
+/// "front_suspension_<car>" and "rear_suspension_<car>": suspension heights.
+inline std::string front_suspension(int car) {
+    return "front_suspension_" + std::to_string(car);
+}
+inline std::string rear_suspension(int car) {
+    return "rear_suspension_" + std::to_string(car);
+}
+/// "<world>_level_stars_<level>": the best stars of a level of a world (by its stored id).
+inline std::string level_stars(std::string_view world_id, int level) {
+    return std::string(world_id) + "_level_stars_" + std::to_string(level);
+}
+/// "<type>_level_locked_<level>": a level's lock state in a family, with the gameplay type as it
+/// is stored.
+inline std::string level_locked(int stored_type, int level) {
+    return std::to_string(stored_type) + "_level_locked_" + std::to_string(level);
+}
+inline std::string level_locked(GameplayType type, int level) { return level_locked(stored(type), level); }
+
+} // namespace saved_state
+
+/// The names the game's scenes are registered and loaded under.
+namespace scene_names {
+inline constexpr const char* kBoot = "Boot";
+inline constexpr const char* kMenu = "DemoGlobalMap";
+inline constexpr const char* kGarage = "Garage";
+inline constexpr const char* kLoadScreen = "LoadScreen";
+inline constexpr const char* kRamps = "RampsScene";
+inline constexpr const char* kWinter = "WinterScene";
+inline constexpr const char* kDesert = "DesertScene";
+inline constexpr const char* kMountain = "MountainScene";
+inline constexpr const char* kCity = "CityScene";
+inline constexpr const char* kHighwaySunny = "HighwaySunny";
+inline constexpr const char* kHighwayNight = "HighwayNight";
+inline constexpr const char* kHighwayRainy = "HighwayRainy";
+} // namespace scene_names
+
+} // namespace siren

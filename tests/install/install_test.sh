@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs a built tree into a temporary prefix and plays the installed game with nothing else
+# to lean on: the build tree is renamed away, the prefix is moved after installing (so no path
+# of the install step can be used either), the game runs from an empty working folder with
+# SIREN_ASSETS unset. It must boot, finish LEVEL 1 by autopilot and save money 6000, with its
+# levels and fonts found; then SIREN_ASSETS, and fonts brought by the assets, must win.
+#   tests/install/install_test.sh [BUILD_DIR]    (default build/release; run after building it)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source_dir=$PWD
+build=$(cd "${1:-build/release}" && pwd)
+away="$build.away-for-install-test"
+work=$(mktemp -d)
+
+restore() {
+    if [ -d "$away" ] && [ ! -e "$build" ]; then mv "$away" "$build"; fi
+    rm -rf "$work"
+}
+trap restore EXIT
+fail() { echo "install test: FAILED: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
+for f in bin/siren-stunts share/siren-stunts/levels/ramp_01.json share/applications/siren-stunts.desktop \
+         share/icons/hicolor/256x256/apps/siren-stunts.png; do
+    [ -e "$work/prefix/$f" ] || fail "cmake --install did not put $f under the prefix"
+done
+if command -v desktop-file-validate >/dev/null 2>&1; then
+    desktop-file-validate "$work/prefix/share/applications/siren-stunts.desktop" || fail "the .desktop file is not valid"
+fi
+# No folder of this machine's source or build tree may be written into the game.
+for path in "$source_dir/assets" "$build/share"; do
+    if grep -qF "$path" "$work/prefix/bin/siren-stunts"; then fail "the executable holds the path $path"; fi
+done
+
+mv "$work/prefix" "$work/moved"
+mv "$build" "$away"
+mkdir "$work/cwd" "$work/data"
+game="$work/moved/bin/siren-stunts"
+(cd "$work/cwd" && env -u SIREN_ASSETS timeout 120 "$game" --headless --autoplay --data-dir "$work/data") \
+    >"$work/run.log" 2>&1 || { cat "$work/run.log" >&2; fail "the installed game did not finish its autoplay run"; }
+money=$(cd "$work/cwd" && env -u SIREN_ASSETS "$game" prefs dump --data-dir "$work/data" | grep -P '^money\t' || true)
+[ "$money" = "$(printf 'money\tint\t6000')" ] || { cat "$work/run.log" >&2; fail "prefs dump shows '${money:-no money}', not money 6000"; }
+if grep -E "cannot read|Level: " "$work/data/siren-stunts.log"; then
+    fail "the installed game could not read some of its files (above)"
+fi
+grep -qF "Assets from $work/moved/share/siren-stunts," "$work/data/siren-stunts.log" ||
+    fail "the installed game did not take its assets from beside its executable"
+
+# SIREN_ASSETS wins, and fonts in the assets' fonts/ come before the system's.
+if fonts=$(grep -oP "Assets from .*, fonts \K.*/(?=DejaVuSans\.ttf$)" "$work/data/siren-stunts.log"); then
+    cp -r "$work/moved/share/siren-stunts" "$work/alt"
+    mkdir "$work/alt/fonts" "$work/data2"
+    cp "$fonts/DejaVuSans.ttf" "$fonts/DejaVuSans-Bold.ttf" "$work/alt/fonts/"
+    (cd "$work/cwd" && SIREN_ASSETS="$work/alt" timeout 60 "$game" --headless --seconds 1 --data-dir "$work/data2") \
+        >"$work/run2.log" 2>&1 || { cat "$work/run2.log" >&2; fail "the game did not run with SIREN_ASSETS"; }
+    grep -qF "Assets from $work/alt, fonts $work/alt/fonts/DejaVuSans.ttf" "$work/data2/siren-stunts.log" ||
+        fail "SIREN_ASSETS or the fonts in it were not used: $(grep 'Assets from' "$work/data2/siren-stunts.log")"
+    echo "install test: SIREN_ASSETS and the fonts in it are used"
+else
+    echo "install test: no system DejaVu to copy; SIREN_ASSETS with fonts not tried"
+fi
+echo "install test: passed (installed, moved, played from $work/moved with the build tree away)"
