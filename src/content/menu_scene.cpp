@@ -1,6 +1,7 @@
 #include "content/game_content.h"
 #include "content/game_sounds.h"
 #include "content/promo_popup.h"
+#include "content/save_notice.h"
 #include "content/screens/consent_panel.h"
 #include "content/screens/garage_backdrop.h"
 #include "content/screens/garage_screen.h"
@@ -22,6 +23,7 @@ void build_menu_scene(Engine& e) {
     add_play_button(garage, level_panel);
     build_consent_panel(canvas, controller);
     build_promo_popup(e, canvas);
+    build_save_notice(canvas);
 }
 
 } // namespace siren

@@ -39,6 +39,18 @@ void LevelCell::SetCell(int index) {
     }
 }
 
+void LevelCell::SetUnavailable() {
+    if (ui::Button* button = game_object().get<ui::Button>()) button->set_interactable(false);
+    if (locked) locked->set_active(true);
+    if (selected) selected->set_active(false);
+    if (stars) stars->fill_amount = 0.0f;
+    if (StarFiller) StarFiller->fill_amount = 0.0f;
+    if (text) {
+        text->font_size = 24.0f;
+        text->set_text("UNAVAILABLE");
+    }
+}
+
 void LevelCell::SetSelected(bool state) {
     if (selected) selected->set_active(state);
 }

@@ -23,6 +23,8 @@ public:
     /// Fills the cell for a level index from the saved stars and locks.
     void SetCell(int level);
     void SetSelected(bool state);
+    /// Shows the cell as a level that cannot be played: locked, not clickable, "UNAVAILABLE".
+    void SetUnavailable();
     int level_index() const { return level; }
 
 private:

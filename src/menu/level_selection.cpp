@@ -57,7 +57,10 @@ void LevelSelection::SetLevels() {
         if (!cell) continue;
         cell->transform().set_parent(&parent->transform(), true);
         cell->transform().set_local_scale(Vec3(1.0f));
-        if (LevelCell* lc = cell->get<LevelCell>()) lc->SetCell(index);
+        if (LevelCell* lc = cell->get<LevelCell>()) {
+            lc->SetCell(index);
+            if (levelAvailable && !levelAvailable(gameplayType, index)) lc->SetUnavailable();
+        }
         if (ui::Button* button = cell->get<ui::Button>()) {
             Ref<GameObject> container = parent;
             Ref<GameObject> cell_ref = cell;
