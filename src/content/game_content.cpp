@@ -104,8 +104,8 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
     register_police_cars(engine);
     register_cell_template(engine);
     engine.register_scene(scene_names::kBoot, [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); });
-    engine.register_scene(scene_names::kMenu, [](Engine& e) { build_menu_scene(e); });
-    engine.register_scene(scene_names::kGarage, [](Engine& e) { build_menu_scene(e); });
+    engine.register_scene(scene_names::kMenu, [settings](Engine& e) { build_menu_scene(e, settings); });
+    engine.register_scene(scene_names::kGarage, [settings](Engine& e) { build_menu_scene(e, settings); });
     engine.register_scene(scene_names::kLoadScreen, [](Engine& e) { build_load_screen(e); });
     engine.register_scene(scene_names::kRamps, [catalog, options](Engine& e) { build_ramps_scene(e, *catalog, options); });
     return catalog;

@@ -1,0 +1,19 @@
+#pragma once
+// The FREE ROAM map panel (four maps with their best scores, the city map locked until enough
+// stars) and the HIGHWAY panel (traffic mode and three highway maps).
+
+#include "platform/scene/engine.h"
+
+namespace siren {
+
+class UIController;
+
+struct ModePanels {
+    GameObject& maps;
+    GameObject& highways;
+};
+
+/// Builds both hidden panels on the menu canvas.
+ModePanels build_mode_panels(GameObject& canvas, UIController& controller);
+
+} // namespace siren
