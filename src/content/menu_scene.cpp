@@ -28,13 +28,15 @@ namespace siren {
 // The garage menu: the showroom with the car carousel behind the garage screen, and every
 // panel the menu opens over it.
 void build_menu_scene(Engine& e, const GameSettings& settings) {
+    // The controller first: its start-up (car 0 owned on a first run) comes before the
+    // carousel shows its first car.
+    auto& controller = e.create_object("UIController").add<UIController>();
     VehicleSelect& carousel = build_garage_backdrop(e);
     GameSounds::add_music(e.create_object("Music"));
     GameObject& canvas = kit::canvas(e, "MenuCanvas");
-    auto& controller = e.create_object("UIController").add<UIController>();
 
     GarageScreen garage = build_garage_screen(canvas, controller, carousel);
-    carousel.buyPanel = &build_buy_car_panel(garage.screen, controller);
+    carousel.buyPanel = &build_buy_car_panel(garage.screen, controller, carousel);
     CustomizationScript& customization = build_customization_panel(garage, carousel);
     FacebookStarRewarder& rewarder = add_social_icons(garage, controller);
     ModePanels modes = build_mode_panels(canvas, controller);

@@ -14,9 +14,7 @@ void GrowAndShrink::on_create() {
     routine = start_routine(pulse());
 }
 
-// One step toward `bound`; false once it lies on the bound.
-bool GrowAndShrink::approach(float bound) {
-    if (currentRatio == bound) return false;
+void GrowAndShrink::approach(float bound) {
     const float gap = bound - currentRatio;
     if (gap > approachSpeed)
         currentRatio += approachSpeed;
@@ -25,13 +23,16 @@ bool GrowAndShrink::approach(float bound) {
     else
         currentRatio = bound;
     if (text) text->transform().set_local_scale(Vec3(currentRatio));
-    return true;
 }
 
+// One step at the end of every frame, the creation frame first.
 Routine GrowAndShrink::pulse() {
     while (keepGoing) {
-        while (approach(growthBound)) co_await EndOfFrame{};
-        while (approach(shrinkBound)) co_await EndOfFrame{};
+        for (const float bound : {growthBound, shrinkBound})
+            while (currentRatio != bound) {
+                co_await EndOfFrame{};
+                approach(bound);
+            }
     }
 }
 

@@ -27,7 +27,7 @@ public:
 
 private:
     Routine pulse();
-    bool approach(float bound);
+    void approach(float bound);
 };
 
 } // namespace siren

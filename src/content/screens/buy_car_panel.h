@@ -7,8 +7,10 @@
 namespace siren {
 
 class UIController;
+class VehicleSelect;
 
 /// Builds the hidden buy panel on the garage screen and returns it (the carousel's buyPanel).
-GameObject& build_buy_car_panel(GameObject& garage, UIController& controller);
+/// A car bought or unlocked from it shows PLAY and its customisation at once.
+GameObject& build_buy_car_panel(GameObject& garage, UIController& controller, VehicleSelect& carousel);
 
 } // namespace siren

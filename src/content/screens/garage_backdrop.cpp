@@ -69,10 +69,10 @@ VehicleSelect& build_garage_backdrop(Engine& e) {
     for (int i = 0; i < saved_state::kCarCount; ++i) carousel.cars.push_back(e.load_template(SpawnLevel::car_template_path(i)));
 
     GameObject& pivot = e.create_object("CameraPivot");
-    pivot.transform().set_position({0.0f, 0.7f, 0.0f});
+    pivot.transform().set_position({0.0f, 0.9f, 0.0f});
     GameObject& cam = kit::camera(e, {.name = "Camera",
-                                      .position = {4.6f, 2.2f, -6.2f},
-                                      .look_at = {0.0f, 0.7f, 0.0f},
+                                      .position = {5.6f, 2.5f, -7.6f},
+                                      .look_at = {0.0f, 0.9f, 0.0f},
                                       .field_of_view = 50.0f});
     auto& orbit = cam.add<cameraSelection>();
     orbit.pivotPoint = &pivot;

@@ -46,6 +46,7 @@ QOBGifts& build_gifts_panel(GameObject& canvas, const GameSettings& settings) {
     }
     ui::Text& none = kit::label(d.body, {.name = "NoGifts", .text = "No gifts left. Come back for the ad gift!", .font_size = 26.0f, .size = {640, 60}, .position = {0, 20}, .bold = false});
     gifts.NoGifts = &none.game_object();
+    gifts.A->set_active(false); // not offered beside the video gift (its start hides it too)
     return gifts;
 }
 
