@@ -92,8 +92,16 @@ void UIController::on_update() {
 void UIController::SetMoney(int amount, int type) {
     PrefStore& store = engine().service<PrefStore>();
     int money = store.get_int(saved_state::kMoney);
-    if (type == 1)
+    if (type == 1) {
+        // A charge the balance cannot cover is refused: the balance never goes below 0.
+        if (amount > money) {
+            engine().log().warning("UIController: a charge of " + std::to_string(amount) +
+                                   " is more than the balance " + std::to_string(money) + "; refused");
+            show_money();
+            return;
+        }
         money = saturating_sub(money, amount);
+    }
     else if (type == 0)
         money = saturating_add(money, amount);
     store.set_int(saved_state::kMoney, money);

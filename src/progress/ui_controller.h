@@ -51,7 +51,8 @@ public:
     /// The balance label and the consent panel of the first start-up.
     void GameInit();
     /// type 0 adds `amount`, type 1 subtracts it, any other type leaves the balance; the result
-    /// is stored either way. The balance saturates at the integer limits.
+    /// is stored either way. The balance saturates at the integer limits; a charge larger than
+    /// the balance is refused (logged), so the balance never goes below 0.
     void SetMoney(int amount, int type);
     /// Offers an interstitial, then loads `sceneName` through the loading screen.
     void load_scene(const std::string& sceneName);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "menu/car_customization_loader.h"
+#include "menu/facebook_star_rewarder.h"
+#include "menu/qob_gifts.h"
 #include "menu/customization_script.h"
 #include "menu/garage_customizer.h"
 #include "menu/menu_fixture.h"
@@ -192,6 +195,46 @@ TEST_F(Garage, PaintAndWheelsAreStoredAsTheCarsChoice) {
     press(kGarage + "RimsPanel/Rim3");
     EXPECT_EQ(store.get_int("car_wheels_0"), 3);
     EXPECT_GE(engine.service<CarSceneManager>().wheel_sets().size(), 4u);
+}
+
+} // namespace
+} // namespace siren
+
+namespace siren {
+namespace {
+
+
+// Whatever the order of purchases, gifts and rewards, the balance stays within 0..INT_MAX.
+TEST_F(Garage, TheBalanceNeverGoesBelowZeroNorWraps) {
+    open_menu();
+    auto& ui = *UIController::instance;
+    auto& gifts = *engine.find_object_of_type<QOBGifts>(true);
+    auto& rewarder = *engine.find_object_of_type<FacebookStarRewarder>();
+    Random random(7);
+    for (const int start : {0, 49999, 50000, std::numeric_limits<int>::max() - 5000, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(start);
+        store.set_int("money", start);
+        for (int i = 0; i < 200; ++i) {
+            switch (random.range(0, 7)) {
+            case 0: step_to(random.range(0, 10)); break;
+            case 1: ui.BuyCar(); break;
+            case 2: gifts.GetGift(random.range(-1, 6)); break;
+            case 3: ui.ShowRewardedVideo(); break;
+            case 4: rewarder.AddMoney(); break;
+            case 5: ui.SetMoney(random.range(0, 100000), random.range(0, 2)); break;
+            case 6: ui.WatchVideoToUnlockCar(); break;
+            }
+            frames(1);
+            const int money = store.get_int("money");
+            ASSERT_GE(money, 0) << "after step " << i;
+        }
+        // Room left at the top still saturates rather than wraps.
+        store.set_int("money", std::numeric_limits<int>::max() - 1);
+        gifts.GetGift(4);
+        rewarder.AddMoney();
+        ui.SetMoney(10000, 0);
+        EXPECT_EQ(store.get_int("money"), std::numeric_limits<int>::max());
+    }
 }
 
 } // namespace

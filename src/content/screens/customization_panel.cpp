@@ -35,10 +35,10 @@ struct Tab {
 };
 
 Tab tab(GameObject& row, const char* name, const char* text, float x) {
-    ui::Button& b = kit::button(row, {.name = name, .text = text, .anchor = {0.0f, 0.5f}, .size = {150, 64}, .position = {x, 0}, .color = kPanelLight, .font_size = 24.0f});
-    GameObject& highlight = kit::box(b.game_object(), {.name = "Highlight", .anchor = {0.5f, 1.0f}, .size = {150, 8}, .position = {0, 0}});
+    ui::Button& b = kit::button(row, {.name = name, .text = text, .anchor = {0.0f, 0.5f}, .size = {140, 64}, .position = {x, 0}, .color = kPanelLight, .font_size = 24.0f});
+    GameObject& highlight = kit::box(b.game_object(), {.name = "Highlight", .anchor = {0.5f, 1.0f}, .size = {140, 8}, .position = {0, 0}});
     highlight.set_active(false);
-    ui::Image& mark = kit::panel(highlight, {.name = "Yellow", .size = {150, 8}, .color = kGold, .corner = 4.0f});
+    ui::Image& mark = kit::panel(highlight, {.name = "Yellow", .size = {140, 8}, .color = kGold, .corner = 4.0f});
     mark.raycast_target = false;
     return {b, mark.game_object()};
 }
@@ -59,10 +59,10 @@ CustomizationScript& build_customization_panel(GarageScreen& garage, VehicleSele
     script.m_TopBar = &garage.top_bar;
     carousel.customizationScript = &script;
 
-    GameObject& tabs = kit::box(screen, {.name = "CustomizeTabs", .anchor = {0.0f, 1.0f}, .size = {490, 64}, .position = {30, -40}});
+    GameObject& tabs = kit::box(screen, {.name = "CustomizeTabs", .anchor = {0.0f, 1.0f}, .size = {436, 64}, .position = {30, -40}});
     Tab tuning = tab(tabs, "TuningTab", "TUNING", 0);
-    Tab rims = tab(tabs, "RimsTab", "RIMS", 160);
-    Tab paint = tab(tabs, "PaintTab", "PAINT", 320);
+    Tab rims = tab(tabs, "RimsTab", "RIMS", 148);
+    Tab paint = tab(tabs, "PaintTab", "PAINT", 296);
     script.m_StickerYellow = &tuning.mark;
     script.m_RimsYellow = &rims.mark;
     script.m_PaintYellow = &paint.mark;

@@ -89,7 +89,7 @@ GarageScreen build_garage_screen(GameObject& canvas, UIController& controller, V
         figure_row(figures, "MASS", 14), figure_row(figures, "POWER", 57), figure_row(figures, "TOP SPEED", 100),
         figure_row(figures, "GRIP", 143)});
 
-    GameObject& arrows = kit::box(garage, {.name = "CarSelectionArrows", .anchor = {0.5f, 1.0f}, .size = {330, 90}, .position = {70, -28}});
+    GameObject& arrows = kit::box(garage, {.name = "CarSelectionArrows", .anchor = {0.5f, 1.0f}, .size = {320, 90}, .position = {0, -28}});
     kit::bind(kit::button(arrows, {.name = "PrevCar", .text = "<", .anchor = {0.0f, 0.5f}, .size = {90, 90}, .color = kPanelLight, .font_size = 44.0f}), carousel, &VehicleSelect::PrevCar);
     kit::bind(kit::button(arrows, {.name = "NextCar", .text = ">", .anchor = {1.0f, 0.5f}, .size = {90, 90}, .color = kPanelLight, .font_size = 44.0f}), carousel, &VehicleSelect::NextCar);
     ui::Text& counter = kit::label(arrows, {.name = "CarIndex", .font_size = 30.0f, .size = {140, 60}});
