@@ -31,7 +31,7 @@ void LevelCell::SetCell(int index) {
     const int again = career->GetLevelStars(level);
     for (int i = 0; i < 3; ++i)
         if (ui::Text* star = star_icons[static_cast<std::size_t>(i)].get())
-            star->color = i < again && k != 0 ? kEarnedStar : kMissingStar;
+            star->color = k == 0 ? Color{0.0f, 0.0f, 0.0f, 0.0f} : i < again ? kEarnedStar : kMissingStar;
     if (StarFiller) {
         if (again >= 3)
             StarFiller->fill_amount = 1.0f;

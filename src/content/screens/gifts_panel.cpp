@@ -11,7 +11,7 @@ namespace siren {
 using namespace kit::palette;
 
 QOBGifts& build_gifts_panel(GameObject& canvas, const GameSettings& settings) {
-    kit::Dialog d = kit::dialog(canvas, "GiftsPanel", "FREE GIFTS", {760, 560});
+    kit::Dialog d = kit::dialog(canvas, "GiftsPanel", "FREE GIFTS", {760, 480});
     auto& gifts = d.root.add<QOBGifts>();
     gifts.links = {settings.gift_website, settings.gift_social, settings.gift_video, settings.gift_rating};
     struct Row {
@@ -26,7 +26,7 @@ QOBGifts& build_gifts_panel(GameObject& canvas, const GameSettings& settings) {
                         {"Pictures", "See our pictures", QOBGifts::kPageMoney, kGold},
                         {"Video", "Watch an ad", QOBGifts::kVideoMoney, kGreen}};
     Ref<GameObject>* entries[] = {&gifts.A, &gifts.B, &gifts.C, &gifts.D, &gifts.E};
-    GameObject& list = kit::box(d.body, {.name = "List", .anchor = {0.5f, 0.0f}, .size = {680, 440}, .position = {0, 96}});
+    GameObject& list = kit::box(d.body, {.name = "List", .anchor = {0.5f, 0.0f}, .size = {680, 360}, .position = {0, 96}});
     // Claimed gifts leave the list: the others close up.
     auto& layout = list.add<ui::GridLayout>();
     layout.cell_size = {680.0f, 78.0f};

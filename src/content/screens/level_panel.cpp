@@ -33,25 +33,25 @@ GameObject& selection_mark(ui::Button& button, Vec2 size) {
 
 LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage, GameObject& maps, GameObject& highways) {
     GameObject& panel =
-        kit::panel(canvas, {.name = "LevelPanel", .size = {1000, 650}, .position = {0, 20}, .color = kPanel, .corner = 24.0f})
+        kit::panel(canvas, {.name = "LevelPanel", .size = {1000, 616}, .position = {0, 46}, .color = kPanel, .corner = 24.0f})
             .game_object();
     auto& grid = panel.add<LevelSelection>();
     auto& navigation = panel.add<LevelPanel>();
     navigation.grid = &grid;
     navigation.garage = &garage;
-    kit::label(panel, {.name = "Heading", .text = "SELECT LEVEL", .font_size = 40.0f, .anchor = {0.5f, 0.0f}, .size = {600, 60}, .position = {0, 16}});
-    ui::Button& ramps = kit::button(panel, {.name = "Ramps", .text = "RAMPS", .anchor = {0.0f, 0.0f}, .size = {190, 60}, .position = {40, 90}, .color = kBlue});
+    kit::label(panel, {.name = "Heading", .text = "SELECT LEVEL", .font_size = 40.0f, .anchor = {0.5f, 0.0f}, .size = {600, 56}, .position = {0, 12}});
+    ui::Button& ramps = kit::button(panel, {.name = "Ramps", .text = "RAMPS", .anchor = {0.0f, 0.0f}, .size = {190, 60}, .position = {40, 76}, .color = kBlue});
     kit::bind(ramps, grid, &LevelSelection::SetGameplayType, saved_state::stored(GameplayType::Ramps));
     navigation.family_marks[0] = &selection_mark(ramps, {190, 60});
-    ui::Button& bumps = kit::button(panel, {.name = "Bumps", .text = "BUMPS", .anchor = {0.0f, 0.0f}, .size = {190, 60}, .position = {246, 90}, .color = kRed});
+    ui::Button& bumps = kit::button(panel, {.name = "Bumps", .text = "BUMPS", .anchor = {0.0f, 0.0f}, .size = {190, 60}, .position = {246, 76}, .color = kRed});
     kit::bind(bumps, grid, &LevelSelection::SetGameplayType, saved_state::stored(GameplayType::Bumps));
     navigation.family_marks[1] = &selection_mark(bumps, {190, 60});
     Ref<GameObject> maps_ref(&maps), highways_ref(&highways);
-    kit::button(panel, {.name = "FreeRoam", .text = "FREE ROAM", .anchor = {1.0f, 0.0f}, .size = {200, 60}, .position = {-256, 90}, .color = kGreen})
+    kit::button(panel, {.name = "FreeRoam", .text = "FREE ROAM", .anchor = {1.0f, 0.0f}, .size = {200, 60}, .position = {-256, 76}, .color = kGreen})
         .on_click.add_listener([maps_ref] {
             if (maps_ref) maps_ref->set_active(true);
         });
-    kit::button(panel, {.name = "Highway", .text = "HIGHWAY", .anchor = {1.0f, 0.0f}, .size = {200, 60}, .position = {-40, 90}, .color = kGold})
+    kit::button(panel, {.name = "Highway", .text = "HIGHWAY", .anchor = {1.0f, 0.0f}, .size = {200, 60}, .position = {-40, 76}, .color = kGold})
         .on_click.add_listener([highways_ref] {
             if (highways_ref) highways_ref->set_active(true);
         });
@@ -59,7 +59,7 @@ LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage, GameObject
     const int world_count = world_table::kWorldCount;
     for (int w = 0; w < world_count; ++w) {
         const float x = 40.0f + static_cast<float>(w) * 314.0f;
-        ui::Button& b = kit::button(panel, {.name = "World" + std::to_string(w + 1), .anchor = {0.0f, 0.0f}, .size = {292, 110}, .position = {x, 172}, .color = kPanelLight});
+        ui::Button& b = kit::button(panel, {.name = "World" + std::to_string(w + 1), .anchor = {0.0f, 0.0f}, .size = {292, 104}, .position = {x, 154}, .color = kPanelLight});
         GameObject& world = b.game_object();
         kit::label(world, {.name = "Name", .text = world_table::worlds()[static_cast<std::size_t>(w)].label, .font_size = 30.0f, .anchor = {0.5f, 0.0f}, .size = {270, 44}, .position = {0, 10}});
         GameObject& stars_row = kit::box(world, {.name = "Stars", .anchor = {0.5f, 1.0f}, .size = {200, 44}, .position = {0, -12}});
@@ -69,28 +69,28 @@ LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage, GameObject
         stars.TotalWorldStarsNeeded = kWorldStarsNeeded[std::min(w, 2)];
         stars.LevelSelection = &grid;
         stars.WorldStarsStats = &kit::label(stars_row, {.name = "Count", .text = "0/0", .font_size = 28.0f, .anchor = {0.0f, 0.5f}, .size = {150, 44}, .position = {52, 0}, .align = ui::TextAnchor::MiddleLeft});
-        GameObject& lock = kit::panel(world, {.name = "Lock", .size = {292, 110}, .color = {0.02f, 0.02f, 0.05f, 0.8f}, .corner = 12.0f}).game_object();
+        GameObject& lock = kit::panel(world, {.name = "Lock", .size = {292, 104}, .color = {0.05f, 0.06f, 0.10f, 0.97f}, .corner = 12.0f}).game_object();
         lock.get<ui::Image>()->raycast_target = false;
-        kit::label(lock, {.name = "LockIcon", .text = "LOCKED", .font_size = 26.0f, .anchor = {0.5f, 0.0f}, .size = {260, 40}, .position = {0, 14}}).color = {0.85f, 0.85f, 0.9f, 1.0f};
+        kit::label(lock, {.name = "LockIcon", .text = std::string(world_table::worlds()[static_cast<std::size_t>(w)].label) + "  -  LOCKED", .font_size = 26.0f, .anchor = {0.5f, 0.0f}, .size = {260, 40}, .position = {0, 14}}).color = {0.85f, 0.85f, 0.9f, 1.0f};
         stars.WolrdStarsUnlockStats = &kit::label(lock, {.name = "UnlockText", .text = "UNLOCK: 0/0", .font_size = 24.0f, .anchor = {0.5f, 1.0f}, .size = {260, 40}, .position = {0, -14}});
         stars.WolrdStarsUnlockStats->color = kGold;
         stars.LockPanel = &lock;
-        navigation.world_marks.emplace_back(&selection_mark(b, {292, 110}));
+        navigation.world_marks.emplace_back(&selection_mark(b, {292, 104}));
     }
-    GameObject& cells = kit::box(panel, {.name = LevelSelection::kGridName, .size = {720, 190}, .position = {0, 100}});
+    GameObject& cells = kit::box(panel, {.name = LevelSelection::kGridName, .size = {720, 190}, .position = {0, 96}});
     auto& layout = cells.add<ui::GridLayout>();
     layout.cell_size = {220.0f, 170.0f};
     layout.spacing = {20.0f, 0.0f};
     layout.constraint = ui::GridConstraint::FixedColumnCount;
     layout.constraint_count = 3;
     layout.child_alignment = {0.5f, 0.5f};
-    ui::Button& previous = kit::button(panel, {.name = "Previous", .text = "<", .anchor = {0.0f, 0.5f}, .size = {70, 120}, .position = {40, 100}, .color = kPanelLight, .font_size = 36.0f});
+    ui::Button& previous = kit::button(panel, {.name = "Previous", .text = "<", .anchor = {0.0f, 0.5f}, .size = {70, 120}, .position = {40, 96}, .color = kPanelLight, .font_size = 36.0f});
     kit::bind(previous, grid, &LevelSelection::PreviousPage);
     grid.previous_btn = &previous;
-    ui::Button& next = kit::button(panel, {.name = "Next", .text = ">", .anchor = {1.0f, 0.5f}, .size = {70, 120}, .position = {-40, 100}, .color = kPanelLight, .font_size = 36.0f});
+    ui::Button& next = kit::button(panel, {.name = "Next", .text = ">", .anchor = {1.0f, 0.5f}, .size = {70, 120}, .position = {-40, 96}, .color = kPanelLight, .font_size = 36.0f});
     kit::bind(next, grid, &LevelSelection::NextPage);
     grid.next_btn = &next;
-    kit::bind(kit::button(panel, {.name = "Back", .text = "BACK", .anchor = {0.5f, 1.0f}, .size = {220, 64}, .position = {0, -22}, .color = kGrey}),
+    kit::bind(kit::button(panel, {.name = "Back", .text = "BACK", .anchor = {0.5f, 1.0f}, .size = {220, 60}, .position = {0, -18}, .color = kGrey}),
               navigation, &LevelPanel::Close);
     panel.set_active(false);
     return navigation;
