@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "menu/button_states.h"
 #include "menu/camera_selection.h"
@@ -11,7 +12,10 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/input/input.h"
 #include "platform/system/system_services.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/toggle.h"
 #include "progress/ui_controller.h"
@@ -297,6 +301,49 @@ TEST_F(Panels, EscapeClosesTheTopPanelThenAsksBeforeQuitting) {
     escape();
     press("MenuCanvas/ExitGamePanel/Panel/Yes");
     EXPECT_TRUE(engine.service<SystemServices>().quit_requested());
+}
+
+TEST_F(Panels, TheKeyboardReachesEveryButtonOfAnOpenPanelAndNothingBelowIt) {
+    open_menu();
+    press("MenuCanvas/TOSPanel/Accept");
+    open_settings();
+    Input& input = engine.service<Input>();
+    ui::EventSystem& events = engine.service<ui::UiSystem>().events();
+    const auto key = [&](const char* name) {
+        input.feed_key(name, true);
+        frames(1);
+        input.feed_key(name, false);
+        frames(1);
+    };
+    GameObject& panel = object("MenuCanvas/SettingsPanel");
+    const auto inside = [&](ui::Selectable* s) {
+        for (Transform* t = s ? &s->transform() : nullptr; t; t = t->parent())
+            if (&t->game_object() == &panel) return true;
+        return false;
+    };
+    std::set<std::string> reached;
+    const auto selected = [&]() -> std::string {
+        ui::Selectable* s = events.selected();
+        EXPECT_TRUE(inside(s)) << (s ? s->game_object().name() : "nothing");
+        if (s) reached.insert(s->game_object().name());
+        return s ? s->game_object().name() : "";
+    };
+    // Down through the volume sliders to the quality row, along it, and Enter.
+    key("Down"); // the first key shows the selection
+    for (int i = 0; i < 6 && selected().rfind("Quality", 0) != 0; ++i) key("Down");
+    ASSERT_EQ(selected().rfind("Quality", 0), 0u);
+    while (selected() != "QualityLOW" && reached.size() < 6) key("Left");
+    EXPECT_EQ(selected(), "QualityLOW");
+    key("Enter");
+    EXPECT_EQ(store.get_int("QualitySettings"), 0);
+    // Down to the row of ways out and along it: never a garage button under the panel.
+    key("Down");
+    for (int i = 0; i < 6; ++i) {
+        key("Right");
+        selected();
+    }
+    EXPECT_GE(reached.size(), 6u);
+    EXPECT_TRUE(reached.count("ExitGame"));
 }
 
 } // namespace
