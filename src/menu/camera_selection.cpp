@@ -23,7 +23,8 @@ void cameraSelection::on_start() {
 
 void cameraSelection::turn(float d) {
     if (!naturalMotion) d = -d;
-    if (d != 0.0f && camParent) camParent->transform().rotate(Vec3{0.0f, d * tumbleSensitivity, 0.0f}, Space::Self);
+    if (d != 0.0f && camParent)
+        camParent->transform().rotate(Vec3{0.0f, d * tumbleSensitivity, 0.0f}, Space::Self);
 }
 
 void cameraSelection::idle_drift() {

@@ -20,23 +20,28 @@ void CarCustomizationLoader::on_start() {
     CarSceneManager& cars = engine().service<CarSceneManager>();
     CarController* car = game_object().get<CarController>();
     if (m_CarColorMaterial)
-        m_CarColorMaterial->set_color(Material::kBaseColor,
-                                      read_color(store, engine().log(), saved_state::car_color(selected(store))));
+        m_CarColorMaterial->set_color(
+            Material::kBaseColor,
+            read_color(store, engine().log(), saved_state::car_color(selected(store))));
     else
-        engine().log().error("CarCustomizationLoader: no paint material on " + game_object().name());
+        engine().log().error("CarCustomizationLoader: no paint material on " +
+                             game_object().name());
 
     const std::string wheels_key = saved_state::car_wheels(selected(store));
     const int wheels = store.get_int(wheels_key);
     // A bad wheel set costs the wheels only: the tuning still reaches the car.
     if (wheels < 0 || static_cast<std::size_t>(wheels) >= cars.wheel_sets().size())
-        engine().log().error("CarCustomizationLoader: " + wheels_key + " = " + std::to_string(wheels) +
+        engine().log().error("CarCustomizationLoader: " + wheels_key + " = " +
+                             std::to_string(wheels) +
                              " is not a wheel set; the template's wheels stay");
     else
         cars.replace_wheels(car, wheels);
     cars.set_front_camber(car, store.get_float(saved_state::front_camber(selected(store))));
     cars.set_rear_camber(car, store.get_float(saved_state::rear_camber(selected(store))));
-    cars.set_front_suspension_distance(car, store.get_float(saved_state::front_suspension(selected(store))));
-    cars.set_rear_suspension_distance(car, store.get_float(saved_state::rear_suspension(selected(store))));
+    cars.set_front_suspension_distance(
+        car, store.get_float(saved_state::front_suspension(selected(store))));
+    cars.set_rear_suspension_distance(
+        car, store.get_float(saved_state::rear_suspension(selected(store))));
 }
 
 } // namespace siren

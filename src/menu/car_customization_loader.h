@@ -2,9 +2,9 @@
 // On every car template: when the car starts, it takes the selected car's stored paint, wheel
 // set, camber and suspension (car_selected_index is read again for each of them).
 
-#include <memory>
-
 #include "platform/scene/engine.h"
+
+#include <memory>
 
 namespace siren {
 

@@ -9,8 +9,10 @@ namespace siren {
 
 void FacebookStarRewarder::on_start() {
     PrefStore& store = engine().service<PrefStore>();
-    if (store.get_int(saved_state::kShowFacebook) == 1 && m_FacebookIcon) m_FacebookIcon->set_active(false);
-    if (store.get_int(saved_state::kShowRating) == 1 && m_RatingIcon) m_RatingIcon->set_active(false);
+    if (store.get_int(saved_state::kShowFacebook) == 1 && m_FacebookIcon)
+        m_FacebookIcon->set_active(false);
+    if (store.get_int(saved_state::kShowRating) == 1 && m_RatingIcon)
+        m_RatingIcon->set_active(false);
 }
 
 void FacebookStarRewarder::reward(const Ref<GameObject>& icon, const Ref<GameObject>& panel,
@@ -43,7 +45,8 @@ void FacebookStarRewarder::AddMoney() {
 void FacebookStarRewarder::on_destroy() {
     if (pending == 0) return;
     cancel_invoke(&FacebookStarRewarder::AddMoney);
-    while (pending > 0) AddMoney();
+    while (pending > 0)
+        AddMoney();
 }
 
 } // namespace siren

@@ -55,7 +55,8 @@ void GarageCustomizer::PaintChanged(int index) {
     }
     const Color color = paints[static_cast<std::size_t>(index)];
     if (CarController* car = target.get())
-        if (auto* loader = car->game_object().get<CarCustomizationLoader>(); loader && loader->m_CarColorMaterial)
+        if (auto* loader = car->game_object().get<CarCustomizationLoader>();
+            loader && loader->m_CarColorMaterial)
             loader->m_CarColorMaterial->set_color(Material::kBaseColor, color);
     write_color(engine().service<PrefStore>(), saved_state::car_color(selected_car()), color);
 }

@@ -4,10 +4,10 @@
 // car at once and stores it for the selected car (car_selected_index), so the level car starts
 // with it.
 
-#include <vector>
-
 #include "platform/core/color.h"
 #include "platform/scene/engine.h"
+
+#include <vector>
 
 namespace siren {
 
@@ -19,10 +19,10 @@ class Slider;
 
 /// Tuning ranges the car's physics handles well.
 struct GarageCustomizerSettings {
-    float camber_min = -10.0f;     ///< degrees
-    float camber_max = 10.0f;      ///< degrees
-    float suspension_min = 0.10f;  ///< metres
-    float suspension_max = 0.40f;  ///< metres
+    float camber_min = -10.0f;    ///< degrees
+    float camber_max = 10.0f;     ///< degrees
+    float suspension_min = 0.10f; ///< metres
+    float suspension_max = 0.40f; ///< metres
 };
 
 class GarageCustomizer final : public Behaviour {
@@ -51,7 +51,6 @@ public:
 
     /// The selected car's index, read from the saved state at each use.
     int selected_car() const;
-
 };
 
 } // namespace siren

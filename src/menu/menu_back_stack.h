@@ -2,10 +2,10 @@
 // The back key in the menu: closes the topmost open panel; with none open it asks before
 // quitting (opens the exit panel, whose YES quits for real).
 
+#include "platform/scene/engine.h"
+
 #include <functional>
 #include <vector>
-
-#include "platform/scene/engine.h"
 
 namespace siren {
 

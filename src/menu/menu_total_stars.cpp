@@ -12,7 +12,8 @@ int MenuTotalStars::world_stars(int world) {
     if (!career) return 0;
     career->SetWorldData(world);
     int sum = 0;
-    for (int l = 0; l < career->GetWorldLevelsNumber(world); ++l) sum += career->GetLevelStars(l);
+    for (int l = 0; l < career->GetWorldLevelsNumber(world); ++l)
+        sum += career->GetLevelStars(l);
     return sum;
 }
 
@@ -21,7 +22,8 @@ int MenuTotalStars::total_stars() {
     if (!career) return 0;
     const int current = career->CurrentWorldId;
     int total = 0;
-    for (int w = 0; w < 3; ++w) total += world_stars(w);
+    for (int w = 0; w < 3; ++w)
+        total += world_stars(w);
     career->SetWorldData(current);
     return total;
 }
@@ -36,7 +38,8 @@ void MenuTotalStars::on_start() {
     const int levels = career->GetWorldLevelsNumber(Id);
     const int stars = world_stars(Id);
     career->SetWorldData(current);
-    if (WorldStarsStats) WorldStarsStats->set_text(std::to_string(stars) + "/" + std::to_string(levels * 3));
+    if (WorldStarsStats)
+        WorldStarsStats->set_text(std::to_string(stars) + "/" + std::to_string(levels * 3));
     if (!WolrdStarsUnlockStats || !LockPanel) return;
     const int total = total_stars();
     ui::Button* button = game_object().get<ui::Button>();

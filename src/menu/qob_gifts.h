@@ -2,10 +2,10 @@
 // The gifts panel: money for visiting the maker's pages (gifts 0 to 3, each paid once ever) and
 // for an ad (gift 4, again on every visit while ads are there).
 
+#include "platform/scene/engine.h"
+
 #include <array>
 #include <string>
-
-#include "platform/scene/engine.h"
 
 namespace siren {
 

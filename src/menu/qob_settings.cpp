@@ -9,13 +9,15 @@
 namespace siren {
 
 AudioMixer* QOBSettings::mixer() {
-    if (!audioMixer) audioMixer = engine().find_service<AudioMixer>(); // tests may run without audio
+    if (!audioMixer)
+        audioMixer = engine().find_service<AudioMixer>(); // tests may run without audio
     return audioMixer;
 }
 
 void QOBSettings::on_start() {
     PrefStore& store = engine().service<PrefStore>();
-    if (!store.has_key(saved_state::kMusicVolume)) store.set_float(saved_state::kMusicVolume, kDefaultMusicVolume);
+    if (!store.has_key(saved_state::kMusicVolume))
+        store.set_float(saved_state::kMusicVolume, kDefaultMusicVolume);
     const float music = store.get_float(saved_state::kMusicVolume);
     if (musicVolume) musicVolume->set_value_without_notify(music);
     // The slider only tells of changes: a stored value equal to its start would never arrive.

@@ -18,7 +18,8 @@ const char* TrafficModeController::highway_scene(int _levelIndex) {
 
 void TrafficModeController::SelectLevel(int _levelIndex) {
     engine().service<PrefStore>().set_int(saved_state::kSelectedPlayerCarIndex, 0);
-    engine().service<SceneLoader>().load(highway_scene(_levelIndex), false, scene_names::kLoadScreen);
+    engine().service<SceneLoader>().load(highway_scene(_levelIndex), false,
+                                         scene_names::kLoadScreen);
 }
 
 } // namespace siren

@@ -1,9 +1,9 @@
 #include "menu/vehicle_select.h"
 
-#include <algorithm>
-
 #include "platform/prefs/prefs_system.h"
 #include "progress/saved_state.h"
+
+#include <algorithm>
 
 namespace siren {
 
@@ -31,7 +31,8 @@ void VehicleSelect::PrevCar() {
 
 void VehicleSelect::step_to(int index) {
     carIndex = index;
-    for (Transform* child : transform().children()) engine().destroy(child->game_object());
+    for (Transform* child : transform().children())
+        engine().destroy(child->game_object());
     show_ownership(index);
     InstantiateCars(index);
     on_car_shown.invoke(index);
@@ -57,7 +58,8 @@ void VehicleSelect::InstantiateCars(int index) {
         engine().log().error("VehicleSelect: no car " + std::to_string(index));
         return;
     }
-    GameObject* car = engine().instantiate(cars[static_cast<std::size_t>(index)], Vec3{0.0f}, quat_identity());
+    GameObject* car =
+        engine().instantiate(cars[static_cast<std::size_t>(index)], Vec3{0.0f}, quat_identity());
     if (!car) return;
     instantiatedCar = car;
     // The car stands where the carousel stands (the stage), facing the carousel's way.

@@ -3,11 +3,11 @@
 // with two arrows, without wrapping. An owned car becomes the selected car as soon as it is
 // shown and PLAY appears; a car not owned shows the buy panel instead.
 
-#include <vector>
-
 #include "platform/scene/engine.h"
 #include "platform/ui/ui_event.h"
 #include "progress/garage_carousel.h"
+
+#include <vector>
 
 namespace siren {
 

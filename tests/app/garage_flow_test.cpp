@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "game_fixture.h"
 #include "menu/car_customization_loader.h"
 #include "platform/car/car_controller.h"
@@ -8,6 +6,8 @@
 #include "platform/render/material.h"
 #include "platform/ui/rect_transform.h"
 #include "race/spawn_level.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -36,23 +36,41 @@ TEST(GarageFlow, BuyCarThreeTuneAndPaintItDriveLevelOneAndComeBackRicher) {
                       "expect-scene DemoGlobalMap\n"
                       "click MenuCanvas/TOSPanel/Accept\n"
                       "set-pref money int 60000\n"
-                      "click " + garage + "CarSelectionArrows/NextCar\n"
-                      "click " + garage + "CarSelectionArrows/NextCar\n"
-                      "click " + garage + "CarSelectionArrows/NextCar\n"
-                      "expect-text " + garage + "CarSelectionArrows/CarIndex 4/10\n"
-                      "expect-active " + garage + "BuyCarPanel true\n"
-                      "click " + garage + "BuyCarPanel/Buy\n"
+                      "click " +
+                      garage +
+                      "CarSelectionArrows/NextCar\n"
+                      "click " +
+                      garage +
+                      "CarSelectionArrows/NextCar\n"
+                      "click " +
+                      garage +
+                      "CarSelectionArrows/NextCar\n"
+                      "expect-text " +
+                      garage +
+                      "CarSelectionArrows/CarIndex 4/10\n"
+                      "expect-active " +
+                      garage +
+                      "BuyCarPanel true\n"
+                      "click " +
+                      garage +
+                      "BuyCarPanel/Buy\n"
                       "expect-pref money 10000\n"
                       "expect-pref is_car_bought_3 1\n"
                       "expect-pref car_selected_index 3\n"
-                      "click " + garage + "CustomizeTabs/TuningTab\n");
+                      "click " +
+                      garage + "CustomizeTabs/TuningTab\n");
     ASSERT_TRUE(r.ok) << r.message;
     // Camber runs from -10 to 10 degrees: -5 is a quarter along the bar.
     press_slider(game, garage + "TuningPanel/FrontCamber/Track", 0.25f);
     EXPECT_NEAR(game.store().get_float("front_camber_3"), -5.0f, 1e-3f);
-    r = game.run("click " + garage + "CustomizeTabs/PaintTab\n"
-                 "click " + garage + "PaintPanel/Paint2\n"
-                 "click " + garage + "Play\n"
+    r = game.run("click " + garage +
+                 "CustomizeTabs/PaintTab\n"
+                 "click " +
+                 garage +
+                 "PaintPanel/Paint2\n"
+                 "click " +
+                 garage +
+                 "Play\n"
                  "click MenuCanvas/LevelPanel/Ramps\n"
                  "frames 2\n"
                  "expect-text MenuCanvas/LevelPanel/LevelsGrid/#0/Text LEVEL 1\n"
@@ -65,12 +83,15 @@ TEST(GarageFlow, BuyCarThreeTuneAndPaintItDriveLevelOneAndComeBackRicher) {
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->game_object().name(), SpawnLevel::car_template_path(3));
     EXPECT_NEAR(car->front_camber(), -5.0f, 1e-3f);
-    const Color paint = car->game_object().get<CarCustomizationLoader>()->m_CarColorMaterial->get_color(Material::kBaseColor);
+    const Color paint =
+        car->game_object().get<CarCustomizationLoader>()->m_CarColorMaterial->get_color(
+            Material::kBaseColor);
     EXPECT_GT(paint.r, 0.8f);
     EXPECT_LT(paint.g, 0.1f);
     EXPECT_LT(paint.b, 0.1f);
 
-    ASSERT_TRUE(game.run_until_active("ControlsCanvas/EndScreen", 120.0f)) << "the autopilot did not finish";
+    ASSERT_TRUE(game.run_until_active("ControlsCanvas/EndScreen", 120.0f))
+        << "the autopilot did not finish";
     r = game.run("click ControlsCanvas/EndScreen/Garage\n"
                  "wait 1.5\n"
                  "expect-scene Garage\n"

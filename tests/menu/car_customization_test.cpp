@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <functional>
-
 #include "menu/car_customization_loader.h"
 #include "platform/car/car_controller.h"
 #include "platform/render/material.h"
 #include "progress/color_record.h"
 #include "race/spawn_level.h"
 #include "support/game_context.h"
+
+#include <functional>
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -21,12 +20,15 @@ struct LoaderTest : ::testing::Test {
     CarController& spawn(int car_template) {
         engine.register_scene("Bare", [](Engine&) {});
         game.load("Bare");
-        GameObject* car = engine.instantiate(engine.load_template(SpawnLevel::car_template_path(car_template)), Vec3{0.0f}, quat_identity());
+        GameObject* car =
+            engine.instantiate(engine.load_template(SpawnLevel::car_template_path(car_template)),
+                               Vec3{0.0f}, quat_identity());
         engine.step(0.02f); // its start
         return *car->get<CarController>();
     }
     Color paint(CarController& car) {
-        return car.game_object().get<CarCustomizationLoader>()->m_CarColorMaterial->get_color(Material::kBaseColor);
+        return car.game_object().get<CarCustomizationLoader>()->m_CarColorMaterial->get_color(
+            Material::kBaseColor);
     }
 };
 
@@ -44,7 +46,8 @@ TEST_F(LoaderTest, TheSelectedCarsCustomisationWhateverTemplateCarriesIt) {
     int spokes = 0;
     const std::function<void(Transform&)> count = [&](Transform& t) {
         spokes += t.game_object().name() == "Spoke" && t.game_object().is_alive() ? 1 : 0;
-        for (Transform* c : t.children()) count(*c);
+        for (Transform* c : t.children())
+            count(*c);
     };
     count(car.wheel_pivot(0)->transform());
     EXPECT_EQ(spokes, 8);
@@ -57,7 +60,8 @@ TEST_F(LoaderTest, AWheelSetOutsideTheListIsLoggedAndTheRestStillApplies) {
     CarController& car = spawn(1);
     EXPECT_TRUE(engine.log().contains("car_wheels_1 = 99"));
     EXPECT_FLOAT_EQ(car.front_camber(), -3.0f);
-    EXPECT_EQ(paint(car), (Color{0.0f, 0.0f, 0.0f, 0.0f})); // nothing stored: the reader's empty colour
+    EXPECT_EQ(paint(car),
+              (Color{0.0f, 0.0f, 0.0f, 0.0f})); // nothing stored: the reader's empty colour
 }
 
 } // namespace

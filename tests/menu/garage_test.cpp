@@ -1,14 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <limits>
-#include <set>
-
 #include "menu/car_customization_loader.h"
-#include "menu/facebook_star_rewarder.h"
-#include "menu/qob_gifts.h"
 #include "menu/customization_script.h"
+#include "menu/facebook_star_rewarder.h"
 #include "menu/garage_customizer.h"
 #include "menu/menu_fixture.h"
+#include "menu/qob_gifts.h"
 #include "menu/vehicle_select.h"
 #include "platform/ads/ad_service.h"
 #include "platform/car/car_controller.h"
@@ -19,6 +14,10 @@
 #include "progress/count_rewarded_car_video.h"
 #include "progress/ui_controller.h"
 
+#include <gtest/gtest.h>
+#include <limits>
+#include <set>
+
 namespace siren {
 namespace {
 
@@ -27,8 +26,10 @@ using testkit::kGarage;
 struct Garage : testkit::MenuScene {
     VehicleSelect& carousel() { return *engine.find_object_of_type<VehicleSelect>(); }
     void step_to(int car) {
-        while (VehicleSelect::carIndex < car) press(kGarage + "CarSelectionArrows/NextCar");
-        while (VehicleSelect::carIndex > car) press(kGarage + "CarSelectionArrows/PrevCar");
+        while (VehicleSelect::carIndex < car)
+            press(kGarage + "CarSelectionArrows/NextCar");
+        while (VehicleSelect::carIndex > car)
+            press(kGarage + "CarSelectionArrows/PrevCar");
     }
     CustomizationScript& script() { return *engine.find_object_of_type<CustomizationScript>(); }
 };
@@ -203,7 +204,6 @@ TEST_F(Garage, PaintAndWheelsAreStoredAsTheCarsChoice) {
 namespace siren {
 namespace {
 
-
 // Whatever the order of purchases, gifts and rewards, the balance stays within 0..INT_MAX.
 TEST_F(Garage, TheBalanceNeverGoesBelowZeroNorWraps) {
     open_menu();
@@ -211,18 +211,33 @@ TEST_F(Garage, TheBalanceNeverGoesBelowZeroNorWraps) {
     auto& gifts = *engine.find_object_of_type<QOBGifts>(true);
     auto& rewarder = *engine.find_object_of_type<FacebookStarRewarder>();
     Random random(7);
-    for (const int start : {0, 49999, 50000, std::numeric_limits<int>::max() - 5000, std::numeric_limits<int>::max()}) {
+    for (const int start : {0, 49999, 50000, std::numeric_limits<int>::max() - 5000,
+                            std::numeric_limits<int>::max()}) {
         SCOPED_TRACE(start);
         store.set_int("money", start);
         for (int i = 0; i < 200; ++i) {
             switch (random.range(0, 7)) {
-            case 0: step_to(random.range(0, 10)); break;
-            case 1: ui.BuyCar(); break;
-            case 2: gifts.GetGift(random.range(-1, 6)); break;
-            case 3: ui.ShowRewardedVideo(); break;
-            case 4: rewarder.AddMoney(); break;
-            case 5: ui.SetMoney(random.range(0, 100000), random.range(0, 2)); break;
-            case 6: ui.WatchVideoToUnlockCar(); break;
+            case 0:
+                step_to(random.range(0, 10));
+                break;
+            case 1:
+                ui.BuyCar();
+                break;
+            case 2:
+                gifts.GetGift(random.range(-1, 6));
+                break;
+            case 3:
+                ui.ShowRewardedVideo();
+                break;
+            case 4:
+                rewarder.AddMoney();
+                break;
+            case 5:
+                ui.SetMoney(random.range(0, 100000), random.range(0, 2));
+                break;
+            case 6:
+                ui.WatchVideoToUnlockCar();
+                break;
             }
             frames(1);
             const int money = store.get_int("money");

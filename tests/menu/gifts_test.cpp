@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "menu/facebook_star_rewarder.h"
 #include "menu/fb_init.h"
 #include "menu/menu_fixture.h"
@@ -8,13 +6,17 @@
 #include "platform/social/social_sdk.h"
 #include "platform/system/system_services.h"
 
+#include <gtest/gtest.h>
+
 namespace siren {
 namespace {
 
 struct Gifts : testkit::MenuScene {
     QOBGifts& gifts() { return *engine.find_object_of_type<QOBGifts>(true); }
     FacebookStarRewarder& rewarder() { return *engine.find_object_of_type<FacebookStarRewarder>(); }
-    const std::vector<std::string>& links() { return engine.service<SystemServices>().opened_urls(); }
+    const std::vector<std::string>& links() {
+        return engine.service<SystemServices>().opened_urls();
+    }
 };
 
 TEST_F(Gifts, EachPageGiftPaysOnceEverAndOpensItsLinkEveryTime) {
@@ -69,9 +71,11 @@ TEST_F(GiftsNoAds, NoAdReadyPaysNothingAndWithEverythingTakenTheNoticeStays) {
     gifts().GetGift(4);
     EXPECT_EQ(store.get_int("money"), 100);
     EXPECT_EQ(store.get_int("gift_4"), 1);
-    for (int i = 0; i < 4; ++i) store.set_int("gift_" + std::to_string(i), 1);
+    for (int i = 0; i < 4; ++i)
+        store.set_int("gift_" + std::to_string(i), 1);
     press("MenuCanvas/TopBar/Gifts");
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(active("MenuCanvas/GiftsPanel/Panel/List/Gift" + std::to_string(i)));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(active("MenuCanvas/GiftsPanel/Panel/List/Gift" + std::to_string(i)));
     EXPECT_TRUE(active("MenuCanvas/GiftsPanel/Panel/NoGifts"));
 }
 

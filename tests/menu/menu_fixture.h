@@ -2,14 +2,13 @@
 // The real menu scene on a fresh in-memory store: the start-up scene's persisting services
 // (career, ads, social start-up), then the garage, with ads that load at once.
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
 #include "progress/saved_state.h"
 #include "support/game_context.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace siren::testkit {
 
@@ -33,7 +32,8 @@ struct MenuScene : ::testing::Test {
         frames(3);
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.step(1.0f / 60.0f);
+        for (int i = 0; i < n; ++i)
+            engine.step(1.0f / 60.0f);
     }
     GameObject& object(const std::string& path) {
         GameObject* o = engine.find(path);

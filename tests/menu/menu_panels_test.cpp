@@ -1,8 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <set>
-
 #include "menu/button_states.h"
 #include "menu/camera_selection.h"
 #include "menu/grow_and_shrink.h"
@@ -15,10 +10,14 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
-#include "platform/ui/ui_system.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/toggle.h"
+#include "platform/ui/ui_system.h"
 #include "progress/ui_controller.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <set>
 
 namespace siren {
 namespace {
@@ -102,7 +101,8 @@ TEST_F(Orbit, IdleDriftCirclesThePivotAtItsDistanceAndLooksAtIt) {
     engine.simulate(600.0f, 1.0f / 30.0f);
     EXPECT_NEAR(horizontal_distance(), radius, 1e-2f);
     EXPECT_NEAR(orbit->transform().position().y, height, 1e-3f);
-    const Vec3 to_pivot = glm::normalize(pivot->transform().position() - orbit->transform().position());
+    const Vec3 to_pivot =
+        glm::normalize(pivot->transform().position() - orbit->transform().position());
     EXPECT_GT(glm::dot(orbit->transform().forward(), to_pivot), 0.999f);
 }
 
@@ -330,9 +330,11 @@ TEST_F(Panels, TheKeyboardReachesEveryButtonOfAnOpenPanelAndNothingBelowIt) {
     };
     // Down through the volume sliders to the quality row, along it, and Enter.
     key("Down"); // the first key shows the selection
-    for (int i = 0; i < 6 && selected().rfind("Quality", 0) != 0; ++i) key("Down");
+    for (int i = 0; i < 6 && selected().rfind("Quality", 0) != 0; ++i)
+        key("Down");
     ASSERT_EQ(selected().rfind("Quality", 0), 0u);
-    while (selected() != "QualityLOW" && reached.size() < 6) key("Left");
+    while (selected() != "QualityLOW" && reached.size() < 6)
+        key("Left");
     EXPECT_EQ(selected(), "QualityLOW");
     key("Enter");
     EXPECT_EQ(store.get_int("QualitySettings"), 0);

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "menu/level_cell.h"
 #include "menu/level_selection.h"
 #include "menu/menu_fixture.h"
@@ -8,6 +6,8 @@
 #include "menu/unlock_maps.h"
 #include "platform/loader/scene_loader.h"
 #include "progress/career_manager.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -47,8 +47,10 @@ TEST_F(Worlds, ThirtyStarsOpenTheSecondWorldAndItsClickMakesItCurrent) {
     open_menu();
     const int n = levels();
     int total = 0;
-    for (int l = 0; l < n && total < 30; ++l, total += 3) store.set_int("city_level_stars_" + std::to_string(l), 3);
-    for (int l = 0; l < n && total < 30; ++l, total += 3) store.set_int("desert_level_stars_" + std::to_string(l), 3);
+    for (int l = 0; l < n && total < 30; ++l, total += 3)
+        store.set_int("city_level_stars_" + std::to_string(l), 3);
+    for (int l = 0; l < n && total < 30; ++l, total += 3)
+        store.set_int("desert_level_stars_" + std::to_string(l), 3);
     ASSERT_EQ(total, 30);
     open_menu();
     open_levels();
@@ -60,7 +62,11 @@ TEST_F(Worlds, ThirtyStarsOpenTheSecondWorldAndItsClickMakesItCurrent) {
     EXPECT_TRUE(active(kPanel + "World2/SelectedFrame"));
     EXPECT_FALSE(active(kPanel + "World1/SelectedFrame"));
     // The grid shows the second world's stars.
-    auto* first = engine.find(kPanel + "LevelsGrid")->transform().children()[0]->game_object().get<LevelCell>();
+    auto* first = engine.find(kPanel + "LevelsGrid")
+                      ->transform()
+                      .children()[0]
+                      ->game_object()
+                      .get<LevelCell>();
     EXPECT_EQ(first->star_icons[0]->color, LevelCell::kEarnedStar);
 }
 
@@ -76,7 +82,8 @@ TEST_F(Worlds, TheFamilyAndWorldChosenAreShownAndOnlyShippedLevelsAreOffered) {
     for (int page = 0; page < 10; ++page)
         if (active(kPanel + "Next")) press(kPanel + "Next");
     frames(1);
-    for (LevelCell* c : cells()) EXPECT_LT(c->level_index(), levels());
+    for (LevelCell* c : cells())
+        EXPECT_LT(c->level_index(), levels());
     EXPECT_FALSE(active(kPanel + "Next"));
 }
 
@@ -86,7 +93,11 @@ TEST_F(Worlds, StarsAreDrawnAsStars) {
     open_levels();
     press(kPanel + "Ramps");
     frames(1);
-    auto* first = engine.find(kPanel + "LevelsGrid")->transform().children()[0]->game_object().get<LevelCell>();
+    auto* first = engine.find(kPanel + "LevelsGrid")
+                      ->transform()
+                      .children()[0]
+                      ->game_object()
+                      .get<LevelCell>();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->star_icons[0]->text, "\u2605");
     EXPECT_EQ(first->star_icons[0]->color, LevelCell::kEarnedStar);
@@ -106,7 +117,8 @@ TEST_F(Worlds, TheMapPanelShowsLocksAndScoresAndTheCityOpensAtFortyFiveStars) {
     EXPECT_EQ(store.get_int("city_map"), 0);
 
     for (int l = 0; l < 5; ++l)
-        for (const char* w : {"city", "desert", "snow"}) store.set_int(std::string(w) + "_level_stars_" + std::to_string(l), 3);
+        for (const char* w : {"city", "desert", "snow"})
+            store.set_int(std::string(w) + "_level_stars_" + std::to_string(l), 3);
     store.set_int("WinterScene", 4321);
     open_menu();
     open_levels();
@@ -126,7 +138,8 @@ TEST_F(Worlds, AMapSceneThatDoesNotExistYetLogsAndTheMenuStays) {
     EXPECT_EQ(store.get_int("FREEROAM"), 1);
     EXPECT_EQ(engine.active_scene_name(), scene_names::kMenu);
     std::size_t errors = 0;
-    for (const auto& e : engine.log().entries()) errors += e.level == LogLevel::Error ? 1 : 0;
+    for (const auto& e : engine.log().entries())
+        errors += e.level == LogLevel::Error ? 1 : 0;
     EXPECT_EQ(errors, 1u);
     EXPECT_TRUE(active("MenuCanvas/MapPanel"));
 }

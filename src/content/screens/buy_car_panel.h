@@ -11,6 +11,7 @@ class VehicleSelect;
 
 /// Builds the hidden buy panel on the garage screen and returns it (the carousel's buyPanel).
 /// A car bought or unlocked from it shows PLAY and its customisation at once.
-GameObject& build_buy_car_panel(GameObject& garage, UIController& controller, VehicleSelect& carousel);
+GameObject& build_buy_car_panel(GameObject& garage, UIController& controller,
+                                VehicleSelect& carousel);
 
 } // namespace siren

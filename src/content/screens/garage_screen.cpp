@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "content/police_car.h"
+#include "content/screens/menu_widgets.h"
 #include "content/ui_bind.h"
 #include "content/ui_kit.h"
 #include "menu/level_panel.h"
@@ -58,10 +59,10 @@ FigureRow figure_row(GameObject& panel, const char* caption, float y) {
     return {&img, &value};
 }
 
-void show(FigureRow& row, float value, float full, const char* format) {
+void show(FigureRow& row, float value, float full, kit::ValueFormat format) {
     if (row.bar) row.bar->fill_amount = std::clamp(value / full, 0.05f, 1.0f);
     char buf[32];
-    std::snprintf(buf, sizeof buf, format, static_cast<double>(value));
+    kit::format_value(buf, sizeof buf, value, format);
     if (row.value) row.value->set_text(buf);
 }
 
@@ -107,10 +108,10 @@ GarageScreen build_garage_screen(GameObject& canvas, UIController& controller, V
         GameObject* car = select->instantiatedCar.get();
         if (!car) return;
         const CarFigures f = read_figures(*car);
-        show((*rows)[0], f.mass_kg, 2000.0f, "%.0f kg");
-        show((*rows)[1], f.power_kw, 320.0f, "%.0f kW");
-        show((*rows)[2], f.top_speed_kmh, 220.0f, "%.0f km/h");
-        show((*rows)[3], f.grip, 2.7f, "%.2f");
+        show((*rows)[0], f.mass_kg, 2000.0f, {0, " kg"});
+        show((*rows)[1], f.power_kw, 320.0f, {0, " kW"});
+        show((*rows)[2], f.top_speed_kmh, 220.0f, {0, " km/h"});
+        show((*rows)[3], f.grip, 2.7f, {2, ""});
     });
     return {bar, garage, arrows, figures, name, status, shop, gifts, settings};
 }

@@ -1,12 +1,16 @@
 #include "content/screens/menu_widgets.h"
 
-#include <cstdio>
-
 #include "content/ui_bind.h"
+
+#include <cstdio>
 
 namespace siren::kit {
 
 using namespace palette;
+
+void format_value(char* out, std::size_t size, float value, ValueFormat format) {
+    std::snprintf(out, size, "%.*f%s", format.decimals, static_cast<double>(value), format.unit);
+}
 
 namespace {
 // Shows a slider's value, however it was set (also without notification).
@@ -14,12 +18,12 @@ class SliderReadout final : public Behaviour {
 public:
     Ref<ui::Slider> slider;
     Ref<ui::Text> text;
-    std::string format;
+    ValueFormat format;
     void on_update() override {
         if (!slider || !text || slider->value() == m_shown) return;
         m_shown = slider->value();
         char buf[32];
-        std::snprintf(buf, sizeof buf, format.c_str(), static_cast<double>(m_shown));
+        format_value(buf, sizeof buf, m_shown, format);
         text->set_text(buf);
     }
 
@@ -28,8 +32,10 @@ private:
 };
 } // namespace
 
-ui::Slider& slider(GameObject& parent, const SliderSpec& spec, const char* format) {
-    GameObject& root = box(parent, {.name = spec.name, .anchor = spec.anchor, .size = spec.size, .position = spec.position});
+ui::Slider& slider(GameObject& parent, const SliderSpec& spec, ValueFormat format) {
+    GameObject& root = box(
+        parent,
+        {.name = spec.name, .anchor = spec.anchor, .size = spec.size, .position = spec.position});
     label(root, {.name = "Caption",
                  .text = spec.caption,
                  .font_size = 22.0f,
@@ -57,7 +63,8 @@ ui::Slider& slider(GameObject& parent, const SliderSpec& spec, const char* forma
     fill_img.corner_radius = 7.0f;
     fill_img.raycast_target = false;
     GameObject& handle_area = stretch(track.game_object(), "HandleArea");
-    ui::Image& handle = panel(handle_area, {.name = "Handle", .size = {30, 30}, .color = kWhite, .corner = 15.0f});
+    ui::Image& handle =
+        panel(handle_area, {.name = "Handle", .size = {30, 30}, .color = kWhite, .corner = 15.0f});
     handle.raycast_target = false;
     s.target_graphic = &handle;
     s.fill_rect = fill.get<ui::RectTransform>();
@@ -74,7 +81,9 @@ ui::Slider& slider(GameObject& parent, const SliderSpec& spec, const char* forma
 
 ui::Toggle& toggle(GameObject& parent, std::string name, std::string_view caption, Vec2 anchor,
                    Vec2 position) {
-    GameObject& root = box(parent, {.name = std::move(name), .anchor = anchor, .size = {560, 60}, .position = position});
+    GameObject& root =
+        box(parent,
+            {.name = std::move(name), .anchor = anchor, .size = {560, 60}, .position = position});
     label(root, {.name = "Caption",
                  .text = caption,
                  .font_size = 22.0f,
@@ -89,7 +98,8 @@ ui::Toggle& toggle(GameObject& parent, std::string name, std::string_view captio
                                    .corner = 24.0f});
     auto& t = back.game_object().add<ui::Toggle>();
     t.target_graphic = &back;
-    ui::Image& on = panel(back.game_object(), {.name = "On", .size = {96, 48}, .color = kGreen, .corner = 24.0f});
+    ui::Image& on = panel(back.game_object(),
+                          {.name = "On", .size = {96, 48}, .color = kGreen, .corner = 24.0f});
     on.raycast_target = false;
     t.graphic = &on;
     t.set_is_on_without_notify(false);
@@ -100,9 +110,21 @@ Dialog dialog(GameObject& parent, std::string name, std::string_view heading, Ve
     GameObject& shade = stretch(parent, name);
     auto& dim = shade.add<ui::Image>();
     dim.color = {0.0f, 0.0f, 0.0f, 0.55f}; // takes the pointer: nothing below is clicked
-    GameObject& p = panel(shade, {.name = "Panel", .size = size, .color = kPanel, .corner = 24.0f}).game_object();
-    label(p, {.name = "Heading", .text = heading, .font_size = 38.0f, .anchor = {0.5f, 0.0f}, .size = {size.x - 140.0f, 60}, .position = {0, 20}});
-    ui::Button& x = button(p, {.name = "CloseX", .text = "X", .anchor = {1.0f, 0.0f}, .size = {56, 56}, .position = {-16, 16}, .color = kRed, .font_size = 28.0f});
+    GameObject& p = panel(shade, {.name = "Panel", .size = size, .color = kPanel, .corner = 24.0f})
+                        .game_object();
+    label(p, {.name = "Heading",
+              .text = heading,
+              .font_size = 38.0f,
+              .anchor = {0.5f, 0.0f},
+              .size = {size.x - 140.0f, 60},
+              .position = {0, 20}});
+    ui::Button& x = button(p, {.name = "CloseX",
+                               .text = "X",
+                               .anchor = {1.0f, 0.0f},
+                               .size = {56, 56},
+                               .position = {-16, 16},
+                               .color = kRed,
+                               .font_size = 28.0f});
     Ref<GameObject> ref(&shade);
     x.on_click.add_listener([ref] {
         if (ref) ref->set_active(false);

@@ -15,11 +15,23 @@ using namespace kit::palette;
 namespace {
 
 // A small panel with a line of text and one action button.
-kit::Dialog offer_panel(GameObject& canvas, const char* name, const char* heading, const char* body, const char* action, Color color) {
+kit::Dialog offer_panel(GameObject& canvas, const char* name, const char* heading, const char* body,
+                        const char* action, Color color) {
     kit::Dialog d = kit::dialog(canvas, name, heading, {600, 320});
-    auto& text = kit::label(d.body, {.name = "Body", .text = body, .font_size = 24.0f, .size = {520, 90}, .position = {0, -10}, .bold = false});
+    auto& text = kit::label(d.body, {.name = "Body",
+                                     .text = body,
+                                     .font_size = 24.0f,
+                                     .size = {520, 90},
+                                     .position = {0, -10},
+                                     .bold = false});
     text.wrap = true;
-    kit::button(d.body, {.name = "Action", .text = action, .anchor = {0.5f, 1.0f}, .size = {280, 76}, .position = {0, -30}, .color = color, .font_size = 28.0f});
+    kit::button(d.body, {.name = "Action",
+                         .text = action,
+                         .anchor = {0.5f, 1.0f},
+                         .size = {280, 76},
+                         .position = {0, -30},
+                         .color = color,
+                         .font_size = 28.0f});
     return d;
 }
 
@@ -35,27 +47,66 @@ SettingsPanels build_settings_panel(GameObject& canvas, UIController& controller
     controller.m_SettingsPanel = &panel.root;
     GameObject& body = panel.body;
     auto& qob = body.add<QOBSettings>();
-    qob.audioMixer = body.engine().find_service<AudioMixer>(); // headless tests may run without sound
-    qob.musicVolume = &kit::slider(body, {.name = "Music", .caption = "MUSIC", .anchor = {0.0f, 0.0f}, .size = {380, 70}, .position = {40, 96}, .min = -40.0f, .max = 0.0f, .value = -20.0f}, "%.0f dB");
-    qob.sfxVolume = &kit::slider(body, {.name = "Effects", .caption = "EFFECTS", .anchor = {1.0f, 0.0f}, .size = {380, 70}, .position = {-40, 96}, .min = -40.0f, .max = 0.0f, .value = 0.0f}, "%.0f dB");
+    qob.audioMixer =
+        body.engine().find_service<AudioMixer>(); // headless tests may run without sound
+    qob.musicVolume = &kit::slider(body,
+                                   {.name = "Music",
+                                    .caption = "MUSIC",
+                                    .anchor = {0.0f, 0.0f},
+                                    .size = {380, 70},
+                                    .position = {40, 96},
+                                    .min = -40.0f,
+                                    .max = 0.0f,
+                                    .value = -20.0f},
+                                   {0, " dB"});
+    qob.sfxVolume = &kit::slider(body,
+                                 {.name = "Effects",
+                                  .caption = "EFFECTS",
+                                  .anchor = {1.0f, 0.0f},
+                                  .size = {380, 70},
+                                  .position = {-40, 96},
+                                  .min = -40.0f,
+                                  .max = 0.0f,
+                                  .value = 0.0f},
+                                 {0, " dB"});
     kit::bind_value(qob.musicVolume->on_value_changed, qob, &QOBSettings::SetMusicVolume);
     kit::bind_value(qob.sfxVolume->on_value_changed, qob, &QOBSettings::SetSFXVolume);
 
-    kit::label(body, {.name = "QualityCaption", .text = "GRAPHICS", .font_size = 22.0f, .anchor = {0.0f, 0.0f}, .size = {300, 30}, .position = {40, 196}, .align = ui::TextAnchor::MiddleLeft});
+    kit::label(body, {.name = "QualityCaption",
+                      .text = "GRAPHICS",
+                      .font_size = 22.0f,
+                      .anchor = {0.0f, 0.0f},
+                      .size = {300, 30},
+                      .position = {40, 196},
+                      .align = ui::TextAnchor::MiddleLeft});
     const char* names[] = {"LOW", "MEDIUM", "HIGH"};
     Ref<ui::Image>* images[] = {&qob.A, &qob.B, &qob.C};
     for (int q = 0; q < 3; ++q) {
-        ui::Button& b = kit::button(body, {.name = std::string("Quality") + names[q], .anchor = {0.0f, 0.0f}, .size = {250, 70}, .position = {40.0f + static_cast<float>(q) * 265.0f, 232}, .color = kWhite, .font_size = 26.0f});
-        kit::label(b.game_object(), {.name = "Label", .text = names[q], .font_size = 26.0f, .size = {250, 70}}).color = {0.05f, 0.07f, 0.12f, 1.0f};
+        ui::Button& b =
+            kit::button(body, {.name = std::string("Quality") + names[q],
+                               .anchor = {0.0f, 0.0f},
+                               .size = {250, 70},
+                               .position = {40.0f + static_cast<float>(q) * 265.0f, 232},
+                               .color = kWhite,
+                               .font_size = 26.0f});
+        kit::label(b.game_object(),
+                   {.name = "Label", .text = names[q], .font_size = 26.0f, .size = {250, 70}})
+            .color = {0.05f, 0.07f, 0.12f, 1.0f};
         *images[q] = b.game_object().get<ui::Image>();
         kit::bind(b, qob, &QOBSettings::ChangeGraphicsQuality, q);
     }
 
-    SettingsPanels out{panel.root,
-                       kit::dialog(canvas, "ExitGamePanel", "QUIT THE GAME?", {600, 300}).root,
-                       offer_panel(canvas, "FacebookPanel", "FOLLOW US", "Follow Siren Stunts and get 10000 for it.", "FOLLOW +10000", kBlue).root,
-                       offer_panel(canvas, "RatingPanel", "RATE US", "Enjoying the game? Rate it and get 10000.", "RATE +10000", kGold).root,
-                       offer_panel(canvas, "VideoPanel", "FREE MONEY", "Watch a short ad and get 10000.", "WATCH +10000", kGreen).root};
+    SettingsPanels out{
+        panel.root, kit::dialog(canvas, "ExitGamePanel", "QUIT THE GAME?", {600, 300}).root,
+        offer_panel(canvas, "FacebookPanel", "FOLLOW US",
+                    "Follow Siren Stunts and get 10000 for it.", "FOLLOW +10000", kBlue)
+            .root,
+        offer_panel(canvas, "RatingPanel", "RATE US", "Enjoying the game? Rate it and get 10000.",
+                    "RATE +10000", kGold)
+            .root,
+        offer_panel(canvas, "VideoPanel", "FREE MONEY", "Watch a short ad and get 10000.",
+                    "WATCH +10000", kGreen)
+            .root};
 
     // The row of ways out of the settings: each closes settings and opens its own panel.
     struct Way {
@@ -65,22 +116,43 @@ SettingsPanels build_settings_panel(GameObject& canvas, UIController& controller
         GameObject* opens;
         Color color;
     };
-    const Way ways[] = {{"Privacy", "PRIVACY", &UIController::HideShowAcceptTOS, nullptr, kPanelLight},
-                        {"Follow", "FOLLOW", &UIController::HideShowFacebookPanel, &out.follow, kBlue},
-                        {"Rate", "RATE", &UIController::HideShowRatingPanel, &out.rating, kGold},
-                        {"FreeMoney", "+10000", &UIController::HideShowVideoPanel, &out.video, kGreen},
-                        {"ExitGame", "EXIT", &UIController::HideShowExitGamePanel, &out.exit_game, kRed}};
+    const Way ways[] = {
+        {"Privacy", "PRIVACY", &UIController::HideShowAcceptTOS, nullptr, kPanelLight},
+        {"Follow", "FOLLOW", &UIController::HideShowFacebookPanel, &out.follow, kBlue},
+        {"Rate", "RATE", &UIController::HideShowRatingPanel, &out.rating, kGold},
+        {"FreeMoney", "+10000", &UIController::HideShowVideoPanel, &out.video, kGreen},
+        {"ExitGame", "EXIT", &UIController::HideShowExitGamePanel, &out.exit_game, kRed}};
     float x = 40.0f;
     for (const Way& w : ways) {
-        ui::Button& b = kit::button(body, {.name = w.name, .text = w.text, .anchor = {0.0f, 1.0f}, .size = {142, 70}, .position = {x, -40}, .color = w.color, .font_size = 22.0f});
+        ui::Button& b = kit::button(body, {.name = w.name,
+                                           .text = w.text,
+                                           .anchor = {0.0f, 1.0f},
+                                           .size = {142, 70},
+                                           .position = {x, -40},
+                                           .color = w.color,
+                                           .font_size = 22.0f});
         if (w.opens) kit::bind(b, controller, &UIController::ShowHide, w.opens);
         kit::bind(b, controller, w.handler);
         x += 156.0f;
     }
 
     GameObject& exit_body = out.exit_game.transform().find("Panel")->game_object();
-    kit::bind(kit::button(exit_body, {.name = "Yes", .text = "QUIT", .anchor = {0.0f, 1.0f}, .size = {220, 76}, .position = {60, -40}, .color = kRed, .font_size = 30.0f}), controller, &UIController::ExitGame);
-    kit::bind(kit::button(exit_body, {.name = "No", .text = "PLAY ON", .anchor = {1.0f, 1.0f}, .size = {220, 76}, .position = {-60, -40}, .color = kGreen, .font_size = 30.0f}), controller, &UIController::ShowHide, &out.exit_game);
+    kit::bind(kit::button(exit_body, {.name = "Yes",
+                                      .text = "QUIT",
+                                      .anchor = {0.0f, 1.0f},
+                                      .size = {220, 76},
+                                      .position = {60, -40},
+                                      .color = kRed,
+                                      .font_size = 30.0f}),
+              controller, &UIController::ExitGame);
+    kit::bind(kit::button(exit_body, {.name = "No",
+                                      .text = "PLAY ON",
+                                      .anchor = {1.0f, 1.0f},
+                                      .size = {220, 76},
+                                      .position = {-60, -40},
+                                      .color = kGreen,
+                                      .font_size = 30.0f}),
+              controller, &UIController::ShowHide, &out.exit_game);
 
     rewarder.m_FacebookPanel = &out.follow;
     rewarder.m_RatingPanel = &out.rating;

@@ -14,8 +14,20 @@ using namespace kit::palette;
 FacebookStarRewarder& add_social_icons(GarageScreen& garage, UIController& controller) {
     auto& rewarder = garage.screen.add<FacebookStarRewarder>();
     rewarder.m_MoneyText = controller.m_MoneyText;
-    ui::Button& follow = kit::button(garage.screen, {.name = "FollowIcon", .text = "FOLLOW +10000", .anchor = {1.0f, 0.0f}, .size = {230, 56}, .position = {-24, 96}, .color = kBlue, .font_size = 20.0f});
-    ui::Button& rate = kit::button(garage.screen, {.name = "RateIcon", .text = "RATE +10000", .anchor = {1.0f, 0.0f}, .size = {230, 56}, .position = {-24, 162}, .color = kGold, .font_size = 20.0f});
+    ui::Button& follow = kit::button(garage.screen, {.name = "FollowIcon",
+                                                     .text = "FOLLOW +10000",
+                                                     .anchor = {1.0f, 0.0f},
+                                                     .size = {230, 56},
+                                                     .position = {-24, 96},
+                                                     .color = kBlue,
+                                                     .font_size = 20.0f});
+    ui::Button& rate = kit::button(garage.screen, {.name = "RateIcon",
+                                                   .text = "RATE +10000",
+                                                   .anchor = {1.0f, 0.0f},
+                                                   .size = {230, 56},
+                                                   .position = {-24, 162},
+                                                   .color = kGold,
+                                                   .font_size = 20.0f});
     rewarder.m_FacebookIcon = &follow.game_object();
     rewarder.m_RatingIcon = &rate.game_object();
     // The icons open their panels; the panels' buttons pay.
@@ -29,7 +41,8 @@ FacebookStarRewarder& add_social_icons(GarageScreen& garage, UIController& contr
     return rewarder;
 }
 
-void wire_top_bar(GarageScreen& garage, UIController& controller, QOBGifts& gifts, GameObject& settings) {
+void wire_top_bar(GarageScreen& garage, UIController& controller, QOBGifts& gifts,
+                  GameObject& settings) {
     kit::bind(garage.shop, controller, &UIController::ShowShopScreen);
     kit::bind(garage.gifts, controller, &UIController::ShowHide, &gifts.game_object());
     kit::bind(garage.gifts, gifts, &QOBGifts::HideTakedGifts);

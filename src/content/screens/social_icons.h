@@ -15,6 +15,7 @@ class UIController;
 FacebookStarRewarder& add_social_icons(GarageScreen& garage, UIController& controller);
 /// The top bar: + opens the shop, GIFTS the gifts panel (refreshed as it opens), SETTINGS the
 /// settings panel.
-void wire_top_bar(GarageScreen& garage, UIController& controller, QOBGifts& gifts, GameObject& settings);
+void wire_top_bar(GarageScreen& garage, UIController& controller, QOBGifts& gifts,
+                  GameObject& settings);
 
 } // namespace siren
