@@ -339,13 +339,31 @@ TEST_F(Panels, TheKeyboardReachesEveryButtonOfAnOpenPanelAndNothingBelowIt) {
     key("Enter");
     EXPECT_EQ(store.get_int("QualitySettings"), 0);
     // Down to the row of ways out and along it: never a garage button under the panel.
-    key("Down");
+    for (int i = 0; i < 4 && selected() != "Privacy"; ++i) key("Down");
+    EXPECT_EQ(selected(), "Privacy");
     for (int i = 0; i < 6; ++i) {
         key("Right");
         selected();
     }
     EXPECT_GE(reached.size(), 6u);
     EXPECT_TRUE(reached.count("ExitGame"));
+}
+
+} // namespace
+} // namespace siren
+
+namespace siren {
+namespace {
+
+TEST_F(Panels, AboutShowsItsTextOnEveryOtherPress) {
+    open_menu();
+    press("MenuCanvas/TOSPanel/Accept");
+    open_settings();
+    const std::string about = "MenuCanvas/SettingsPanel/Panel/About";
+    for (const bool shown : {true, false, true}) {
+        press(about);
+        EXPECT_EQ(active("MenuCanvas/SettingsPanel/Panel/AboutText"), shown);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "content/game_settings.h"
 #include "content/screens/menu_widgets.h"
 #include "content/ui_bind.h"
+#include "menu/button_states.h"
 #include "menu/facebook_star_rewarder.h"
 #include "menu/qob_settings.h"
 #include "platform/audio/audio_mixer.h"
@@ -95,6 +96,28 @@ SettingsPanels build_settings_panel(GameObject& canvas, UIController& controller
         *images[q] = b.game_object().get<ui::Image>();
         kit::bind(b, qob, &QOBSettings::ChangeGraphicsQuality, q);
     }
+
+    // ABOUT shows a few lines on the game on every other press.
+    ui::Button& about = kit::button(body, {.name = "About",
+                                           .text = "ABOUT",
+                                           .anchor = {0.0f, 0.0f},
+                                           .size = {150, 56},
+                                           .position = {40, 330},
+                                           .color = kPanelLight,
+                                           .font_size = 22.0f});
+    ui::Text& about_text = kit::label(
+        body, {.name = "AboutText",
+               .text = "Siren Stunts: drive, jump and earn your way through three worlds.",
+               .font_size = 20.0f,
+               .anchor = {0.0f, 0.0f},
+               .size = {600, 56},
+               .position = {206, 330},
+               .align = ui::TextAnchor::MiddleLeft,
+               .bold = false});
+    about_text.game_object().set_active(false);
+    auto& states = about.game_object().add<ButtonStates>();
+    states.m_State = &about_text.game_object();
+    kit::bind(about, states, &ButtonStates::ChangeState);
 
     SettingsPanels out{
         panel.root, kit::dialog(canvas, "ExitGamePanel", "QUIT THE GAME?", {600, 300}).root,
