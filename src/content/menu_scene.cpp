@@ -39,14 +39,14 @@ void build_menu_scene(Engine& e, const GameSettings& settings) {
     carousel.buyPanel = &build_buy_car_panel(garage.screen, controller, carousel);
     CustomizationScript& customization = build_customization_panel(garage, carousel);
     FacebookStarRewarder& rewarder = add_social_icons(garage, controller);
-    ModePanels modes = build_mode_panels(canvas, controller);
-    LevelPanel& level_panel = build_level_panel(canvas, garage.screen, modes.maps, modes.highways);
+    LevelPanel& level_panel = build_level_panel(canvas, garage.screen);
+    ModePanels modes = build_mode_panels(canvas, controller, level_panel.game_object());
     carousel.PlayBtn = &add_play_button(garage.screen, level_panel).game_object();
-    QOBGifts& gifts = build_gifts_panel(canvas, settings);
-    GameObject& shop = build_shop_screen(canvas, controller, gifts.game_object());
+    GameObject& shop = build_shop_screen(canvas, controller);
+    QOBGifts& gifts = build_gifts_panel(canvas, settings); // over the shop, which opens it
     SettingsPanels panels = build_settings_panel(canvas, controller, rewarder, settings);
     build_consent_panel(canvas, controller);
-    wire_top_bar(garage, controller, gifts, panels.settings);
+    wire_top_bar(garage, controller, gifts, shop);
 
     // The back key closes the topmost panel; in the garage itself it asks before quitting.
     auto& back = canvas.add<MenuBackStack>();

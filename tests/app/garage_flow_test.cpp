@@ -101,5 +101,49 @@ TEST(GarageFlow, BuyCarThreeTuneAndPaintItDriveLevelOneAndComeBackRicher) {
     EXPECT_TRUE(r.ok) << r.message;
 }
 
+// Every panel is reached with real clicks (nothing covers what opens it) and the back key
+// closes them one at a time.
+TEST(GarageFlow, EveryPanelOpensByClickAndTheBackKeyClosesIt) {
+    HeadlessGame game("garage-panels", false);
+    game.app->boot();
+    struct Panel {
+        std::string opener; // clicks that open it, one per line
+        std::string panel;
+    };
+    const Panel panels[] = {
+        {"click MenuCanvas/TopBar/Settings\n", "MenuCanvas/SettingsPanel"},
+        {"click MenuCanvas/TopBar/Gifts\n", "MenuCanvas/GiftsPanel"},
+        {"click MenuCanvas/TopBar/Shop\nclick MenuCanvas/ShopScreen/Offer/Gifts\n", "MenuCanvas/GiftsPanel"},
+        {"click MenuCanvas/TopBar/Shop\n", "MenuCanvas/ShopScreen"},
+        {"click MenuCanvas/GarageScreen/FollowIcon\n", "MenuCanvas/FacebookPanel"},
+        {"click MenuCanvas/GarageScreen/RateIcon\n", "MenuCanvas/RatingPanel"},
+        {"click MenuCanvas/TopBar/Settings\nclick MenuCanvas/SettingsPanel/Panel/FreeMoney\n", "MenuCanvas/VideoPanel"},
+        {"click MenuCanvas/TopBar/Settings\nclick MenuCanvas/SettingsPanel/Panel/Privacy\n", "MenuCanvas/TOSPanel"},
+        {"click MenuCanvas/TopBar/Settings\nclick MenuCanvas/SettingsPanel/Panel/ExitGame\n", "MenuCanvas/ExitGamePanel"},
+        {"click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/FreeRoam\n", "MenuCanvas/MapPanel"},
+        {"click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/Highway\n", "MenuCanvas/HighwayPanel"},
+        {"click MenuCanvas/GarageScreen/CustomizeTabs/TuningTab\n", "MenuCanvas/GarageScreen/TuningPanel"},
+    };
+    auto r = game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\n");
+    ASSERT_TRUE(r.ok) << r.message;
+    for (const Panel& p : panels) {
+        SCOPED_TRACE(p.panel);
+        r = game.run(p.opener + "expect-active " + p.panel + " true\n");
+        EXPECT_TRUE(r.ok) << r.message;
+        if (p.panel == "MenuCanvas/ExitGamePanel") { // the question itself: back says no
+            game.run("key Escape tap\nframes 2\n");
+            EXPECT_FALSE(game.active(p.panel));
+            continue;
+        }
+        // Back until the garage is bare; one more asks before quitting.
+        for (int i = 0; i < 4 && !game.active("MenuCanvas/ExitGamePanel"); ++i) game.run("key Escape tap\nframes 2\n");
+        EXPECT_FALSE(game.active(p.panel));
+        EXPECT_TRUE(game.active("MenuCanvas/GarageScreen"));
+        EXPECT_TRUE(game.active("MenuCanvas/ExitGamePanel"));
+        game.run("key Escape tap\nframes 2\n");
+        EXPECT_FALSE(game.active("MenuCanvas/ExitGamePanel"));
+    }
+}
+
 } // namespace
 } // namespace siren

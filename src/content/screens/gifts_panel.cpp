@@ -24,7 +24,7 @@ QOBGifts& build_gifts_panel(GameObject& canvas, const GameSettings& settings) {
     const Row rows[] = {{"Website", "Visit our website", QOBGifts::kWebsiteMoney, kBlue},
                         {"Social", "Like our page", QOBGifts::kPageMoney, kBlue},
                         {"Channel", "Watch our channel", QOBGifts::kPageMoney, kRed},
-                        {"Pictures", "See our pictures", QOBGifts::kPageMoney, kGold},
+                        {"Store", "Visit our store page", QOBGifts::kPageMoney, kGold},
                         {"Video", "Watch an ad", QOBGifts::kVideoMoney, kGreen}};
     Ref<GameObject>* entries[] = {&gifts.A, &gifts.B, &gifts.C, &gifts.D, &gifts.E};
     GameObject& list = kit::box(

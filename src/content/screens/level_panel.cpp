@@ -31,7 +31,7 @@ GameObject& selection_mark(ui::Button& button, Vec2 size) {
 
 } // namespace
 
-LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage, GameObject& maps, GameObject& highways) {
+LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage) {
     GameObject& panel =
         kit::panel(canvas, {.name = "LevelPanel", .size = {1000, 616}, .position = {0, 46}, .color = kPanel, .corner = 24.0f})
             .game_object();
@@ -46,15 +46,9 @@ LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage, GameObject
     ui::Button& bumps = kit::button(panel, {.name = "Bumps", .text = "BUMPS", .anchor = {0.0f, 0.0f}, .size = {190, 60}, .position = {246, 76}, .color = kRed});
     kit::bind(bumps, grid, &LevelSelection::SetGameplayType, saved_state::stored(GameplayType::Bumps));
     navigation.family_marks[1] = &selection_mark(bumps, {190, 60});
-    Ref<GameObject> maps_ref(&maps), highways_ref(&highways);
-    kit::button(panel, {.name = "FreeRoam", .text = "FREE ROAM", .anchor = {1.0f, 0.0f}, .size = {200, 60}, .position = {-256, 76}, .color = kGreen})
-        .on_click.add_listener([maps_ref] {
-            if (maps_ref) maps_ref->set_active(true);
-        });
-    kit::button(panel, {.name = "Highway", .text = "HIGHWAY", .anchor = {1.0f, 0.0f}, .size = {200, 60}, .position = {-40, 76}, .color = kGold})
-        .on_click.add_listener([highways_ref] {
-            if (highways_ref) highways_ref->set_active(true);
-        });
+    // FREE ROAM and HIGHWAY open the mode panels (content/screens/map_panel.h binds them).
+    kit::button(panel, {.name = "FreeRoam", .text = "FREE ROAM", .anchor = {1.0f, 0.0f}, .size = {200, 60}, .position = {-256, 76}, .color = kGreen});
+    kit::button(panel, {.name = "Highway", .text = "HIGHWAY", .anchor = {1.0f, 0.0f}, .size = {200, 60}, .position = {-40, 76}, .color = kGold});
 
     const int world_count = world_table::kWorldCount;
     for (int w = 0; w < world_count; ++w) {

@@ -11,7 +11,8 @@ namespace siren {
 
 using namespace kit::palette;
 
-ModePanels build_mode_panels(GameObject& canvas, UIController& controller) {
+ModePanels build_mode_panels(GameObject& canvas, UIController& controller,
+                             GameObject& level_panel) {
     kit::Dialog maps = kit::dialog(canvas, "MapPanel", "FREE ROAM", {1000, 460});
     auto& unlock = maps.body.add<UnlockMaps>();
     struct Map {
@@ -119,6 +120,11 @@ ModePanels build_mode_panels(GameObject& canvas, UIController& controller) {
                                         .color = colors[i],
                                         .font_size = 32.0f}),
             traffic, &TrafficModeController::SelectLevel, i + 1);
+    for (const auto& [button, panel] :
+         {std::pair{"FreeRoam", &maps.root}, std::pair{"Highway", &highways.root}})
+        if (Transform* t = level_panel.transform().find(button))
+            if (auto* b = t->game_object().get<ui::Button>())
+                kit::bind(*b, controller, &UIController::ShowHide, panel);
     return {maps.root, highways.root};
 }
 

@@ -13,7 +13,8 @@ struct ModePanels {
     GameObject& highways;
 };
 
-/// Builds both hidden panels on the menu canvas.
-ModePanels build_mode_panels(GameObject& canvas, UIController& controller);
+/// Builds both hidden panels on the menu canvas, over the level panel, whose FREE ROAM and
+/// HIGHWAY buttons open them.
+ModePanels build_mode_panels(GameObject& canvas, UIController& controller, GameObject& level_panel);
 
 } // namespace siren

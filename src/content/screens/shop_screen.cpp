@@ -9,7 +9,7 @@ namespace siren {
 
 using namespace kit::palette;
 
-GameObject& build_shop_screen(GameObject& canvas, UIController& controller, GameObject& gifts) {
+GameObject& build_shop_screen(GameObject& canvas, UIController& controller) {
     GameObject& shop = kit::stretch(canvas, "ShopScreen");
     shop.add<ui::Image>().color = {0.02f, 0.03f, 0.07f, 0.78f};
     GameObject& card = kit::panel(shop, {.name = "Offer",
@@ -51,14 +51,14 @@ GameObject& build_shop_screen(GameObject& canvas, UIController& controller, Game
                                  .color = kGreen,
                                  .font_size = 32.0f}),
               controller, &UIController::ShowRewardedVideo);
-    ui::Button& to_gifts = kit::button(card, {.name = "Gifts",
-                                              .text = "FREE GIFTS",
-                                              .anchor = {1.0f, 1.0f},
-                                              .size = {300, 84},
-                                              .position = {-40, -36},
-                                              .color = kGold,
-                                              .font_size = 30.0f});
-    kit::bind(to_gifts, controller, &UIController::ShowHide, &gifts);
+    // Bound to the gifts panel by wire_top_bar (content/screens/social_icons.h).
+    kit::button(card, {.name = "Gifts",
+                       .text = "FREE GIFTS",
+                       .anchor = {1.0f, 1.0f},
+                       .size = {300, 84},
+                       .position = {-40, -36},
+                       .color = kGold,
+                       .font_size = 30.0f});
     kit::bind(kit::button(card, {.name = "Close",
                                  .text = "X",
                                  .anchor = {1.0f, 0.0f},

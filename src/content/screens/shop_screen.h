@@ -7,7 +7,7 @@ namespace siren {
 
 class UIController;
 
-/// Builds the hidden shop screen and hands it to the controller; `gifts` opens from it.
-GameObject& build_shop_screen(GameObject& canvas, UIController& controller, GameObject& gifts);
+/// Builds the hidden shop screen and hands it to the controller.
+GameObject& build_shop_screen(GameObject& canvas, UIController& controller);
 
 } // namespace siren

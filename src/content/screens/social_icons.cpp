@@ -42,11 +42,16 @@ FacebookStarRewarder& add_social_icons(GarageScreen& garage, UIController& contr
 }
 
 void wire_top_bar(GarageScreen& garage, UIController& controller, QOBGifts& gifts,
-                  GameObject& settings) {
+                  GameObject& shop) {
     kit::bind(garage.shop, controller, &UIController::ShowShopScreen);
-    kit::bind(garage.gifts, controller, &UIController::ShowHide, &gifts.game_object());
-    kit::bind(garage.gifts, gifts, &QOBGifts::HideTakedGifts);
-    (void)settings;
+    ui::Button* shop_gifts = nullptr;
+    if (Transform* t = shop.transform().find("Offer/Gifts"))
+        shop_gifts = t->game_object().get<ui::Button>();
+    for (ui::Button* b : {&garage.gifts, shop_gifts}) {
+        if (!b) continue;
+        kit::bind(*b, controller, &UIController::ShowHide, &gifts.game_object());
+        kit::bind(*b, gifts, &QOBGifts::HideTakedGifts);
+    }
     kit::bind(garage.settings, controller, &UIController::HideShowSettingsPanel);
 }
 
