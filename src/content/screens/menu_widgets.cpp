@@ -30,6 +30,19 @@ public:
 private:
     float m_shown = -1e30f;
 };
+// Puts a switch's knob on the side of its state, however the state was set.
+class SwitchKnob final : public Behaviour {
+public:
+    Ref<ui::Toggle> toggle;
+    Ref<GameObject> knob;
+    float travel = 24.0f; ///< canvas units either side of the centre
+    void on_update() override {
+        if (!toggle || !knob) return;
+        if (auto* rt = knob->get<ui::RectTransform>())
+            rt->anchored_position.x = toggle->is_on() ? travel : -travel;
+    }
+};
+
 } // namespace
 
 ui::Slider& slider(GameObject& parent, const SliderSpec& spec, ValueFormat format) {
@@ -103,6 +116,11 @@ ui::Toggle& toggle(GameObject& parent, std::string name, std::string_view captio
     on.raycast_target = false;
     t.graphic = &on;
     t.set_is_on_without_notify(false);
+    ui::Image& knob = panel(back.game_object(), {.name = "Knob", .size = {40, 40}, .position = {-24, 0}, .color = kWhite, .corner = 20.0f});
+    knob.raycast_target = false;
+    auto& mover = root.add<SwitchKnob>();
+    mover.toggle = &t;
+    mover.knob = &knob.game_object();
     return t;
 }
 
