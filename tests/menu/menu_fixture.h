@@ -8,6 +8,7 @@
 #include "support/game_context.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 
 namespace siren::testkit {
