@@ -187,12 +187,12 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
     register_obstacle_templates(engine);
     register_cell_template(engine);
     engine.register_scene(scene_names::kBoot, [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); });
-    engine.register_scene(scene_names::kMenu, [catalog](Engine& e) {
-        build_menu_scene(e);
+    engine.register_scene(scene_names::kMenu, [catalog, settings](Engine& e) {
+        build_menu_scene(e, settings);
         wire_level_availability(e, catalog);
     });
-    engine.register_scene(scene_names::kGarage, [catalog](Engine& e) {
-        build_menu_scene(e);
+    engine.register_scene(scene_names::kGarage, [catalog, settings](Engine& e) {
+        build_menu_scene(e, settings);
         wire_level_availability(e, catalog);
     });
     engine.register_scene(scene_names::kLoadScreen, [](Engine& e) { build_load_screen(e); });

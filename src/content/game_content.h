@@ -60,7 +60,7 @@ ui::FontSettings find_game_fonts(const std::string& assets_dir);
 
 // Scene assemblies (one file each); their screens are built in content/screens/.
 void build_boot_scene(Engine& engine, const GameSettings& settings, int levels_per_world);
-void build_menu_scene(Engine& engine);
+void build_menu_scene(Engine& engine, const GameSettings& settings);
 void build_ramps_scene(Engine& engine, const LevelCatalog& levels, const ContentOptions& options);
 
 } // namespace siren

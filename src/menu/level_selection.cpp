@@ -1,5 +1,7 @@
 #include "menu/level_selection.h"
 
+#include <algorithm>
+
 #include "ads/ads_manager.h"
 #include "menu/level_cell.h"
 #include "platform/loader/scene_loader.h"
@@ -20,7 +22,10 @@ void LevelSelection::SetGameplayType(int typeofGameplay) {
     PrefStore& store = engine().service<PrefStore>();
     store.set_int(saved_state::kGameplayType, typeofGameplay);
     store.save();
-    totalLevels = 20;
+    // The current world's shipped levels: a cell for a level that does not exist is never offered.
+    CareerManager* career = CareerManager::Instance.get();
+    totalLevels = career ? career->GetWorldLevelsNumber(career->CurrentWorldId) : 0;
+    currentTab = std::min(currentTab, std::max(0, (totalLevels - 1) / levelsPerTab));
     gameplayType = typeofGameplay;
     SetLevels();
     NavigationState();
