@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "content/levels/world_table.h"
 #include "content/police_car.h"
 #include "content/promo_popup.h"
 #include "content/screens/level_cell.h"
@@ -12,8 +13,20 @@
 
 namespace siren {
 
-const LevelData* LevelCatalog::find(GameplayType type, int index) const {
-    const auto& list = type == GameplayType::Bumps ? bumps : ramps;
+const WorldLevels& LevelCatalog::world(int world) const {
+    static const WorldLevels kNone;
+    return world >= 0 && static_cast<std::size_t>(world) < worlds.size() ? worlds[static_cast<std::size_t>(world)] : kNone;
+}
+
+std::vector<int> LevelCatalog::counts() const {
+    std::vector<int> out;
+    for (const WorldLevels& w : worlds) out.push_back(w.count());
+    return out;
+}
+
+const LevelData* LevelCatalog::find(int world_id, GameplayType type, int index) const {
+    const WorldLevels& levels = world(world_id);
+    const auto& list = type == GameplayType::Bumps ? levels.bumps : levels.ramps;
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
     return &list[static_cast<std::size_t>(index)];
 }
@@ -61,13 +74,15 @@ ui::FontSettings find_game_fonts(const std::string& assets_dir) {
     return fonts;
 }
 
-LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::string>& problems) {
-    LevelCatalog catalog;
+namespace {
+
+WorldLevels load_world_levels(const std::filesystem::path& folder, std::vector<std::string>& problems) {
+    WorldLevels levels;
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
         if (entry.path().extension() == ".json") files.push_back(entry.path());
-    if (ec) problems.push_back("cannot read the level folder " + folder + ": " + ec.message());
+    if (ec) problems.push_back("cannot read the level folder " + folder.string() + ": " + ec.message());
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
         auto r = load_level(f);
@@ -75,10 +90,10 @@ LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::stri
             problems.push_back(r.error);
             continue;
         }
-        auto& list = r.level->family == LevelFamily::Bump ? catalog.bumps : catalog.ramps;
+        auto& list = r.level->family == LevelFamily::Bump ? levels.bumps : levels.ramps;
         list.push_back(std::move(*r.level));
     }
-    for (auto* list : {&catalog.ramps, &catalog.bumps}) {
+    for (auto* list : {&levels.ramps, &levels.bumps}) {
         std::sort(list->begin(), list->end(), [](const LevelData& a, const LevelData& b) { return a.index < b.index; });
         // Indexes must run 0, 1, 2...: the grid and the saved state count levels that way.
         for (std::size_t i = 0; i < list->size(); ++i)
@@ -89,6 +104,15 @@ LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::stri
                 break;
             }
     }
+    return levels;
+}
+
+} // namespace
+
+LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::string>& problems) {
+    LevelCatalog catalog;
+    for (const WorldInfo& world : world_table::worlds())
+        catalog.worlds.push_back(load_world_levels(std::filesystem::path(folder) / std::string(world.id), problems));
     return catalog;
 }
 
@@ -98,7 +122,7 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
     const std::string assets = options.assets_dir.empty() ? default_assets_dir() : options.assets_dir;
     auto catalog = std::make_shared<LevelCatalog>(load_level_catalog(assets + "/levels", problems));
     for (const auto& p : problems) engine.log().error("Level: " + p);
-    const int per_world = static_cast<int>(std::min(catalog->ramps.size(), catalog->bumps.size()));
+    const std::vector<int> per_world = catalog->counts();
 
     register_promo_popup(engine, settings.cross_promotion, assets);
     register_police_cars(engine);

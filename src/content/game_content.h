@@ -1,6 +1,7 @@
 #pragma once
 // The game's content: every scene and object template, registered with an engine.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,16 +14,28 @@
 
 namespace siren {
 
-/// The shipped levels, by family, in level-index order.
-struct LevelCatalog {
+/// The levels of one career world, by family, in level-index order.
+struct WorldLevels {
     std::vector<LevelData> ramps;
     std::vector<LevelData> bumps;
-    /// The level a scene shows for a gameplay type and index, or nullptr.
-    const LevelData* find(GameplayType type, int index) const;
+    /// The number of levels the world offers: a level number exists in both families.
+    int count() const { return static_cast<int>(std::min(ramps.size(), bumps.size())); }
 };
 
-/// Reads every level file in `folder` (ramp_NN.json, bump_NN.json). Files that fail to load
-/// are reported in `problems` and left out.
+/// The shipped levels of every world (index = world id, as in the world table).
+struct LevelCatalog {
+    std::vector<WorldLevels> worlds;
+    /// The level a scene shows in `world` for a gameplay type and index, or nullptr.
+    const LevelData* find(int world, GameplayType type, int index) const;
+    /// The levels of `world`; an empty set for a world out of range.
+    const WorldLevels& world(int world) const;
+    /// The level count of each world, in world order.
+    std::vector<int> counts() const;
+};
+
+/// Reads the level files of every world of the world table from `folder`/<world id>/
+/// (ramp_NN.json, bump_NN.json). Files that fail to load are reported in `problems` and left
+/// out, and so is every later level of their family.
 LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::string>& problems);
 
 /// How the scenes are set up beyond the settings file.
@@ -48,7 +61,7 @@ std::string default_assets_dir();
 ui::FontSettings find_game_fonts(const std::string& assets_dir);
 
 // Scene assemblies (one file each); their screens are built in content/screens/.
-void build_boot_scene(Engine& engine, const GameSettings& settings, int levels_per_world);
+void build_boot_scene(Engine& engine, const GameSettings& settings, const std::vector<int>& levels_per_world);
 void build_menu_scene(Engine& engine);
 void build_ramps_scene(Engine& engine, const LevelCatalog& levels, const ContentOptions& options);
 

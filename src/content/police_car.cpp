@@ -11,10 +11,15 @@
 #include "platform/physics/wheel_collider.h"
 #include "platform/render/mesh_builders.h"
 #include "race/spawn_level.h"
+#include "vehicle/car_gravity.h"
 
 namespace siren {
 
 namespace {
+
+// The level cars carry the gravity aid (up to 2 g): their suspension is stiffened to match.
+constexpr float kAidSpringScale = 2.0f;
+constexpr float kAidDamperScale = 1.41421356f;
 
 const PoliceCarSpec kSpecs[kPoliceCarCount] = {
     {"Interceptor", {1.80f, 0.62f, 4.60f}, 2.2f, 1500.0f, 1.00f, 160.0f, 2.2f, {0.95f, 0.95f, 0.97f, 1}, {0.08f, 0.22f, 0.62f, 1}},
@@ -45,6 +50,7 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
     for (auto& p : s.torque_curve) p.torque *= spec.torque_scale;
     s.top_speed_kmh = spec.top_speed_kmh;
     car.set_settings(s);
+    root.add<CarGravity>().carController = &car;
     GameSounds::add_engine_sound(root);
 
     const Vec3 b = spec.body;
@@ -97,12 +103,15 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
         auto& wc = w.add<WheelCollider>();
         WheelColliderSettings ws = wc.settings();
         ws.friction_slip = spec.grip;
-        // Spring and damper per kilogram stay those of the reference sedan.
+        // Spring and damper per kilogram stay those of the reference sedan. The gravity aid
+        // doubles the car's weight: twice the reference spring keeps the reference ride height
+        // (at rest the springs would otherwise sit past their travel), dampers grow by sqrt 2 to
+        // keep its damping ratio, and the force cap by two for the landings.
         const float k = spec.mass / 1500.0f;
-        ws.spring *= k;
-        ws.damper_compression *= k;
-        ws.damper_relaxation *= k;
-        ws.max_suspension_force *= k;
+        ws.spring *= k * kAidSpringScale;
+        ws.damper_compression *= k * kAidDamperScale;
+        ws.damper_relaxation *= k * kAidDamperScale;
+        ws.max_suspension_force *= k * kAidSpringScale;
         wc.set_settings(ws);
         GameObject& pivot = e.create_object("Pivot", &w.transform());
         build_wheel_model(e, pivot.transform(), ws.radius, {0.75f, 0.76f, 0.8f, 1.0f});

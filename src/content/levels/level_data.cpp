@@ -492,6 +492,26 @@ LevelBounds track_bounds(const LevelData& level) {
     return bounds;
 }
 
+LevelBox level_ground(const LevelData& level) {
+    constexpr float kDepth = 3.0f;   // below the lowest point of the track (m)
+    constexpr float kMargin = 60.0f; // beyond the track on every side (m)
+    constexpr float kThickness = 1.0f;
+    const LevelBounds b = track_bounds(level);
+    LevelBox ground;
+    const float top = b.min.y - kDepth;
+    ground.position = {(b.min.x + b.max.x) * 0.5f, top - kThickness, (b.min.z + b.max.z) * 0.5f};
+    ground.size = {b.max.x - b.min.x + 2.0f * kMargin, kThickness, b.max.z - b.min.z + 2.0f * kMargin};
+    return ground;
+}
+
+LevelBox ground_fail_volume(const LevelData& level) {
+    LevelBox volume = level_ground(level);
+    const float top = volume.position.y + volume.size.y;
+    volume.position.y = top - 0.5f;
+    volume.size.y = 1.5f;
+    return volume;
+}
+
 LevelParseResult parse_level(std::string_view text, std::string_view file_name,
                              const LevelLimits& limits) {
     return LevelReader(file_name, limits).read(text);

@@ -283,12 +283,12 @@ LintReport lint_level(const LevelData& level, const LintSettings& st) {
         if (!(std::abs(drop) <= 0.05f || drop >= st.landing_drop - 0.05f))
             problem("the landing is " + num(drop, 2) + " m below the lip (level or at least " +
                     num(st.landing_drop) + " m lower wanted) " + where(samples[land]));
-        // The longest flight: plain gravity and a launch faster than the target.
+        // The longest flight: a launch faster than the target.
         const float v = jump.speed * st.overshoot_speed_factor;
         const float vs = v * std::sin(theta);
         const float vc = v * std::cos(theta);
-        const float flight =
-            vc * (vs + std::sqrt(vs * vs + 2.0f * st.gravity * std::max(drop, 0.0f))) / st.gravity;
+        const float g = st.gravity * st.jump_gravity_factor;
+        const float flight = vc * (vs + std::sqrt(vs * vs + 2.0f * g * std::max(drop, 0.0f))) / g;
         // The landing runs on from where the line meets the track again.
         std::size_t end = end_of_air;
         while (end + 1 < samples.size() && samples[end + 1].supported)
@@ -372,12 +372,14 @@ LintReport lint_level(const LevelData& level, const LintSettings& st) {
         problem("the driving line does not end at rest in an end zone");
     }
 
-    // Fail volumes under every part of the line, never in its way.
-    if (level.fail_volumes.empty()) problem("no fail volumes");
+    // Fail volumes under every part of the line, never in its way: the level's own and the
+    // one the game lays on the ground under the track.
+    std::vector<LevelBox> fail_volumes = level.fail_volumes;
+    fail_volumes.push_back(ground_fail_volume(level));
     for (const Sample& sample : samples) {
         bool under = false;
         bool in_the_way = false;
-        for (const LevelBox& v : level.fail_volumes) {
+        for (const LevelBox& v : fail_volumes) {
             const bool above_footprint =
                 footprint_distance(v, {sample.position.x, sample.position.z}) == 0.0f;
             const float top = v.position.y + v.size.y;
