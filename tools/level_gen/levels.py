@@ -88,7 +88,7 @@ def ramp_level(world, n):
     markers = 1 + D // 3
     zones = min(jumps, 1 + D // 6)
     t.lead_in()
-    t.road(35, 50)
+    t.road(35 + 2 * D, 50)
     speed_before = 50.0
     turn_dir = 1 if (n + world) % 2 == 0 else -1
     for k in range(jumps):

@@ -36,7 +36,7 @@ struct LintSettings {
     float marker_clearance = 2.5f; ///< from the line to an obstacle marker (m)
     float straight_start = 30.0f;  ///< straight line from the spawn (m)
     float min_length = 150.0f;
-    float max_length = 1800.0f;
+    float max_length = 2000.0f;
     float max_checkpoint_spacing = 200.0f; ///< along the line between respawn places (m)
     float sample_step = 0.5f;              ///< m
 };
