@@ -9,7 +9,8 @@
 namespace siren {
 
 // The start-up scene: the start-up screen while the services that outlive every scene start.
-void build_boot_scene(Engine& e, const GameSettings& settings, const std::vector<int>& levels_per_world) {
+void build_boot_scene(Engine& e, const GameSettings& settings,
+                      const std::vector<int>& levels_per_world) {
     build_start_up_screen(e);
 
     e.create_object("LoadController").add<LoadController>();

@@ -3,11 +3,11 @@
 #include "content/level_builder.h"
 #include "content/levels/world_table.h"
 #include "content/scene_kit.h"
-#include "content/world_scenery.h"
 #include "content/screens/countdown.h"
 #include "content/screens/end_screen.h"
 #include "content/screens/pause_panel.h"
 #include "content/screens/race_screen.h"
+#include "content/world_scenery.h"
 #include "platform/car/touch_drive_panel.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/mesh_builders.h"
@@ -29,7 +29,10 @@ namespace {
 // level with the chosen level's own ground.
 void build_level_world(Engine& e, const WorldInfo& world, const LevelData* level) {
     kit::look(e, world.look);
-    kit::sun(e, {.pitch = world.sun_pitch, .yaw = -40.0f, .intensity = world.sun_intensity, .color = world.sun});
+    kit::sun(e, {.pitch = world.sun_pitch,
+                 .yaw = -40.0f,
+                 .intensity = world.sun_intensity,
+                 .color = world.sun});
     float ground_y = -40.0f;
     if (level) {
         const LevelBox ground = level_ground(*level);
@@ -48,7 +51,8 @@ void build_level_world(Engine& e, const WorldInfo& world, const LevelData* level
 }
 
 // Both level families of the world, every level inactive until StartLevel shows the chosen one.
-void build_level_families(Engine& e, const WorldLevels& catalog, GameObject& controls, const WorldInfo& world) {
+void build_level_families(Engine& e, const WorldLevels& catalog, GameObject& controls,
+                          const WorldInfo& world) {
     GameObject& ramps = e.create_object("MegaRampParent");
     GameObject& bumps = e.create_object("BumpslevelParent");
     auto& start = e.create_object("StartLevel").add<StartLevel>();

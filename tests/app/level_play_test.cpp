@@ -88,7 +88,12 @@ TEST_P(LevelPlay, TheAutopilotFinishesEveryLevel) {
     const WorldLevels& levels = probe.app->levels().world(c.world);
     const auto& list = c.type == 0 ? levels.ramps : levels.bumps;
     ASSERT_EQ(list.size(), 20u);
+#ifdef SIREN_LEVEL_PLAY_SAMPLE
+    // The sanitizer build: LEVEL 1, 10 and 20 of each world and family.
+    for (const std::size_t i : {std::size_t{0}, std::size_t{9}, std::size_t{19}}) runs.push_back(play(c.world, c.type, list[i], frame_dt));
+#else
     for (const LevelData& level : list) runs.push_back(play(c.world, c.type, level, frame_dt));
+#endif
 
     std::printf("\nworld %d, %s, %d frames per second\n%-14s %8s %8s %6s %12s %s\n", c.world + 1,
                 c.type == 0 ? "ramps" : "bumps", c.fps, "level", "time s", "par s", "stars", "checkpoints", "result");

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     for (const fs::path& file : files) {
         const siren::LevelParseResult result = siren::load_level(file);
         // The world folder and the file: "desert/ramp_03.json".
-        const std::string short_name = file.parent_path().filename().string() + "/" + file.filename().string();
+        const std::string short_name =
+            file.parent_path().filename().string() + "/" + file.filename().string();
         if (!result.ok()) {
             std::printf("%-20s %s\n", short_name.c_str(), "does not load");
             problems.push_back(result.error);

@@ -127,7 +127,8 @@ PieceFrames frames_of(const LevelData& level) {
         f.inverse.push_back(glm::inverse(t));
         Vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
         for (int c = 0; c < 8; ++c) {
-            const Vec3 local((c & 1) ? piece.size.x * 0.5f : -piece.size.x * 0.5f, (c & 2) ? piece.size.y : 0.0f,
+            const Vec3 local((c & 1) ? piece.size.x * 0.5f : -piece.size.x * 0.5f,
+                             (c & 2) ? piece.size.y : 0.0f,
                              (c & 4) ? piece.size.z * 0.5f : -piece.size.z * 0.5f);
             const Vec3 w(t * Vec4(local, 1.0f));
             lo = glm::min(lo, Vec2(w.x, w.z));
@@ -139,11 +140,12 @@ PieceFrames frames_of(const LevelData& level) {
     return f;
 }
 
-std::optional<float> surface_below_in(const LevelData& level, const PieceFrames& frames, float x, float z,
-                                      float from_y, float depth, const TrackPiece** hit) {
+std::optional<float> surface_below_in(const LevelData& level, const PieceFrames& frames, float x,
+                                      float z, float from_y, float depth, const TrackPiece** hit) {
     std::optional<float> best;
     for (std::size_t i = 0; i < level.pieces.size(); ++i) {
-        if (x < frames.lo[i].x || x > frames.hi[i].x || z < frames.lo[i].y || z > frames.hi[i].y) continue;
+        if (x < frames.lo[i].x || x > frames.hi[i].x || z < frames.lo[i].y || z > frames.hi[i].y)
+            continue;
         const TrackPiece& piece = level.pieces[i];
         const Mat4& inverse = frames.inverse[i];
         const Vec3 o(inverse * Vec4(x, from_y, z, 1.0f));

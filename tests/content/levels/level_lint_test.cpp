@@ -73,8 +73,8 @@ TEST(LevelLint, EachBrokenCopyIsReportedForItsFault) {
         // A lip only 4 m before the gap is not where the line leaves the track.
         {R"({"type": "ramp", "position": [0, 0, 125])",
          R"({"type": "platform", "position": [0, 0, 125])", "away from a ramp's lip"},
-        {R"("fail_volumes": [{"position": [0, -30, 130])", R"("fail_volumes": [{"position": [0, -1, 130])",
-         "a fail volume is in the car's way"},
+        {R"("fail_volumes": [{"position": [0, -30, 130])",
+         R"("fail_volumes": [{"position": [0, -1, 130])", "a fail volume is in the car's way"},
         {R"("finish": {"position": [0, 0, 250])", R"("finish": {"position": [30, 0, 250])",
          "the finish is not on solid road"},
         {R"("hurdles": [{"position": [3, 0, 200])", R"("hurdles": [{"position": [1, 0, 200])",
@@ -102,8 +102,9 @@ TEST(LevelLint, EachBrokenCopyIsReportedForItsFault) {
 }
 
 TEST(LevelLint, TheGroundUnderTheTrackIsTheFailVolumeALevelNeedsNoOther) {
-    const LevelData level = level_from(R"("fail_volumes": [{"position": [0, -30, 130], "size": [100, 10, 400]}])",
-                                       R"("fail_volumes": [])");
+    const LevelData level =
+        level_from(R"("fail_volumes": [{"position": [0, -30, 130], "size": [100, 10, 400]}])",
+                   R"("fail_volumes": [])");
     const lint::LintReport report = lint::lint_level(level);
     for (const std::string& problem : report.problems)
         ADD_FAILURE() << problem;

@@ -49,7 +49,8 @@ Difficulty measure(const LevelData& level) {
     Difficulty d;
     d.length = report.line_length;
     d.jumps = report.jumps.size();
-    for (const lint::Jump& jump : report.jumps) d.longest_gap = std::max(d.longest_gap, jump.gap);
+    for (const lint::Jump& jump : report.jumps)
+        d.longest_gap = std::max(d.longest_gap, jump.gap);
     d.hurdles = level.hurdles.size();
     d.markers = level.obstacle_markers.size();
     for (const TrackPiece& p : level.pieces)
@@ -65,7 +66,8 @@ TEST(ShippedLevels, EachWorldHoldsItsOwnTwentyLevelsOfEachFamily) {
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         for (const std::string family : {"bump", "ramp"})
-            for (int n = 1; n <= kLevelsPerFamily; ++n) expected.push_back(file_name(family, n));
+            for (int n = 1; n <= kLevelsPerFamily; ++n)
+                expected.push_back(file_name(family, n));
         EXPECT_EQ(names, expected) << world;
     }
     // Nothing is left at the top of the folder: every level belongs to a world.
@@ -89,7 +91,8 @@ TEST(ShippedLevels, EachLoadsWithoutWarningsAndPassesTheChecks) {
                 EXPECT_EQ(level_family_name(level.family), family);
                 EXPECT_EQ(level.index, n - 1);
                 EXPECT_GE(level.checkpoints.size(), 2u);
-                for (const std::string& problem : lint::lint_level(level).problems) ADD_FAILURE() << problem;
+                for (const std::string& problem : lint::lint_level(level).problems)
+                    ADD_FAILURE() << problem;
             }
         }
     }
@@ -104,7 +107,8 @@ TEST(ShippedLevels, DifficultyGrowsWithinEachWorld) {
             for (int n = 2; n <= kLevelsPerFamily; ++n) {
                 SCOPED_TRACE(std::string(world) + "/" + file_name(family, n));
                 const Difficulty d = measure(load(world, family, n));
-                // Never shorter, wider or with fewer hurdles, markers or jumps than the level before.
+                // Never shorter, wider or with fewer hurdles, markers or jumps than the level
+                // before.
                 EXPECT_GE(d.length, previous.length * 0.97f);
                 EXPECT_LE(d.narrowest, previous.narrowest + 1e-3f);
                 EXPECT_GE(d.hurdles, previous.hurdles);
@@ -152,7 +156,8 @@ TEST(ShippedLevels, SlalomHurdlesCannotBePassedByDrivingStraight) {
             int blocking = 0;
             for (const LevelBox& h : level.hurdles) {
                 const TrackPiece* road = nullptr;
-                ASSERT_TRUE(lint::surface_below(level, h.position.x, h.position.z, h.position.y + 0.5f, 1.0f, &road));
+                ASSERT_TRUE(lint::surface_below(level, h.position.x, h.position.z,
+                                                h.position.y + 0.5f, 1.0f, &road));
                 // The hurdle's span across the road, in the road's own frame.
                 const Vec3 local(glm::inverse(piece_transform(*road)) * Vec4(h.position, 1.0f));
                 const float lo = local.x - h.size.x * 0.5f, hi = local.x + h.size.x * 0.5f;
