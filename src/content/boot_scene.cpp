@@ -11,7 +11,8 @@
 namespace siren {
 
 // The start-up scene: the start-up screen while the services that outlive every scene start.
-void build_boot_scene(Engine& e, const GameSettings& settings, int levels_per_world) {
+void build_boot_scene(Engine& e, const GameSettings& settings,
+                      const std::vector<int>& levels_per_world) {
     build_start_up_screen(e);
 
     e.create_object("LoadController").add<LoadController>();
@@ -30,7 +31,9 @@ void build_boot_scene(Engine& e, const GameSettings& settings, int levels_per_wo
     auto& career = e.create_object("CareerManager").add<CareerManager>();
     for (const WorldInfo& world : world_table::worlds()) {
         career.WorldsPrefsIds.emplace_back(world.id);
-        career.WorldsLevelsNumber.push_back(levels_per_world);
+        // The shipped count: a level that does not exist is never offered.
+        const auto w = static_cast<std::size_t>(world.world);
+        career.WorldsLevelsNumber.push_back(w < levels_per_world.size() ? levels_per_world[w] : 0);
         career.WorldsSceneName.emplace_back(scene_names::kRamps);
     }
 }

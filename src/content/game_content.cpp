@@ -5,11 +5,13 @@
 #include <filesystem>
 
 #include "content/obstacles.h"
+#include "content/levels/world_table.h"
 #include "content/police_car.h"
 #include "content/promo_popup.h"
 #include "content/screens/level_cell.h"
 #include "content/screens/loading_screen.h"
 #include "menu/level_selection.h"
+#include "progress/career_manager.h"
 #include "progress/saved_state.h"
 
 #include <charconv>
@@ -17,17 +19,33 @@
 
 namespace siren {
 
-const LevelData* LevelCatalog::find(GameplayType type, int index) const {
-    if (!is_available(type, index)) return nullptr;
-    const auto& list = type == GameplayType::Bumps ? bumps : ramps;
-    return &list[static_cast<std::size_t>(index)];
-}
-
-bool LevelCatalog::is_available(GameplayType type, int index) const {
+bool WorldLevels::is_available(GameplayType type, int index) const {
     const auto& refusals = type == GameplayType::Bumps ? bump_refusals : ramp_refusals;
     const auto& list = type == GameplayType::Bumps ? bumps : ramps;
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return false;
     return static_cast<std::size_t>(index) >= refusals.size() || refusals[static_cast<std::size_t>(index)].empty();
+}
+
+const WorldLevels& LevelCatalog::world(int world) const {
+    static const WorldLevels kNone;
+    return world >= 0 && static_cast<std::size_t>(world) < worlds.size() ? worlds[static_cast<std::size_t>(world)] : kNone;
+}
+
+std::vector<int> LevelCatalog::counts() const {
+    std::vector<int> out;
+    for (const WorldLevels& w : worlds) out.push_back(w.count());
+    return out;
+}
+
+bool LevelCatalog::is_available(int world_id, GameplayType type, int index) const {
+    return world(world_id).is_available(type, index);
+}
+
+const LevelData* LevelCatalog::find(int world_id, GameplayType type, int index) const {
+    const WorldLevels& levels = world(world_id);
+    if (!levels.is_available(type, index)) return nullptr;
+    const auto& list = type == GameplayType::Bumps ? levels.bumps : levels.ramps;
+    return &list[static_cast<std::size_t>(index)];
 }
 
 std::string default_assets_dir() {
@@ -123,15 +141,13 @@ void fill(const FamilySlots& slots, LevelFamily family, std::vector<LevelData>& 
     }
 }
 
-} // namespace
-
-LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::string>& problems) {
-    LevelCatalog catalog;
+WorldLevels load_world_levels(const std::filesystem::path& folder, std::vector<std::string>& problems) {
+    WorldLevels levels;
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
         if (entry.path().extension() == ".json") files.push_back(entry.path());
-    if (ec) problems.push_back("cannot read the level folder " + folder + ": " + ec.message());
+    if (ec) problems.push_back("cannot read the level folder " + folder.string() + ": " + ec.message());
     std::sort(files.begin(), files.end());
     FamilySlots ramps, bumps;
     for (const auto& f : files) {
@@ -160,8 +176,17 @@ LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::stri
         problems.push_back(r.error + " (level " + std::to_string(named_index + 1) + " is unavailable)");
         if (slots.levels.count(named_index) == 0) slots.refusals.emplace(named_index, r.error);
     }
-    fill(ramps, LevelFamily::Ramp, catalog.ramps, catalog.ramp_refusals, problems);
-    fill(bumps, LevelFamily::Bump, catalog.bumps, catalog.bump_refusals, problems);
+    fill(ramps, LevelFamily::Ramp, levels.ramps, levels.ramp_refusals, problems);
+    fill(bumps, LevelFamily::Bump, levels.bumps, levels.bump_refusals, problems);
+    return levels;
+}
+
+} // namespace
+
+LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::string>& problems) {
+    LevelCatalog catalog;
+    for (const WorldInfo& world : world_table::worlds())
+        catalog.worlds.push_back(load_world_levels(std::filesystem::path(folder) / std::string(world.id), problems));
     return catalog;
 }
 
@@ -170,7 +195,8 @@ void wire_level_availability(Engine& engine, std::shared_ptr<const LevelCatalog>
     engine.find_objects_of_type<LevelSelection>(grids, true);
     for (LevelSelection* grid : grids)
         grid->levelAvailable = [catalog](int type, int level) {
-            return catalog->is_available(saved_state::gameplay_type(type), level);
+            const int world = CareerManager::Instance ? CareerManager::Instance->CurrentWorldId : 0;
+            return catalog->is_available(world, saved_state::gameplay_type(type), level);
         };
 }
 
@@ -180,7 +206,7 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
     const std::string assets = options.assets_dir.empty() ? default_assets_dir() : options.assets_dir;
     auto catalog = std::make_shared<LevelCatalog>(load_level_catalog(assets + "/levels", problems));
     for (const auto& p : problems) engine.log().error("Level: " + p);
-    const int per_world = static_cast<int>(std::min(catalog->ramps.size(), catalog->bumps.size()));
+    const std::vector<int> per_world = catalog->counts();
 
     register_promo_popup(engine, settings.cross_promotion, assets);
     register_police_cars(engine);

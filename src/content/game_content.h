@@ -1,6 +1,7 @@
 #pragma once
 // The game's content: every scene and object template, registered with an engine.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,24 +14,38 @@
 
 namespace siren {
 
-/// The shipped levels, by family, one per level index. A level whose file was refused keeps its
-/// place as an empty level (no pieces) with its refusal, so the levels after it keep their
-/// numbers and their saved locks and stars.
-struct LevelCatalog {
+/// The levels of one career world, by family, one per level index. A level whose file was
+/// refused keeps its place as an empty level (no pieces) with its refusal, so the levels after
+/// it keep their numbers and their saved locks and stars.
+struct WorldLevels {
     std::vector<LevelData> ramps;
     std::vector<LevelData> bumps;
     std::vector<std::string> ramp_refusals; ///< per index: why the level is unavailable, or ""
     std::vector<std::string> bump_refusals;
-    /// The level a scene shows for a gameplay type and index, or nullptr (also for an
-    /// unavailable level).
-    const LevelData* find(GameplayType type, int index) const;
+    /// The number of levels the world offers: a level number exists in both families.
+    int count() const { return static_cast<int>(std::min(ramps.size(), bumps.size())); }
     /// False for an index outside the family or a level whose file was refused.
     bool is_available(GameplayType type, int index) const;
 };
 
-/// Reads every level file in `folder` (ramp_NN.json, bump_NN.json: level NN). A file that fails
-/// to load is reported in `problems` and leaves only its own level unavailable (the level its
-/// name gives); a number without a file is unavailable too.
+/// The shipped levels of every world (index = world id, as in the world table).
+struct LevelCatalog {
+    std::vector<WorldLevels> worlds;
+    /// The level a scene shows in `world` for a gameplay type and index, or nullptr (also for
+    /// an unavailable level).
+    const LevelData* find(int world, GameplayType type, int index) const;
+    /// False for a world, family or index out of range, or a level whose file was refused.
+    bool is_available(int world, GameplayType type, int index) const;
+    /// The levels of `world`; an empty set for a world out of range.
+    const WorldLevels& world(int world) const;
+    /// The level count of each world, in world order.
+    std::vector<int> counts() const;
+};
+
+/// Reads the level files of every world of the world table from `folder`/<world id>/
+/// (ramp_NN.json, bump_NN.json: level NN). A file that fails to load is reported in `problems`
+/// and leaves only its own level unavailable (the level its name gives); a number without a
+/// file is unavailable too.
 LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::string>& problems);
 
 /// Lets the menu's level grid show the catalogue's unavailable levels as such.
@@ -59,7 +74,7 @@ std::string default_assets_dir();
 ui::FontSettings find_game_fonts(const std::string& assets_dir);
 
 // Scene assemblies (one file each); their screens are built in content/screens/.
-void build_boot_scene(Engine& engine, const GameSettings& settings, int levels_per_world);
+void build_boot_scene(Engine& engine, const GameSettings& settings, const std::vector<int>& levels_per_world);
 void build_menu_scene(Engine& engine, const GameSettings& settings);
 void build_ramps_scene(Engine& engine, const LevelCatalog& levels, const ContentOptions& options);
 

@@ -35,11 +35,11 @@ GameObject& volume(Engine& e, Transform& parent, std::string name, const LevelBo
     return o;
 }
 
-void piece(Engine& e, Transform& parent, const TrackPiece& p, int index) {
+void piece(Engine& e, Transform& parent, const TrackPiece& p, int index, const WorldInfo& world) {
     GameObject& o = e.create_object(std::string(piece_type_name(p.type)) + std::to_string(index), &parent);
     o.transform().set_local_position(p.position);
     o.transform().set_local_euler_angles(p.rotation);
-    const Color colour = p.colour ? *p.colour : world_table::material_color(p.material);
+    const Color colour = p.colour ? *p.colour : world_table::material_color(p.material, world);
     const Vec3 centre{0.0f, p.size.y * 0.5f, 0.0f};
     if (p.type == PieceType::Ramp) {
         auto mesh = make_wedge(p.size);
@@ -69,14 +69,14 @@ void piece(Engine& e, Transform& parent, const TrackPiece& p, int index) {
 
 } // namespace
 
-GameObject& build_level(Engine& e, const LevelData& level, Transform& parent, GameObject& controller) {
+GameObject& build_level(Engine& e, const LevelData& level, Transform& parent, GameObject& controller, const WorldInfo& world) {
     const std::string name = std::string(level_family_name(level.family)) + "_" + std::to_string(level.index + 1);
     GameObject& root = e.create_object(name, &parent);
     Transform& rt = root.transform();
 
     GameObject& track = e.create_object("Track", &rt);
     track.add<StaticBatch>(); // the pieces are static: a few draws per look
-    for (std::size_t i = 0; i < level.pieces.size(); ++i) piece(e, track.transform(), level.pieces[i], static_cast<int>(i));
+    for (std::size_t i = 0; i < level.pieces.size(); ++i) piece(e, track.transform(), level.pieces[i], static_cast<int>(i), world);
 
     GameObject& checkpoints = e.create_object("Checkpoints", &rt);
     for (std::size_t i = 0; i < level.checkpoints.size(); ++i) {
@@ -86,6 +86,12 @@ GameObject& build_level(Engine& e, const LevelData& level, Transform& parent, Ga
     GameObject& fails = e.create_object("FailVolumes", &rt);
     for (std::size_t i = 0; i < level.fail_volumes.size(); ++i)
         volume(e, fails.transform(), "Fail" + std::to_string(i + 1), level.fail_volumes[i], true).add<PlayerReposition>();
+    // The solid ground under the track, and lying on it the fail volume that catches a car
+    // that leaves the track.
+    const LevelBox ground = level_ground(level);
+    GameObject& g = volume(e, rt, "Ground", ground, false);
+    kit::mesh_object(e, {.parent = &g.transform(), .name = "Shape", .mesh = make_box(ground.size), .material = kit::material(world.ground, 0.05f), .position = {0.0f, ground.size.y * 0.5f, 0.0f}});
+    volume(e, fails.transform(), "GroundFail", ground_fail_volume(level), true).add<PlayerReposition>();
 
     if (level.finish) {
         GameObject& f = volume(e, rt, "Finish", *level.finish, true);

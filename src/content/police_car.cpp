@@ -14,12 +14,17 @@
 #include "platform/render/mesh_builders.h"
 #include "race/crash_detector.h"
 #include "race/spawn_level.h"
+#include "vehicle/car_gravity.h"
 #include "vehicle/color_change.h"
 #include "vehicle/qob_chassis.h"
 
 namespace siren {
 
 namespace {
+
+// The level cars carry the gravity aid (up to 2 g): their suspension is stiffened to match.
+constexpr float kAidSpringScale = 2.0f;
+constexpr float kAidDamperScale = 1.41421356f;
 
 const PoliceCarSpec kSpecs[kPoliceCarCount] = {
     // name, body (w, h, l), cabin length, mass, torque, top speed, grip, paint, stripe, cabin height, spoiler
@@ -122,6 +127,7 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
     s.visual_steer = false;
     s.visual_spin = false;
     car.set_settings(s);
+    root.add<CarGravity>().carController = &car;
     GameSounds::add_engine_sound(root);
     root.add<CrashDetector>();
     auto paint = kit::material(spec.paint, 0.55f);
@@ -185,12 +191,15 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
         auto& wc = w.add<WheelCollider>();
         WheelColliderSettings ws = wc.settings();
         ws.friction_slip = spec.grip;
-        // Spring and damper per kilogram stay those of the reference sedan.
+        // Spring and damper per kilogram stay those of the reference sedan. The gravity aid
+        // doubles the car's weight: twice the reference spring keeps the reference ride height
+        // (at rest the springs would otherwise sit past their travel), dampers grow by sqrt 2 to
+        // keep its damping ratio, and the force cap by two for the landings.
         const float k = spec.mass / 1500.0f;
-        ws.spring *= k;
-        ws.damper_compression *= k;
-        ws.damper_relaxation *= k;
-        ws.max_suspension_force *= k;
+        ws.spring *= k * kAidSpringScale;
+        ws.damper_compression *= k * kAidDamperScale;
+        ws.damper_relaxation *= k * kAidDamperScale;
+        ws.max_suspension_force *= k * kAidSpringScale;
         wc.set_settings(ws);
         GameObject& pivot = e.create_object("Pivot", &w.transform());
         GameObject& model = e.create_object("Model", &pivot.transform());

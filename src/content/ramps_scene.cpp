@@ -12,6 +12,7 @@
 #include "content/screens/pause_panel.h"
 #include "content/screens/race_screen.h"
 #include "content/start_banner.h"
+#include "content/world_scenery.h"
 #include "platform/car/touch_drive_panel.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/mesh_builders.h"
@@ -30,14 +31,23 @@ namespace siren {
 
 namespace {
 
-// The sky, sun, far ground, music and chase camera of a level of `world`.
-CameraController& build_level_world(Engine& e, const WorldInfo& world) {
+// The sky, sun, far ground, music and chase camera of a level of `world`; the far ground lies
+// level with the chosen level's own ground.
+CameraController& build_level_world(Engine& e, const WorldInfo& world, const LevelData* level) {
     kit::look(e, world.look);
-    kit::sun(e, {.pitch = 48.0f, .yaw = -40.0f, .intensity = 1.15f});
-    kit::mesh_object(e, {.name = "Ground",
+    kit::sun(e, {.pitch = world.sun_pitch,
+                 .yaw = -40.0f,
+                 .intensity = world.sun_intensity,
+                 .color = world.sun});
+    float ground_y = -40.0f;
+    if (level) {
+        const LevelBox ground = level_ground(*level);
+        ground_y = ground.position.y + ground.size.y - 0.05f;
+    }
+    kit::mesh_object(e, {.name = "FarGround",
                          .mesh = make_plane({3000.0f, 3000.0f}),
                          .material = kit::material(world.ground, 0.05f),
-                         .position = {0.0f, -40.0f, 0.0f}})
+                         .position = {0.0f, ground_y, 0.0f}})
         .get<MeshRenderer>()
         ->set_cast_shadows(false); // below everything: nothing to shadow
     GameSounds::add_music(e.create_object("Music"), 0.35f);
@@ -48,17 +58,18 @@ CameraController& build_level_world(Engine& e, const WorldInfo& world) {
     return add_race_camera(cam);
 }
 
-// Both level families, every level inactive until StartLevel shows the chosen one.
-void build_level_families(Engine& e, const LevelCatalog& catalog, GameObject& controls) {
+// Both level families of the world, every level inactive until StartLevel shows the chosen one.
+void build_level_families(Engine& e, const WorldLevels& catalog, GameObject& controls,
+                          const WorldInfo& world) {
     GameObject& ramps = e.create_object("MegaRampParent");
     GameObject& bumps = e.create_object("BumpslevelParent");
     auto& start = e.create_object("StartLevel").add<StartLevel>();
     start.MegaRampParent = &ramps;
     start.BumpslevelParent = &bumps;
     for (const LevelData& l : catalog.ramps)
-        start.levels.push_back(&build_level(e, l, ramps.transform(), controls));
+        start.levels.push_back(&build_level(e, l, ramps.transform(), controls, world));
     for (const LevelData& l : catalog.bumps)
-        start.Bumpslevels.push_back(&build_level(e, l, bumps.transform(), controls));
+        start.Bumpslevels.push_back(&build_level(e, l, bumps.transform(), controls, world));
 }
 
 } // namespace
@@ -68,10 +79,12 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     const int stored_type = store.get_int(saved_state::kGameplayType);
     const GameplayType type = saved_state::gameplay_type(stored_type);
     const int index = store.get_int(saved_state::current_selected_level(stored_type));
-    const LevelData* chosen = catalog.find(type, index);
     const int world_id = CareerManager::Instance ? CareerManager::Instance->CurrentWorldId : 0;
+    const LevelData* chosen = catalog.find(world_id, type, index);
     const WorldInfo* level_world = chosen ? world_table::find_world(chosen->world_look) : nullptr;
-    CameraController& camera = build_level_world(e, level_world ? *level_world : world_table::world_or_first(world_id));
+    const WorldInfo& world = level_world ? *level_world : world_table::world_or_first(world_id);
+    CameraController& camera = build_level_world(e, world, chosen);
+    if (chosen) build_world_scenery(e, *chosen, world, e.create_object("World").transform());
 
     // The in-race canvas: the driving controls, the countdown, the end screen and the pause panel.
     const RaceScreen race = build_race_screen(e);
@@ -84,7 +97,7 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     build_damage_panel(race, fail_screen.game_object());
     build_obstacles_db(e);
 
-    build_level_families(e, catalog, *race.controls);
+    build_level_families(e, catalog.world(world_id), *race.controls, world);
     for (const char* family : {"MegaRampParent", "BumpslevelParent"})
         if (GameObject* levels = e.find(family)) {
             fit_fail_volumes_and_checkpoints(levels->transform(), fail_screen);

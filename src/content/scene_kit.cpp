@@ -35,7 +35,7 @@ GameObject& sun(Engine& engine, const SunSpec& spec) {
     o.transform().set_euler_angles({spec.pitch, spec.yaw, 0.0f});
     auto& l = o.add<Light>();
     l.intensity = spec.intensity;
-    l.color = {1.0f, 0.96f, 0.88f, 1.0f};
+    l.color = spec.color;
     return o;
 }
 

@@ -31,6 +31,7 @@ struct SunSpec {
     float pitch = 50.0f; ///< degrees down from the horizon
     float yaw = -35.0f;  ///< degrees, the direction it shines toward
     float intensity = 1.1f;
+    Color color{1.0f, 0.96f, 0.88f, 1.0f};
 };
 /// The sun: a directional light with shadows.
 GameObject& sun(Engine& engine, const SunSpec& spec);

@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "game_fixture.h"
+#include "platform/car/car_controller.h"
+#include "platform/car/car_scene_manager.h"
+#include "progress/career_manager.h"
 #include "race/end_level_script.h"
 #include "race/check_point.h"
 #include "race/player_reposition.h"
@@ -22,6 +25,7 @@ struct LevelRun {
     int stars = 0;
     int checkpoints = 0;
     int checkpoints_passed = 0;
+    Vec3 last_position{0.0f}; ///< where the car was when the run ended
 };
 
 // Steps the level scene at the given frame time until the end screen shows or `seconds` of game
@@ -36,10 +40,11 @@ bool run_until_end_screen(HeadlessGame& game, float frame_dt, float seconds) {
     return false;
 }
 
-LevelRun play(int type, const LevelData& level, float frame_dt) {
+LevelRun play(int world, int type, const LevelData& level, float frame_dt) {
     HeadlessGame game("level");
     game.app->boot();
     game.engine().simulate(3.5f);
+    if (CareerManager::Instance) CareerManager::Instance->SetWorldData(world);
     game.store().set_int("GameplayType", type);
     game.store().set_int("current_selected_level" + std::to_string(type), level.index);
     game.engine().load_scene("RampsScene");
@@ -52,6 +57,7 @@ LevelRun play(int type, const LevelData& level, float frame_dt) {
         run.time = els->race_time();
         run.stars = els->stars_earned();
     }
+    if (CarController* car = game.engine().service<CarSceneManager>().active_car()) run.last_position = car->transform().position();
     std::vector<PlayerReposition*> fails;
     game.engine().find_objects_of_type<PlayerReposition>(fails);
     for (auto* f : fails) run.fell |= f->falls > 0;
@@ -62,30 +68,41 @@ LevelRun play(int type, const LevelData& level, float frame_dt) {
     return run;
 }
 
-// Every shipped level, driven by the autopilot from the countdown to the end screen, at the
-// frame rate of a slow, a common and a fast display: no fall, every checkpoint, and on ramp
-// levels a time worth 2 stars or more (the par times stay within reach of a clean run).
-class AtFrameRate : public ::testing::TestWithParam<int> {};
+// Every shipped level, driven by the autopilot from the countdown to the end screen: no fall,
+// every checkpoint, and on ramp levels a time worth 2 stars or more (the par times stay within
+// reach of a clean run). One case per world and family, so that ctest runs them side by side;
+// the city is also driven at the frame rate of a slow and of a fast display.
+struct PlayCase {
+    int world;
+    int type;
+    int fps;
+};
 
-TEST_P(AtFrameRate, TheAutopilotFinishesEveryLevel) {
-    const float frame_dt = 1.0f / static_cast<float>(GetParam());
+class LevelPlay : public ::testing::TestWithParam<PlayCase> {};
+
+TEST_P(LevelPlay, TheAutopilotFinishesEveryLevel) {
+    const PlayCase c = GetParam();
+    const float frame_dt = 1.0f / static_cast<float>(c.fps);
     std::vector<LevelRun> runs;
     HeadlessGame probe("levels-probe");
-    const LevelCatalog& catalog = probe.app->levels();
-    ASSERT_FALSE(catalog.ramps.empty());
-    ASSERT_FALSE(catalog.bumps.empty());
-    for (int type : {0, 1})
-        for (const LevelData& level : type == 0 ? catalog.ramps : catalog.bumps)
-            runs.push_back(play(type, level, frame_dt));
+    const WorldLevels& levels = probe.app->levels().world(c.world);
+    const auto& list = c.type == 0 ? levels.ramps : levels.bumps;
+    ASSERT_EQ(list.size(), 20u);
+#ifdef SIREN_LEVEL_PLAY_SAMPLE
+    // The sanitizer build: LEVEL 1, 10 and 20 of each world and family.
+    for (const std::size_t i : {std::size_t{0}, std::size_t{9}, std::size_t{19}}) runs.push_back(play(c.world, c.type, list[i], frame_dt));
+#else
+    for (const LevelData& level : list) runs.push_back(play(c.world, c.type, level, frame_dt));
+#endif
 
-    std::printf("\n%d frames per second\n%-14s %8s %8s %6s %12s %s\n", GetParam(), "level", "time s", "par s",
-                "stars", "checkpoints", "result");
+    std::printf("\nworld %d, %s, %d frames per second\n%-14s %8s %8s %6s %12s %s\n", c.world + 1,
+                c.type == 0 ? "ramps" : "bumps", c.fps, "level", "time s", "par s", "stars", "checkpoints", "result");
     for (const auto& r : runs)
         std::printf("%-14s %8.2f %8.1f %6d %7d/%-4d %s\n", r.file.c_str(), static_cast<double>(r.time),
                     static_cast<double>(r.par), r.stars, r.checkpoints_passed, r.checkpoints,
                     r.finished ? (r.fell ? "finished (fell once)" : "finished") : (r.fell ? "FELL OFF" : "DID NOT FINISH"));
     for (const auto& r : runs) {
-        EXPECT_TRUE(r.finished) << r.file;
+        EXPECT_TRUE(r.finished) << r.file << ": the car stopped at (" << r.last_position.x << ", " << r.last_position.y << ", " << r.last_position.z << ")";
         EXPECT_FALSE(r.fell) << r.file;
         EXPECT_EQ(r.checkpoints_passed, r.checkpoints) << r.file;
         if (r.type == 0) {
@@ -94,10 +111,15 @@ TEST_P(AtFrameRate, TheAutopilotFinishesEveryLevel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedLevels, AtFrameRate, ::testing::Values(30, 60, 144),
-                         [](const ::testing::TestParamInfo<int>& rate) {
-                             return std::to_string(rate.param) + "fps";
-                         });
+const PlayCase kPlayCases[] = {{0, 0, 60}, {0, 1, 60}, {1, 0, 60}, {1, 1, 60}, {2, 0, 60},
+                               {2, 1, 60}, {0, 0, 30}, {0, 1, 30}, {0, 0, 144}, {0, 1, 144}};
+
+std::string play_case_name(const ::testing::TestParamInfo<PlayCase>& c) {
+    static const char* const kWorlds[] = {"City", "Desert", "Snow"};
+    return std::string(kWorlds[c.param.world]) + (c.param.type == 0 ? "Ramps" : "Bumps") + std::to_string(c.param.fps) + "fps";
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelPlay, ::testing::ValuesIn(kPlayCases), play_case_name);
 
 } // namespace
 } // namespace siren

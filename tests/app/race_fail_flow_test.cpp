@@ -51,7 +51,7 @@ CarController* car(HeadlessGame& game) {
 
 TEST(RaceFailFlow, FourHurdlesDrivenIntoOnABumpLevelWreckTheCarOnTheLosePanel) {
     HeadlessGame probe("bump-probe");
-    const LevelCatalog& catalog = probe.app->levels();
+    const WorldLevels& catalog = probe.app->levels().world(0);
     auto it = std::find_if(catalog.bumps.begin(), catalog.bumps.end(),
                            [](const LevelData& l) { return l.hurdles.size() >= 4; });
     ASSERT_NE(it, catalog.bumps.end()) << "a bump level with four hurdles";
@@ -84,8 +84,11 @@ TEST(RaceFailFlow, FourHurdlesDrivenIntoOnABumpLevelWreckTheCarOnTheLosePanel) {
         side -= along * glm::dot(side, along);
         side.y = 0.0f;
         side = glm::length(side) > 0.1f ? glm::normalize(side) : Vec3{along.z, 0.0f, -along.x};
-        line.push_back({h - along * 9.0f, 25.0f});
-        line.push_back({h, 25.0f});
+        // Clip the hurdle's free end with a fifth of a metre of the car's side, so the car is hit
+        // and slides past rather than stopping against the bar.
+        const float edge = hurdles[i].size.x * 0.5f + 0.7f;
+        line.push_back({h - along * 9.0f + side * edge, 25.0f});
+        line.push_back({h + side * edge, 25.0f});
         line.push_back({h + along * 4.0f + side * 3.0f, 20.0f});
     }
     pilot->line = line;
@@ -113,7 +116,7 @@ TEST(RaceFailFlow, FourHurdlesDrivenIntoOnABumpLevelWreckTheCarOnTheLosePanel) {
 
 TEST(RaceFailFlow, PushedOffAtCheckpointTwoTheCarContinuesThereForAnAdAndFinishes) {
     HeadlessGame probe("ramp-probe");
-    const LevelCatalog& catalog = probe.app->levels();
+    const WorldLevels& catalog = probe.app->levels().world(0);
     auto it = std::find_if(catalog.ramps.begin(), catalog.ramps.end(),
                            [](const LevelData& l) { return l.checkpoints.size() >= 2; });
     ASSERT_NE(it, catalog.ramps.end()) << "a ramp level with two checkpoints";

@@ -4,6 +4,9 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "content/levels/world_table.h"
+#include "progress/career_manager.h"
+#include "progress/saved_state.h"
 #include "race/check_point.h"
 #include "race/check_point_manager.h"
 #include "race/end_level_script.h"
@@ -39,22 +42,29 @@ struct Proof {
 };
 
 struct LevelRef {
+    int world;
     int type;
     const LevelData* data;
 };
 
 class RespawnPoints {
 public:
-    RespawnPoints(int type, const LevelData& level) : m_type(type), m_level(level) {}
+    RespawnPoints(int world, int type, const LevelData& level) : m_world(world), m_type(type), m_level(level) {}
 
     Proof run() {
-        m_proof.level = m_level.file_name.substr(m_level.file_name.find_last_of('/') + 1);
+        m_proof.level = std::string(world_table::world_or_first(m_world).id) + "/" +
+                        m_level.file_name.substr(m_level.file_name.find_last_of('/') + 1);
         m_proof.checkpoints = static_cast<int>(m_level.checkpoints.size());
         m_game.app->boot();
         m_game.engine().simulate(3.5f);
-        m_game.store().set_int("GameplayType", m_type);
-        m_game.store().set_int("current_selected_level" + std::to_string(m_type), m_level.index);
-        m_game.engine().load_scene("RampsScene");
+        if (!CareerManager::Instance) {
+            problem("no career service after the start-up");
+            return m_proof;
+        }
+        CareerManager::Instance->SetWorldData(m_world);
+        m_game.store().set_int(saved_state::kGameplayType, m_type);
+        m_game.store().set_int(saved_state::current_selected_level(m_type), m_level.index);
+        m_game.engine().load_scene(scene_names::kRamps);
         if (!step_until([&] { return m_game.active("ControlsCanvas/UiCanvas"); }, 5.0f)) {
             problem("the level did not start");
             return m_proof;
@@ -232,6 +242,7 @@ private:
         m_proof.proven = m_proof.checkpoints; // every checkpoint respawns by the same restart
     }
 
+    int m_world;
     int m_type;
     const LevelData& m_level;
     HeadlessGame m_game{"respawn"};
@@ -244,14 +255,21 @@ TEST_P(RespawnPointsProven, EveryCheckpointRespawnsTheCarReadyToDriveOn) {
     HeadlessGame probe("respawn-probe");
     const LevelCatalog& catalog = probe.app->levels();
     std::vector<LevelRef> all;
-    for (const LevelData& l : catalog.ramps)
-        all.push_back({0, &l});
-    for (const LevelData& l : catalog.bumps)
-        all.push_back({1, &l});
+    for (std::size_t w = 0; w < catalog.worlds.size(); ++w)
+        for (int type : {0, 1}) {
+            const auto& list = type == 0 ? catalog.worlds[w].ramps : catalog.worlds[w].bumps;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+#ifdef SIREN_LEVEL_PLAY_SAMPLE
+                // The sanitizer build: LEVEL 1, 10 and 20 of each world and family.
+                if (i != 0 && i != 9 && i != 19) continue;
+#endif
+                all.push_back({static_cast<int>(w), type, &list[i]});
+            }
+        }
     ASSERT_FALSE(all.empty());
     std::vector<Proof> proofs;
     for (std::size_t i = static_cast<std::size_t>(GetParam()); i < all.size(); i += kShards)
-        proofs.push_back(RespawnPoints(all[i].type, *all[i].data).run());
+        proofs.push_back(RespawnPoints(all[i].world, all[i].type, *all[i].data).run());
 
     std::printf("\nrespawn points, shard %d of %d\n%-16s %12s %8s %6s  %s\n", GetParam() + 1,
                 kShards, "level", "checkpoints", "time s", "stars", "result");

@@ -63,9 +63,8 @@ TEST(LevelGrid, ARefusedLevelShowsAsUnavailableAndTheOthersKeepTheirNumbers) {
     testkit::TempFolder assets_folder("assets");
     const fs::path assets = assets_folder.path();
     fs::create_directories(assets / "levels");
-    for (const auto& entry : fs::directory_iterator(fs::path(source) / "assets" / "levels"))
-        fs::copy(entry.path(), assets / "levels" / entry.path().filename());
-    std::ofstream(assets / "levels" / "ramp_02.json", std::ios::trunc) << "not json";
+    fs::copy(fs::path(source) / "assets" / "levels", assets / "levels", fs::copy_options::recursive);
+    std::ofstream(assets / "levels" / "city" / "ramp_02.json", std::ios::trunc) << "not json";
     ::setenv("SIREN_ASSETS", assets.c_str(), 1);
     {
         HeadlessGame game("grid");

@@ -1,125 +1,89 @@
-// The level catalogue and the loader's budgets: a refused file costs only its own level, and no
-// accepted level builds more than ten times what the largest shipped level does.
+// The career's levels as the game loads them: every world its own twenty of each family, the
+// world table's counts the shipped ones, and "RampsScene" built in the current world's look.
 
 #include "content/game_content.h"
-#include "content/level_builder.h"
-#include "content/levels/level_data.h"
-#include "platform/physics/physics_world.h"
+#include "content/levels/world_table.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/render/render_system.h"
+#include "progress/career_manager.h"
+#include "race/player_reposition.h"
+#include "support/game_context.h"
+#include "support/temp_folder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace siren {
 namespace {
 
-namespace fs = std::filesystem;
+TEST(LevelCatalog, EveryWorldShipsItsOwnTwentyLevelsOfEachFamilyAndTheCareerCountsThem) {
+    testkit::GameContext game;
+    ASSERT_EQ(game.levels->worlds.size(), 3u);
+    EXPECT_EQ(game.levels->counts(), (std::vector<int>{20, 20, 20}));
+    for (int w = 0; w < 3; ++w) {
+        EXPECT_EQ(game.levels->world(w).ramps.size(), 20u);
+        EXPECT_EQ(game.levels->world(w).bumps.size(), 20u);
+    }
+    EXPECT_NE(game.levels->find(0, GameplayType::Ramps, 0)->name,
+              game.levels->find(1, GameplayType::Ramps, 0)->name);
+    EXPECT_EQ(game.levels->find(2, GameplayType::Bumps, 20), nullptr);
+    EXPECT_EQ(game.levels->find(3, GameplayType::Bumps, 0), nullptr);
 
-fs::path shipped_levels() {
-    const char* source = std::getenv("SIREN_SOURCE_DIR");
-    return fs::path(source ? source : ".") / "assets" / "levels";
+    game.load("Boot");
+    ASSERT_TRUE(CareerManager::Instance);
+    for (int w = 0; w < 3; ++w)
+        EXPECT_EQ(CareerManager::Instance->GetWorldLevelsNumber(w), 20) << w;
 }
 
-TEST(LevelCatalog, ARefusedFileLeavesOnlyItsOwnLevelUnavailable) {
-    const fs::path folder =
-        fs::temp_directory_path() / ("siren-levels-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const auto& e : fs::directory_iterator(shipped_levels()))
-        fs::copy(e.path(), folder / e.path().filename());
-    std::ofstream(folder / "ramp_02.json", std::ios::trunc) << "{ \"format\": 1, ";
-    fs::remove(folder / "bump_04.json");
-
+TEST(LevelCatalog, AMissingWorldFolderIsReportedAndOffersNoLevel) {
+    testkit::TempFolder dir("catalog");
+    std::filesystem::create_directories(dir.path() / "city");
+    std::filesystem::copy_file(std::filesystem::path(default_assets_dir()) / "levels" / "city" /
+                                   "ramp_01.json",
+                               dir.path() / "city" / "ramp_01.json");
     std::vector<std::string> problems;
-    const LevelCatalog catalog = load_level_catalog(folder.string(), problems);
-    ASSERT_EQ(catalog.ramps.size(), 6u);
-    ASSERT_EQ(catalog.bumps.size(), 6u) << "a missing number is a gap, not the end of the family";
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(catalog.is_available(GameplayType::Ramps, i), i != 1) << "ramp level " << i + 1;
-        EXPECT_EQ(catalog.is_available(GameplayType::Bumps, i), i != 3) << "bump level " << i + 1;
-    }
-    EXPECT_EQ(catalog.find(GameplayType::Ramps, 1), nullptr);
-    ASSERT_NE(catalog.find(GameplayType::Ramps, 2), nullptr);
-    EXPECT_EQ(catalog.find(GameplayType::Ramps, 2)->index, 2)
-        << "the levels after keep their numbers";
-    EXPECT_NE(catalog.ramp_refusals[1].find("ramp_02.json"), std::string::npos)
-        << catalog.ramp_refusals[1];
+    const LevelCatalog catalog = load_level_catalog(dir.path().string(), problems);
+    ASSERT_EQ(catalog.worlds.size(), 3u);
+    EXPECT_EQ(catalog.world(0).ramps.size(), 1u);
+    // A world offers a level number only when both families have it.
+    EXPECT_EQ(catalog.counts(), (std::vector<int>{0, 0, 0}));
     ASSERT_EQ(problems.size(), 2u);
-    EXPECT_NE(problems[0].find("(level 2 is unavailable)"), std::string::npos) << problems[0];
-    EXPECT_NE(problems[1].find("bump level 4: no level file"), std::string::npos) << problems[1];
-    fs::remove_all(folder);
+    EXPECT_NE(problems[0].find("desert"), std::string::npos);
+    EXPECT_NE(problems[1].find("snow"), std::string::npos);
 }
 
-std::string road_level(int pieces, float length) {
-    std::string text =
-        R"({"format": 1, "family": "ramp", "index": 0, "name": "Long", "par_time": 60,
-        "spawn": {"position": [0, 1, 0]}, "finish": {"position": [0, 0, 100], "size": [10, 5, 2]},
-        "driving_line": [{"position": [0, 0, 0], "speed": 50}, {"position": [0, 0, 100], "speed": 50}],
-        "pieces": [)";
-    for (int i = 0; i < pieces; ++i) {
-        if (i) text += ",";
-        text += R"({"type": "road", "position": [0, 0, 0], "size": [10, 1, )" +
-                std::to_string(length) + "]}";
+// The level scene takes the current world's look and builds that world's levels, with the solid
+// ground and its fail volume under the chosen one.
+TEST(LevelCatalog, RampsSceneShowsTheCurrentWorldsLevelsInItsLook) {
+    for (int w = 0; w < 3; ++w) {
+        SCOPED_TRACE(w);
+        testkit::GameContext game;
+        game.load("Boot");
+        ASSERT_TRUE(CareerManager::Instance);
+        CareerManager::Instance->SetWorldData(w);
+        game.store.set_int("GameplayType", 0);
+        game.store.set_int("current_selected_level0", 4);
+        game.load("RampsScene");
+        game.engine.step(0.02f);
+        const WorldInfo& world = world_table::worlds()[static_cast<std::size_t>(w)];
+        const RenderSettings& look = game.engine.service<RenderSystem>().settings();
+        EXPECT_EQ(look.fog_color, world.look.fog_color);
+        EXPECT_EQ(look.sky_horizon, world.look.sky_horizon);
+        GameObject* level = game.engine.find("ramp_5");
+        ASSERT_NE(level, nullptr);
+        EXPECT_TRUE(level->active_in_hierarchy());
+        const LevelData& data = *game.levels->find(w, GameplayType::Ramps, 4);
+        ASSERT_NE(level->transform().find("Ground"), nullptr);
+        const Transform* ground_fail = level->transform().find("FailVolumes/GroundFail");
+        ASSERT_NE(ground_fail, nullptr);
+        EXPECT_NE(ground_fail->game_object().get<PlayerReposition>(), nullptr);
+        EXPECT_NEAR(ground_fail->position().y, ground_fail_volume(data).position.y, 1e-3f);
+        // The scenery of the world stands beside the track.
+        GameObject* scenery = game.engine.find("Scenery");
+        ASSERT_NE(scenery, nullptr);
+        EXPECT_GT(scenery->transform().child_count(), 20u);
     }
-    return text + "]}";
-}
-
-TEST(LevelBudget, AnOversizedLevelIsRefusedWithAClearError) {
-    // Inside every per-field limit (2,000 m pieces), but 2,000 of them would build 666,000 objects.
-    const LevelParseResult huge = parse_level(road_level(2000, 2000.0f), "huge.json");
-    ASSERT_FALSE(huge.ok());
-    EXPECT_NE(huge.error.find("huge.json: pieces:"), std::string::npos) << huge.error;
-    const LevelParseResult long_roads = parse_level(road_level(100, 2000.0f), "long.json");
-    ASSERT_FALSE(long_roads.ok());
-    EXPECT_NE(long_roads.error.find("scene objects, more than the budget of 2500"),
-              std::string::npos)
-        << long_roads.error;
-    EXPECT_TRUE(parse_level(road_level(10, 200.0f), "fine.json").ok());
-}
-
-std::size_t count_objects(Transform& t) {
-    std::size_t n = 1;
-    for (Transform* child : t.children())
-        n += count_objects(*child);
-    return n;
-}
-
-TEST(LevelBudget, BudgetsStayWithinTenTimesTheLargestShippedLevel) {
-    std::vector<std::string> problems;
-    const LevelCatalog catalog = load_level_catalog(shipped_levels().string(), problems);
-    ASSERT_TRUE(problems.empty()) << problems.front();
-    Engine engine;
-    PhysicsWorld::create(engine); // the colliders register with it
-    GameObject& parent = engine.create_object("Levels");
-    GameObject& controller = engine.create_object("Controller");
-    LevelCost largest;
-    for (const auto* family : {&catalog.ramps, &catalog.bumps})
-        for (const LevelData& level : *family) {
-            const LevelCost cost = level_cost(level);
-            // The loader's count is what the builder really makes.
-            GameObject& root = build_level(engine, level, parent.transform(), controller);
-            EXPECT_EQ(count_objects(root.transform()), cost.objects) << level.file_name;
-            largest.pieces = std::max(largest.pieces, cost.pieces);
-            largest.objects = std::max(largest.objects, cost.objects);
-            largest.extent = std::max(largest.extent, cost.extent);
-        }
-    const LevelLimits limits;
-    EXPECT_LE(limits.max_pieces, 10 * largest.pieces);
-    EXPECT_LE(limits.max_objects, 10 * largest.objects);
-    EXPECT_LE(limits.max_extent, 10.0f * largest.extent);
-    std::printf(
-        "largest shipped level: %zu pieces, %zu objects, %.0f m; budgets %zu, %zu, %.0f m\n",
-        largest.pieces, largest.objects, static_cast<double>(largest.extent), limits.max_pieces,
-        limits.max_objects, static_cast<double>(limits.max_extent));
-
-    // A level right at the object budget builds what its count says.
-    LevelParseResult at_budget = parse_level(road_level(70, 200.0f), "budget.json");
-    ASSERT_TRUE(at_budget.ok()) << at_budget.error;
-    EXPECT_GT(level_cost(*at_budget.level).objects, limits.max_objects * 9 / 10);
-    GameObject& root = build_level(engine, *at_budget.level, parent.transform(), controller);
-    EXPECT_EQ(count_objects(root.transform()), level_cost(*at_budget.level).objects);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ trap restore EXIT
 fail() { echo "install test: FAILED: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
-for f in bin/siren-stunts share/siren-stunts/levels/ramp_01.json share/applications/siren-stunts.desktop \
+for f in bin/siren-stunts share/siren-stunts/levels/city/ramp_01.json share/applications/siren-stunts.desktop \
          share/icons/hicolor/256x256/apps/siren-stunts.png; do
     [ -e "$work/prefix/$f" ] || fail "cmake --install did not put $f under the prefix"
 done

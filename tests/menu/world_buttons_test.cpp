@@ -47,7 +47,8 @@ TEST_F(Worlds, ThirtyStarsOpenTheSecondWorldAndItsClickMakesItCurrent) {
     open_menu();
     const int n = levels();
     int total = 0;
-    for (int l = 0; l < n && total < 30; ++l, total += 3)
+    // 27 stars in the first world and 3 in the second, so the second world's grid has stars.
+    for (int l = 0; l < n && total < 27; ++l, total += 3)
         store.set_int("city_level_stars_" + std::to_string(l), 3);
     for (int l = 0; l < n && total < 30; ++l, total += 3)
         store.set_int("desert_level_stars_" + std::to_string(l), 3);

@@ -1,7 +1,13 @@
-"""Level generator for the ramp levels: builds pieces, driving line, checkpoints, fail volumes."""
+"""Level generator: builds pieces, driving line, checkpoints, hurdles and markers of a level.
+
+The level cars carry a gravity aid (1.9 g on ramp levels, 2.0 g on bump levels): flights are
+predicted and gaps sized with it. The solid ground under every level and its fail volume are
+built by the game from the track's bounds, so levels list no fail volume of their own."""
 import json, math
 
 STEP = 2.5  # degrees per ramp segment
+G = 9.81
+JUMP_G = 1.9 * G  # the car in the air on a ramp level
 
 
 def r3(x):
@@ -21,6 +27,7 @@ class Track:
         self.width = width
         self.pieces, self.line, self.checkpoints, self.fails = [], [], [], []
         self.markers = []
+        self.hurdles = []
         self.jumps = []
         self.line.append(([0, 0, 0], None))
         self.s = 0.0
@@ -108,13 +115,16 @@ class Track:
         (along a0, height y0) and runs `length` metres down the slope."""
         w = width or self.width
         sa, ca = math.sin(math.radians(angle)), math.cos(math.radians(angle))
-        pa = a0 - thick * sa + length / 2 * ca
-        py = y0 - thick * ca - length / 2 * sa
+        # The box runs 0.1 m further than its slope, so that rounding never opens a seam
+        # between it and the piece after it.
+        full = length + 0.1
+        pa = a0 - thick * sa + full / 2 * ca
+        py = y0 - thick * ca - full / 2 * sa
         px, pz = self.at(pa)
         yaw = self.yaw % 360
         if yaw > 180:
             yaw -= 360
-        p = {"type": type_, "position": [r3(px), r3(py), r3(pz)], "size": [r3(w), thick, r3(length)]}
+        p = {"type": type_, "position": [r3(px), r3(py), r3(pz)], "size": [r3(w), thick, r3(full)]}
         if abs(angle) > 1e-9 or abs(yaw) > 1e-9:
             p["rotation"] = [r3(angle), r3(yaw), 0]
         if material:
@@ -207,44 +217,42 @@ class Track:
     def lead_in(self, length=10.0):
         self.box("road", -length / 2, self.y - 0.5, [self.width, 0.5, length])
 
-    def finish(self, width=None):
-        """The finish at the end of the line, on a last 10 m of road."""
+    def finish(self, width=None, runout=60.0):
+        """The finish at the end of the line, then a run-out of road long enough for a car
+        braked at the finish to come to rest on the track, closed by a wall."""
         w = width or self.width
         yaw = self.yaw if self.yaw <= 180 else self.yaw - 360
         f = {"position": [r3(self.x), r3(self.y), r3(self.z)], "size": [r3(w), 4, 4]}
         if abs(yaw) > 1e-6:
             f["yaw"] = r3(yaw)
-        self.box("road", 5, self.y - 0.5, [w, 0.5, 10])
+        self.box("road", runout / 2, self.y - 0.5, [w, 0.5, runout])
+        self.box("wall", runout - 0.25, self.y, [w, 1, 0.5])
         self.finish_box = f
 
-    def build(self, index, name, notes, par, start_speed):
+    def hurdle(self, side_lo, side_hi, back=0.0, depth=0.5, height=1.0):
+        """A hurdle across the road from `side_lo` to `side_hi` metres right of the centre,
+        `back` metres before the current end."""
+        px, pz = self.at(-back, (side_lo + side_hi) / 2)
+        h = {"position": [r3(px), r3(self.y), r3(pz)], "size": [r3(side_hi - side_lo), height, depth]}
+        yaw = self.yaw if self.yaw <= 180 else self.yaw - 360
+        if abs(yaw) > 1e-6:
+            h["yaw"] = r3(yaw)
+        self.hurdles.append(h)
+
+    def offset_point(self, speed, side, along=0.0):
+        px, pz = self.at(along, side)
+        self.line.append(([r3(px), r3(self.y), r3(pz)], speed))
+
+    def build(self, index, name, notes, par, start_speed, family="ramp"):
         line = [{"position": p, "speed": (s if s is not None else start_speed)} for p, s in self.line]
-        # bounds of all pieces for the big fail volume
-        xs, zs = [], []
-        for p in self.pieces:
-            r = max(p["size"][0], p["size"][2]) / 2
-            xs += [p["position"][0] - r, p["position"][0] + r]
-            zs += [p["position"][2] - r, p["position"][2] + r]
-        x0, x1, z0, z1 = min(xs) - 20, max(xs) + 20, min(zs) - 20, max(zs) + 20
-        fails = [{"position": [r3((x0 + x1) / 2), r3(self.min_y - 28), r3((z0 + z1) / 2)],
-                  "size": [r3(math.ceil(x1 - x0)), 10, r3(math.ceil(z1 - z0))]}]
-        for kind, (gx, gz), glen, w in self.fails:
-            pass
-        for j in self.jumps:
-            gx, gz = j["landing_start"]
-            lx, ly, lz, _, _ = j["lip"]
-            cx, cz = (gx + lx) / 2, (gz + lz) / 2
-            yaw = math.degrees(math.atan2(gx - lx, gz - lz))
-            f = {"position": [r3(cx), r3(min(j["bottom"], 0) - 8), r3(cz)], "size": [12, 2, r3(j["gap"])]}
-            if abs(yaw) > 1e-6 and abs(abs(yaw) - 180) > 1e-6:
-                f["yaw"] = r3(yaw)
-            fails.append(f)
-        d = {"format": 1, "family": "ramp", "index": index, "name": name, "notes": notes,
+        d = {"format": 1, "family": family, "index": index, "name": name, "notes": notes,
              "par_time": par, "spawn": {"position": [0, 0.5, 0], "yaw": 0},
-             "pieces": self.pieces, "checkpoints": self.checkpoints, "fail_volumes": fails,
+             "pieces": self.pieces, "checkpoints": self.checkpoints,
              "finish": self.finish_box}
         if self.markers:
             d["obstacle_markers"] = self.markers
+        if self.hurdles:
+            d["hurdles"] = self.hurdles
         d["driving_line"] = line
         return d
 

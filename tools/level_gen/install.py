@@ -1,10 +1,12 @@
-"""Writes the ramp levels assets/levels/ramp_0N.json from levels.py.
+"""Writes the career levels assets/levels/<world>/{ramp,bump}_NN.json from levels.py.
 
     python3 tools/level_gen/install.py [BUILD_DIR]     (default: build/release)
 
 Par times are 1.25 times the model time that level_check (built with the tests in BUILD_DIR)
-gives for each level, rounded up to 5 s. Prove the result with the shipped-levels test:
-    build/release/tests/app/game_flow_tests --gtest_filter='Shipped*'
+gives for each level, rounded up to 5 s. Prove the result with the level checks and the
+autopilot's plays:
+    BUILD_DIR/tests/content/levels/level_check assets/levels
+    ctest --test-dir BUILD_DIR -R LevelPlay
 """
 import math
 import os
@@ -20,24 +22,29 @@ import levels  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(ROOT, "assets", "levels")
+ROW = re.compile(r"^(\S+\.json)\s+(ramp|bump)\s+\d+\s+.*?\s+(\d+)\s+(\d+)\s+([\d.]+)\s+\d+\s+\d+\s+\d+\s+(ok|PROBLEMS)")
+
+
+def write(folder, built):
+    for (world, name), (data, _) in built.items():
+        os.makedirs(os.path.join(folder, world), exist_ok=True)
+        with open(os.path.join(folder, world, name), "w") as out:
+            out.write(gen.dump(data))
 
 
 def model_times(build_dir, built):
-    """The level_check model time of each ramp level, staged beside the shipped files."""
+    """The level_check model time of each level, from a staged copy."""
     checker = os.path.join(build_dir, "tests", "content", "levels", "level_check")
     stage = tempfile.mkdtemp(prefix="siren-levels-")
     try:
-        for f in os.listdir(ASSETS):
-            shutil.copy(os.path.join(ASSETS, f), stage)
-        for name, (data, _) in built.items():
-            with open(os.path.join(stage, name), "w") as out:
-                out.write(gen.dump(data))
-        result = subprocess.run([checker, stage], capture_output=True, text=True)
+        write(stage, built)
         times = {}
-        for line in (result.stdout + result.stderr).splitlines():
-            m = re.match(r"ramp_0(\d)\.json\s+ramp\s+\d+\s+.*?\s+(\d+)\s+(\d+)\s+([\d.]+)\s+\d+", line)
-            if m:
-                times[int(m.group(1)) - 1] = float(m.group(4))
+        for world in levels.WORLDS:
+            result = subprocess.run([checker, os.path.join(stage, world)], capture_output=True, text=True)
+            for line in result.stdout.splitlines():
+                m = ROW.match(line)
+                if m:
+                    times[(world, m.group(1).split("/")[-1])] = float(m.group(5))
         return times
     finally:
         shutil.rmtree(stage, ignore_errors=True)
@@ -46,11 +53,11 @@ def model_times(build_dir, built):
 def main():
     build_dir = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release"))
     times = model_times(build_dir, levels.build_all())
-    pars = {i: int(math.ceil(1.25 * t / 5.0) * 5) for i, t in times.items()}
-    for name, (data, _) in levels.build_all(pars).items():
-        with open(os.path.join(ASSETS, name), "w") as out:
-            out.write(gen.dump(data))
-    print("par times:", pars)
+    pars = {k: int(math.ceil(1.25 * t / 5.0) * 5) for k, t in times.items()}
+    for world in levels.WORLDS:
+        shutil.rmtree(os.path.join(ASSETS, world), ignore_errors=True)
+    write(ASSETS, levels.build_all(pars))
+    print(f"{len(pars)} levels written")
 
 
 if __name__ == "__main__":

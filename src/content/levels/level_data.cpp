@@ -520,6 +520,7 @@ LevelCost level_cost(const LevelData& level) {
     }
     n += 1 + level.checkpoints.size();
     n += 1 + level.fail_volumes.size();
+    n += 3; // the solid ground, its shape and the fail volume lying on it
     if (level.finish) n += 11; // the volume, two posts and eight banner squares
     n += 1 + 2 * level.end_zones.size();
     n += 1;
@@ -532,6 +533,26 @@ LevelCost level_cost(const LevelData& level) {
         cost.extent = std::max(bounds.max.x - bounds.min.x, bounds.max.z - bounds.min.z);
     }
     return cost;
+}
+
+LevelBox level_ground(const LevelData& level) {
+    constexpr float kDepth = 3.0f;   // below the lowest point of the track (m)
+    constexpr float kMargin = 60.0f; // beyond the track on every side (m)
+    constexpr float kThickness = 1.0f;
+    const LevelBounds b = track_bounds(level);
+    LevelBox ground;
+    const float top = b.min.y - kDepth;
+    ground.position = {(b.min.x + b.max.x) * 0.5f, top - kThickness, (b.min.z + b.max.z) * 0.5f};
+    ground.size = {b.max.x - b.min.x + 2.0f * kMargin, kThickness, b.max.z - b.min.z + 2.0f * kMargin};
+    return ground;
+}
+
+LevelBox ground_fail_volume(const LevelData& level) {
+    LevelBox volume = level_ground(level);
+    const float top = volume.position.y + volume.size.y;
+    volume.position.y = top - 0.5f;
+    volume.size.y = 1.5f;
+    return volume;
 }
 
 LevelParseResult parse_level(std::string_view text, std::string_view file_name,

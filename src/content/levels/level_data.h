@@ -107,6 +107,13 @@ struct LevelBounds {
 /// The axis-aligned bounds of every piece (all 8 corners of each rotated box); zero bounds when
 /// the level has no piece.
 LevelBounds track_bounds(const LevelData& level);
+/// The ground under a level: a solid slab whose top face lies 3 m below the lowest point of any
+/// piece and which reaches 60 m beyond the track on every side. A car that leaves the track lands
+/// on it, never falls out of sight.
+LevelBox level_ground(const LevelData& level);
+/// The fail volume lying on the ground, from 0.5 m below its top face to 1 m above it: a car
+/// that leaves the track is caught as soon as it reaches the ground.
+LevelBox ground_fail_volume(const LevelData& level);
 /// World transform of a piece's own frame: local (0, 0, 0) is the bottom-face centre.
 Mat4 piece_transform(const TrackPiece& piece);
 

@@ -21,7 +21,12 @@ struct WorldInfo {
     std::string_view id;    ///< stored id and level look name: "city", "desert", "snow"
     std::string_view label; ///< on the level panel's world button
     RenderSettings look;    ///< sky, fog and ambient light of its levels
-    Color ground;           ///< the far ground plane under its levels
+    Color ground;           ///< the ground under its levels
+    Color sun;              ///< the sun's colour
+    float sun_intensity;    ///< the sun's strength
+    float sun_pitch;        ///< degrees above the horizon the sun shines from
+    Color road;             ///< "asphalt" as drawn in this world
+    Color pad;              ///< "concrete" (platforms, landings) as drawn in this world
 };
 
 struct TrackMaterial {
@@ -48,6 +53,8 @@ std::span<const TrackMaterial> materials();
 const TrackMaterial* find_material(std::string_view name);
 /// The colour of a named material (grey for a name that is not in the table).
 Color material_color(std::string_view name);
+/// The colour of a named material in `world`: roads and platforms take the world's surfaces.
+Color material_color(std::string_view name, const WorldInfo& world);
 
 } // namespace world_table
 

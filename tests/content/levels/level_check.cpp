@@ -1,5 +1,5 @@
-// Loads every level file in a folder (default: the shipped assets/levels), checks that it loads
-// and passes the drivability checks, and prints one row per level:
+// Loads every level file in a folder and its world folders (default: the shipped assets/levels),
+// checks that it loads and passes the drivability checks, and prints one row per level:
 //
 //   level_check [FOLDER | FILE...]
 //
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     for (const std::string& argument : arguments) {
         std::error_code ec;
         if (fs::is_directory(argument, ec)) {
-            for (const auto& entry : fs::directory_iterator(argument, ec))
+            for (const auto& entry : fs::recursive_directory_iterator(argument, ec))
                 if (entry.path().extension() == ".json") files.push_back(entry.path());
         } else {
             files.emplace_back(argument);
@@ -35,19 +35,21 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> jumps;    // one line per jump, for tuning
     std::vector<std::string> problems; // load errors, failed checks, warnings
-    std::printf("%-14s %-6s %5s  %-22s %8s %6s %7s %6s %5s %5s  %s\n", "file", "family", "index",
+    std::printf("%-20s %-6s %5s  %-22s %8s %6s %7s %6s %5s %5s  %s\n", "file", "family", "index",
                 "name", "line(m)", "par(s)", "est(s)", "pieces", "cps", "jumps", "status");
     for (const fs::path& file : files) {
         const siren::LevelParseResult result = siren::load_level(file);
-        const std::string short_name = file.filename().string();
+        // The world folder and the file: "desert/ramp_03.json".
+        const std::string short_name =
+            file.parent_path().filename().string() + "/" + file.filename().string();
         if (!result.ok()) {
-            std::printf("%-14s %s\n", short_name.c_str(), "does not load");
+            std::printf("%-20s %s\n", short_name.c_str(), "does not load");
             problems.push_back(result.error);
             continue;
         }
         const siren::LevelData& level = *result.level;
         const siren::lint::LintReport report = siren::lint::lint_level(level);
-        std::printf("%-14s %-6s %5d  %-22s %8.0f %6.0f %7.1f %6zu %5zu %5zu  %s\n",
+        std::printf("%-20s %-6s %5d  %-22s %8.0f %6.0f %7.1f %6zu %5zu %5zu  %s\n",
                     short_name.c_str(), std::string(siren::level_family_name(level.family)).c_str(),
                     level.index, level.name.c_str(), double(report.line_length),
                     double(level.par_time), double(report.estimated_time), level.pieces.size(),

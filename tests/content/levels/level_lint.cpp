@@ -111,11 +111,43 @@ std::vector<float> simulate(const std::vector<Sample>& samples, std::size_t from
 
 } // namespace
 
-std::optional<float> surface_below(const LevelData& level, float x, float z, float from_y,
-                                   float depth, const TrackPiece** hit) {
-    std::optional<float> best;
+namespace {
+
+// Each piece's inverse placement and horizontal bounds, computed once per level: the checks cast
+// thousands of rays down through the pieces.
+struct PieceFrames {
+    std::vector<Mat4> inverse;
+    std::vector<Vec2> lo, hi; // horizontal bounds (x, z)
+};
+
+PieceFrames frames_of(const LevelData& level) {
+    PieceFrames f;
     for (const TrackPiece& piece : level.pieces) {
-        const Mat4 inverse = glm::inverse(piece_transform(piece));
+        const Mat4 t = piece_transform(piece);
+        f.inverse.push_back(glm::inverse(t));
+        Vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+        for (int c = 0; c < 8; ++c) {
+            const Vec3 local((c & 1) ? piece.size.x * 0.5f : -piece.size.x * 0.5f,
+                             (c & 2) ? piece.size.y : 0.0f,
+                             (c & 4) ? piece.size.z * 0.5f : -piece.size.z * 0.5f);
+            const Vec3 w(t * Vec4(local, 1.0f));
+            lo = glm::min(lo, Vec2(w.x, w.z));
+            hi = glm::max(hi, Vec2(w.x, w.z));
+        }
+        f.lo.push_back(lo - Vec2(0.01f));
+        f.hi.push_back(hi + Vec2(0.01f));
+    }
+    return f;
+}
+
+std::optional<float> surface_below_in(const LevelData& level, const PieceFrames& frames, float x,
+                                      float z, float from_y, float depth, const TrackPiece** hit) {
+    std::optional<float> best;
+    for (std::size_t i = 0; i < level.pieces.size(); ++i) {
+        if (x < frames.lo[i].x || x > frames.hi[i].x || z < frames.lo[i].y || z > frames.hi[i].y)
+            continue;
+        const TrackPiece& piece = level.pieces[i];
+        const Mat4& inverse = frames.inverse[i];
         const Vec3 o(inverse * Vec4(x, from_y, z, 1.0f));
         const Vec3 d(inverse * Vec4(0.0f, -1.0f, 0.0f, 0.0f));
         const auto t = ray_piece(piece, o, d, depth);
@@ -127,7 +159,19 @@ std::optional<float> surface_below(const LevelData& level, float x, float z, flo
     return best;
 }
 
+} // namespace
+
+std::optional<float> surface_below(const LevelData& level, float x, float z, float from_y,
+                                   float depth, const TrackPiece** hit) {
+    return surface_below_in(level, frames_of(level), x, z, from_y, depth, hit);
+}
+
 LintReport lint_level(const LevelData& level, const LintSettings& st) {
+    const PieceFrames frames = frames_of(level);
+    auto surface_below = [&](const LevelData& l, float x, float z, float from_y, float depth,
+                             const TrackPiece** hit = nullptr) {
+        return surface_below_in(l, frames, x, z, from_y, depth, hit);
+    };
     LintReport report;
     auto problem = [&](const std::string& text) {
         report.problems.push_back(level.file_name + ": " + text);
@@ -283,12 +327,12 @@ LintReport lint_level(const LevelData& level, const LintSettings& st) {
         if (!(std::abs(drop) <= 0.05f || drop >= st.landing_drop - 0.05f))
             problem("the landing is " + num(drop, 2) + " m below the lip (level or at least " +
                     num(st.landing_drop) + " m lower wanted) " + where(samples[land]));
-        // The longest flight: plain gravity and a launch faster than the target.
+        // The longest flight: a launch faster than the target.
         const float v = jump.speed * st.overshoot_speed_factor;
         const float vs = v * std::sin(theta);
         const float vc = v * std::cos(theta);
-        const float flight =
-            vc * (vs + std::sqrt(vs * vs + 2.0f * st.gravity * std::max(drop, 0.0f))) / st.gravity;
+        const float g = st.gravity * st.jump_gravity_factor;
+        const float flight = vc * (vs + std::sqrt(vs * vs + 2.0f * g * std::max(drop, 0.0f))) / g;
         // The landing runs on from where the line meets the track again.
         std::size_t end = end_of_air;
         while (end + 1 < samples.size() && samples[end + 1].supported)
@@ -372,12 +416,14 @@ LintReport lint_level(const LevelData& level, const LintSettings& st) {
         problem("the driving line does not end at rest in an end zone");
     }
 
-    // Fail volumes under every part of the line, never in its way.
-    if (level.fail_volumes.empty()) problem("no fail volumes");
+    // Fail volumes under every part of the line, never in its way: the level's own and the
+    // one the game lays on the ground under the track.
+    std::vector<LevelBox> fail_volumes = level.fail_volumes;
+    fail_volumes.push_back(ground_fail_volume(level));
     for (const Sample& sample : samples) {
         bool under = false;
         bool in_the_way = false;
-        for (const LevelBox& v : level.fail_volumes) {
+        for (const LevelBox& v : fail_volumes) {
             const bool above_footprint =
                 footprint_distance(v, {sample.position.x, sample.position.z}) == 0.0f;
             const float top = v.position.y + v.size.y;

@@ -17,10 +17,10 @@ namespace siren::lint {
 /// The car and the rules the levels are designed for. Speeds in m/s unless noted.
 struct LintSettings {
     float gravity = 9.81f; ///< m/s^2
-    /// Gravity on the car in the air, in g, that the gaps are sized for. The car flies under
-    /// plain gravity today: gaps are sized for it (short case: a 30 % shorter range) and
-    /// landings for a faster launch (long case). A gravity aid for ramp levels raises this.
-    float jump_gravity_factor = 1.0f;
+    /// Gravity on the car in the air, in g, that the gaps and landings are sized for: the level
+    /// cars carry a gravity aid that makes it 1.9 g on ramp levels. Gaps are sized for it
+    /// (short case: a 30 % shorter range) and landings for a faster launch (long case).
+    float jump_gravity_factor = 1.9f;
     float max_gap_share = 0.7f; ///< a gap may use this much of the estimated range
     float overshoot_speed_factor = 1.1f;
     float landing_drop = 1.0f;      ///< a landing is level with the lip or this much lower (m)
@@ -36,7 +36,7 @@ struct LintSettings {
     float marker_clearance = 2.5f; ///< from the line to an obstacle marker (m)
     float straight_start = 30.0f;  ///< straight line from the spawn (m)
     float min_length = 150.0f;
-    float max_length = 600.0f;
+    float max_length = 2000.0f;
     float max_checkpoint_spacing = 200.0f; ///< along the line between respawn places (m)
     float sample_step = 0.5f;              ///< m
 };

@@ -55,8 +55,9 @@ TEST(LevelLint, TheGoodLevelPassesAndItsJumpIsMeasured) {
     ASSERT_EQ(report.jumps.size(), 1u);
     EXPECT_NEAR(report.jumps[0].gap, 5.0f, 0.05f);
     EXPECT_NEAR(report.jumps[0].degrees, 10.2f, 0.05f);
-    // 80 km/h at 10.2 degrees under plain gravity: (22.2 m/s)^2 * sin(20.4 degrees) / 9.81 m/s^2.
-    EXPECT_NEAR(report.jumps[0].range, 17.55f, 0.05f);
+    // 80 km/h at 10.2 degrees under the ramp levels' 1.9 g:
+    // (22.2 m/s)^2 * sin(20.4 degrees) / (1.9 * 9.81 m/s^2).
+    EXPECT_NEAR(report.jumps[0].range, 9.24f, 0.05f);
     EXPECT_NEAR(report.line_length, 250.0f, 0.5f);
 }
 
@@ -64,17 +65,16 @@ TEST(LevelLint, EachBrokenCopyIsReportedForItsFault) {
     const struct {
         std::string_view find, replace, problem;
     } cases[] = {
-        // Landing road moved 8 m on: a 13 m gap is beyond 70 % of the 17.6 m range.
+        // Landing road moved 8 m on: a 13 m gap is beyond 70 % of the 9.2 m range.
         {R"([0, -0.5, 200], "size": [8, 0.5, 130])", R"([0, -0.5, 208], "size": [8, 0.5, 130])",
          "a gap of 13.0 m"},
         {R"({"position": [0, 1.71, 129.5], "speed": 80})",
-         R"({"position": [0, 1.71, 129.5], "speed": 40})", "is more than 70 % of the 5.0 m range"},
+         R"({"position": [0, 1.71, 129.5], "speed": 40})", "is more than 70 % of the 2.7 m range"},
         // A lip only 4 m before the gap is not where the line leaves the track.
         {R"({"type": "ramp", "position": [0, 0, 125])",
          R"({"type": "platform", "position": [0, 0, 125])", "away from a ramp's lip"},
-        {R"("fail_volumes": [{"position": [0, -30, 130], "size": [100, 10, 400]}])",
-         R"("fail_volumes": [])", "no fail volumes"},
-        {R"("size": [100, 10, 400])", R"("size": [100, 10, 100])", "no fail volume below the line"},
+        {R"("fail_volumes": [{"position": [0, -30, 130])",
+         R"("fail_volumes": [{"position": [0, -1, 130])", "a fail volume is in the car's way"},
         {R"("finish": {"position": [0, 0, 250])", R"("finish": {"position": [30, 0, 250])",
          "the finish is not on solid road"},
         {R"("hurdles": [{"position": [3, 0, 200])", R"("hurdles": [{"position": [1, 0, 200])",
@@ -99,6 +99,15 @@ TEST(LevelLint, EachBrokenCopyIsReportedForItsFault) {
             << "wanted: " << c.problem
             << "\nfirst problem: " << (report.problems.empty() ? "none" : report.problems.front());
     }
+}
+
+TEST(LevelLint, TheGroundUnderTheTrackIsTheFailVolumeALevelNeedsNoOther) {
+    const LevelData level =
+        level_from(R"("fail_volumes": [{"position": [0, -30, 130], "size": [100, 10, 400]}])",
+                   R"("fail_volumes": [])");
+    const lint::LintReport report = lint::lint_level(level);
+    for (const std::string& problem : report.problems)
+        ADD_FAILURE() << problem;
 }
 
 TEST(LevelLint, TurnsFasterThanTheGripAllowAreReported) {
