@@ -6,6 +6,7 @@
 #include "content/screens/countdown.h"
 #include "content/screens/end_screen.h"
 #include "content/screens/pause_panel.h"
+#include "content/screens/race_hud_screen.h"
 #include "content/screens/race_screen.h"
 #include "platform/car/touch_drive_panel.h"
 #include "platform/prefs/pref_store.h"
@@ -71,6 +72,8 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     build_countdown(race);
     build_end_screen(race);
     build_pause_panel(race);
+    build_race_hud(race, {.best_time_key = chosen ? saved_state::best_time(level_world ? level_world->id : world_table::world_or_first(world_id).id, stored_type, index) : std::string(),
+                          .controls = options.controls});
 
     build_level_families(e, catalog, *race.controls);
 
@@ -84,6 +87,9 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     auto& driver = e.create_object("PlayerDriver").add<PlayerDriver>();
     driver.controls = race.driving;
     driver.touch = race.touch;
+    driver.out_of_play.emplace_back(race.level->endScreen.get());
+    if (options.controls.steer_ramp_up) driver.steering.ramp_up_per_second = *options.controls.steer_ramp_up;
+    if (options.controls.steer_ramp_back) driver.steering.ramp_back_per_second = *options.controls.steer_ramp_back;
 
     if (options.autopilot && chosen) {
         auto& pilot = e.create_object("Autopilot").add<Autopilot>();

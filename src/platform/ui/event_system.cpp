@@ -156,6 +156,9 @@ Vec2 EventSystem::navigation_direction(const Input& input, float real_dt) {
 
 bool EventSystem::is_candidate(Selectable& s) const {
     if (!s.navigable || !s.is_interactive()) return false;
+    if (GameObject* scope = navigation_scope.get();
+        scope && !s.game_object().transform().is_child_of(scope->transform()))
+        return false;
     const RectTransform* rt = s.rect_transform();
     if (!rt || rt->layout_frame() != m_ui->layout_frame()) return false;
     // Only what the player can reach: not hidden behind a popup.
@@ -206,7 +209,10 @@ Selectable* EventSystem::candidate_toward(const Selectable& from, Vec2 dir) cons
 
 void EventSystem::process_navigation(const Input& input, float real_dt) {
     const Vec2 dir = navigation_direction(input, real_dt);
-    if (!navigation_enabled) return;
+    if (!navigation_enabled) {
+        if (m_selected) set_selected(nullptr);
+        return;
+    }
     Selectable* current = m_selected.get();
     if (current && !is_candidate(*current)) {
         set_selected(nullptr);

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "platform/core/math.h"
+#include "platform/scene/game_object.h"
 #include "platform/scene/object.h"
 #include "platform/ui/selectable.h"
 
@@ -43,8 +44,11 @@ public:
     /// One frame of events; `real_dt` in real seconds (navigation repeat). Called by UiSystem.
     void process(const Input* input, float real_dt);
 
-    /// Keyboard and gamepad navigation; while false, arrows and Enter do nothing in the UI.
+    /// Keyboard and gamepad navigation; while false, arrows and Enter do nothing in the UI
+    /// (and nothing stays selected), so they can drive a car instead.
     bool navigation_enabled = true;
+    /// When set, navigation reaches only the widgets under this object (the open panel on top).
+    Ref<GameObject> navigation_scope;
 
     Selectable* selected() const { return m_selected.get(); }
     /// Selects `s` (nullptr clears); `show_highlight` shows the frame as navigation would.

@@ -115,7 +115,7 @@ TEST_F(InputFixture, KeysAndTouchButtonsCombineIntoDrivingActions) {
     input.feed_gamepad_connected(true);
     input.feed_gamepad_axis(GamepadAxis::LeftX, 0.1f);
     EXPECT_EQ(input.steer(), 0.0f);
-    input.feed_gamepad_axis(GamepadAxis::LeftX, 0.6f);
+    input.feed_gamepad_axis(GamepadAxis::LeftX, 0.55f); // halfway past the 0.1 dead zone
     EXPECT_NEAR(input.steer(), 0.5f, 1e-5f);
     input.feed_gamepad_axis(GamepadAxis::RightTrigger, 1.0f);
     EXPECT_EQ(input.throttle(), 1.0f);
