@@ -69,6 +69,7 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     // The in-race canvas: the driving controls, the countdown, the end screen and the pause panel.
     const RaceScreen race = build_race_screen(e);
     if (chosen) race.level->parTime = chosen->par_time;
+    race.level->raceStartSeconds = StartSemaphore::kControlsSeconds;
     build_countdown(race);
     build_end_screen(race);
     build_pause_panel(race);
@@ -88,12 +89,14 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     driver.controls = race.driving;
     driver.touch = race.touch;
     driver.out_of_play.emplace_back(race.level->endScreen.get());
+    driver.start_seconds = StartSemaphore::kControlsSeconds;
     if (options.controls.steer_ramp_up) driver.steering.ramp_up_per_second = *options.controls.steer_ramp_up;
     if (options.controls.steer_ramp_back) driver.steering.ramp_back_per_second = *options.controls.steer_ramp_back;
 
     if (options.autopilot && chosen) {
         auto& pilot = e.create_object("Autopilot").add<Autopilot>();
         pilot.start_when_active = race.driving;
+        pilot.start_seconds = StartSemaphore::kControlsSeconds;
         for (const DrivingPoint& p : chosen->driving_line)
             pilot.line.push_back({p.position, p.speed_kmh});
     }

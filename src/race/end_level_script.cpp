@@ -1,10 +1,12 @@
 #include "race/end_level_script.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "ads/ads_manager.h"
 #include "platform/audio/audio_mixer.h"
+#include "platform/input/input.h"
 #include "platform/loader/scene_loader.h"
 #include "platform/prefs/prefs_system.h"
 #include "platform/prefs/saturating.h"
@@ -53,8 +55,14 @@ void EndLevelScript::on_fixed_update() {
     // steps, the steps the car drives in, so a run's time does not depend on the frame rate.
     if (isEnded) return;
     if (m_race_steps < 0) {
-        Transform* controls = transform().find("UiCanvas");
-        if (controls && !controls->game_object().active_self()) return;
+        if (raceStartSeconds > 0.0f) {
+            // Counted with the player's driver: the first step the car is driven in.
+            const auto start = static_cast<std::uint64_t>(std::lround(raceStartSeconds / engine().time().fixed_delta_time));
+            if (engine().service<Input>().scene_steps() < start) return;
+        } else if (Transform* controls = transform().find("UiCanvas");
+                   controls && !controls->game_object().active_self()) {
+            return;
+        }
         m_race_steps = 0;
     }
     ++m_race_steps;

@@ -25,6 +25,9 @@ public:
     float parTime = 60.0f;
     /// Hurdle hits taken on a bump level: 3 stars with none, 2 with one, 1 otherwise.
     int hitsTaken = 0;
+    /// When above 0: the race clock starts this many game seconds of physics steps into the
+    /// scene (the countdown's length) rather than at the frame the controls show.
+    float raceStartSeconds = 0.0f;
 
     static constexpr int kReward = 1000;
     static constexpr int kSkipLimit = 20;

@@ -20,7 +20,12 @@ void PlayerDriver::on_start() {
 }
 
 bool PlayerDriver::in_play() const {
-    if (controls && !controls->active_in_hierarchy()) return false;
+    if (start_seconds > 0.0f) {
+        const auto start = static_cast<std::uint64_t>(std::lround(start_seconds / engine().time().fixed_delta_time));
+        if (engine().service<Input>().scene_steps() < start) return false;
+    } else if (controls && !controls->active_in_hierarchy()) {
+        return false;
+    }
     for (const Ref<GameObject>& o : out_of_play)
         if (o && o->active_in_hierarchy()) return false;
     return true;

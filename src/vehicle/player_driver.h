@@ -34,6 +34,10 @@ struct SteeringSettings {
 class PlayerDriver final : public Behaviour {
 public:
     Ref<GameObject> controls;   ///< the driving controls; input counts only while they are active
+    /// When above 0: input counts from this many game seconds of physics steps into the scene
+    /// (the countdown's length) instead of from the frame the controls show, so the first
+    /// driven step does not depend on the frame rate.
+    float start_seconds = 0.0f;
     Ref<TouchDrivePanel> touch; ///< the on-screen driving buttons, when there are any
     /// Screens that take the controls out of play while they show (the end screen).
     std::vector<Ref<GameObject>> out_of_play;

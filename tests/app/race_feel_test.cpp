@@ -31,12 +31,16 @@ struct Race {
         game.app->boot();
         EXPECT_TRUE(game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\n").ok);
     }
-    // Straight into LEVEL 1 of the ramps, up to the moment the driving controls show.
-    void start_level(float dt = kFrame) {
+    // Straight into LEVEL 1 of the ramps, up to its first frame.
+    void load_level(float dt = kFrame) {
         const int generation = game.engine().scene_generation();
         game.engine().load_scene("RampsScene");
-        step_until([&] { return game.engine().scene_generation() > generation && game.active("ControlsCanvas/UiCanvas"); },
-                   10.0f, dt);
+        step_until([&] { return game.engine().scene_generation() > generation; }, 10.0f, dt);
+    }
+    // ... and on to the moment the driving controls show.
+    void start_level(float dt = kFrame) {
+        load_level(dt);
+        step_until([&] { return game.active("ControlsCanvas/UiCanvas"); }, 10.0f, dt);
         game.engine().step(dt); // the HUD starts
     }
     bool step_until(const std::function<bool()>& done, float seconds, float dt = kFrame) {
@@ -235,6 +239,53 @@ TEST(RaceFeel, TheHudShowsSpeedClockParBestAndCheckpointsAndTouchButtonsOnlyAfte
     EXPECT_EQ(race.game.store().get_float("city_best_time_0_0"), best);
     race.start_level();
     EXPECT_EQ(race.text(hud_path + "ClockPanel/Best"), std::string("BEST ") + t);
+}
+
+// A drive recorded from keys fed frame by frame at 60 fps replays, key change by key change at
+// the physics steps they were recorded at, to the same finish time at 30, 60 and 144 fps.
+TEST(RaceFeel, ARecordedKeyTimelineReplaysToTheSameFinishTimeAtAnyFrameRate) {
+    KeyTimeline recording;
+    float recorded_time = 0.0f;
+    {
+        Race race("record");
+        race.load_level();
+        Input& input = race.input();
+        input.start_recording();
+        race.step_until([&] { return race.game.active("ControlsCanvas/UiCanvas"); }, 10.0f);
+        // A player: Up held, a nudge right and back left along the way, a short lift.
+        struct Press {
+            float from, to;
+            Key key;
+        };
+        const Press presses[] = {{0.0f, 60.0f, Key::Up},    {2.0f, 2.15f, Key::Right}, {2.5f, 2.65f, Key::Left},
+                                 {4.0f, 4.2f, Key::Space}, {5.0f, 5.15f, Key::Left},  {5.4f, 5.55f, Key::Right}};
+        float t = 0.0f;
+        ASSERT_TRUE(race.step_until(
+            [&] {
+                for (const Key k : {Key::Up, Key::Left, Key::Right, Key::Space}) {
+                    bool held = false;
+                    for (const Press& p : presses) held = held || (p.key == k && t >= p.from && t < p.to);
+                    input.feed_key(k, held);
+                }
+                t += kFrame;
+                return race.level().isEnded;
+            },
+            60.0f));
+        recorded_time = race.level().race_time();
+        recording = input.stop_recording();
+    }
+    EXPECT_GE(recording.events.size(), 10u);
+    std::printf("recorded: %zu key changes, finish %.3f s\n", recording.events.size(), static_cast<double>(recorded_time));
+    for (const float fps : {30.0f, 60.0f, 144.0f}) {
+        Race race("replay-" + std::to_string(static_cast<int>(fps)));
+        const float dt = 1.0f / fps;
+        race.load_level(dt);
+        race.input().play(recording);
+        ASSERT_TRUE(race.step_until([&] { return race.level().isEnded; }, 60.0f, dt)) << fps << " fps";
+        const float time = race.level().race_time();
+        std::printf("replayed at %.0f fps: finish %.3f s\n", static_cast<double>(fps), static_cast<double>(time));
+        EXPECT_EQ(std::lround(time * 1000.0f), std::lround(recorded_time * 1000.0f)) << fps << " fps";
+    }
 }
 
 } // namespace

@@ -306,6 +306,13 @@ float Input::steer_analog() const {
 
 // --- key timelines ------------------------------------------------------------------------
 
+void Input::on_scene_unloading() {
+    clear_touch_actions();
+    m_scene_base = m_steps;
+    m_playback.events.clear();
+    m_play_next = 0;
+}
+
 void Input::on_frame_begin() {
     // What was fed since the last frame reaches the next physics step: stamp it with that step.
     if (m_recording) record_changes();
@@ -323,14 +330,12 @@ void Input::record_changes() {
     for (std::size_t k = 0; k < kKeyCount; ++k) {
         if (m_key_held[k] == m_recorded_held[k]) continue;
         m_recorded_held[k] = m_key_held[k];
-        m_record.events.push_back(
-            {static_cast<std::uint32_t>(m_steps - m_record_base), static_cast<Key>(k), m_key_held[k]});
+        m_record.events.push_back({static_cast<std::uint32_t>(scene_steps()), static_cast<Key>(k), m_key_held[k]});
     }
 }
 
 void Input::start_recording() {
     m_recording = true;
-    m_record_base = m_steps;
     m_recorded_held.fill(false);
     m_record.events.clear();
     record_changes();
@@ -345,14 +350,13 @@ KeyTimeline Input::stop_recording() {
 void Input::play(KeyTimeline timeline) {
     m_playback = std::move(timeline);
     m_play_next = 0;
-    m_play_base = m_steps;
     apply_due_events();
 }
 
 void Input::apply_due_events() {
     while (m_play_next < m_playback.events.size()) {
         const KeyEvent& e = m_playback.events[m_play_next];
-        if (m_play_base + e.step > m_steps) break;
+        if (e.step > scene_steps()) break;
         feed_key(e.key, e.down);
         ++m_play_next;
     }

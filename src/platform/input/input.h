@@ -50,7 +50,7 @@ struct InputSettings {
 };
 
 /// One key change of a recorded timeline: the key went down (or up) before physics step `step`,
-/// counted from the step at which the recording (or the replay) started.
+/// counted from the start of the scene it was recorded in.
 struct KeyEvent {
     std::uint32_t step = 0;
     Key key = Key::A;
@@ -77,26 +77,30 @@ public:
     /// Starts a new input frame (see the banner). Idempotent when nothing was fed in between.
     void begin_frame();
     void on_end_of_frame() override { begin_frame(); }
-    /// Touch-button actions are released: the buttons holding them go away with the scene.
-    void on_scene_unloading() override { clear_touch_actions(); }
+    /// Touch-button actions are released: the buttons holding them go away with the scene; the
+    /// scene's physics steps count from 0 again.
+    void on_scene_unloading() override;
     /// Recording and replay of key timelines run at physics-step boundaries.
     void on_frame_begin() override;
     void on_fixed_step(float dt) override;
 
     // --- key timelines ----------------------------------------------------------------------
-    /// Starts recording key changes; the next physics step is step 0 of the timeline. Keys
-    /// already held count as going down at step 0.
+    /// Starts recording key changes, stamped with the scene's physics steps (scene_steps()). Keys
+    /// already held count as going down at the next step.
     void start_recording();
     /// Ends the recording and returns it (empty when none was running).
     KeyTimeline stop_recording();
     bool recording() const { return m_recording; }
-    /// Replays `timeline` from the next physics step on: each key change is fed right before
-    /// the physics step it was recorded at. Replaces a replay that runs.
+    /// Replays `timeline` in the current scene: each key change is fed right before the scene's
+    /// physics step it was recorded at (changes already due are fed at once). Replaces a replay
+    /// that runs; a scene change ends it.
     void play(KeyTimeline timeline);
     /// True while a replay has events left.
     bool playing() const { return m_play_next < m_playback.events.size(); }
     /// Physics steps since the engine started (as counted by this system).
     std::uint64_t physics_steps() const { return m_steps; }
+    /// Physics steps since the active scene was loaded.
+    std::uint64_t scene_steps() const { return m_steps - m_scene_base; }
     /// The kind of device of the last press (key, button, touch, mouse click, stick move).
     InputDevice last_device() const { return m_last_device; }
 
@@ -229,13 +233,12 @@ private:
 
     InputDevice m_last_device = InputDevice::None;
     std::uint64_t m_steps = 0;
+    std::uint64_t m_scene_base = 0;
     bool m_recording = false;
-    std::uint64_t m_record_base = 0;
     std::array<bool, kKeyCount> m_recorded_held{};
     KeyTimeline m_record;
     KeyTimeline m_playback;
     std::size_t m_play_next = 0;
-    std::uint64_t m_play_base = 0;
 };
 
 } // namespace siren
