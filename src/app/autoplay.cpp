@@ -1,16 +1,23 @@
 #include "app/autoplay.h"
 
+#include <chrono>
 #include <ostream>
 
 #include "app/game_app.h"
 #include "app/game_hooks.h"
 #include "app/script/object_path.h"
 #include "content/levels/world_table.h"
+#include "platform/ads/ad_service.h"
 #include "progress/saved_state.h"
 
 namespace siren {
 
 int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
+    Engine& engine = app.engine();
+    return run_autoplay(app, out, AutoplayFrames{.frame = [&engine](float dt) { engine.step(dt); }}, settings);
+}
+
+int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames, AutoplaySettings settings) {
     Engine& engine = app.engine();
     // What happens in the race reaches the log; echo the lines a player would notice.
     engine.log().add_sink([&out](LogLevel, std::string_view text) {
@@ -21,8 +28,40 @@ int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
                 return;
             }
     });
-    auto frame = [&engine](float dt) { engine.step(dt); };
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    // In a window each frame lasts what it really took, as when a player plays.
+    auto frame = [&](float dt) {
+        if (frames.real_time) {
+            const auto now = clock::now();
+            dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+        }
+        frames.frame(dt);
+    };
     ScriptHooks hooks = make_game_hooks(engine, frame);
+    AdService& ads = engine.service<AdService>();
+    double card_since = -1.0;
+    // A shown interstitial: look at it for a moment, then click its close button.
+    auto close_ad = [&]() -> bool {
+        GameObject* card = ads.card();
+        if (!card || !card->active_in_hierarchy()) {
+            card_since = -1.0;
+            return true;
+        }
+        const double now = engine.time().unscaled_time;
+        if (card_since < 0.0) card_since = now;
+        if (now - card_since < static_cast<double>(frames.ad_seconds)) return true;
+        Transform* close = card->transform().find("Close");
+        std::string why;
+        if (!close || !hooks.click(close->game_object(), why)) {
+            out << "autoplay: cannot close the interstitial: " << (close ? why : "it has no close button") << '\n';
+            return false;
+        }
+        out << "Closed the interstitial\n";
+        card_since = -1.0;
+        return true;
+    };
     auto run = [&](const std::string& script) {
         const ScriptResult r = run_script(script, engine, app.store(), hooks, out);
         if (!r.ok) out << "autoplay: " << r.message << '\n';
@@ -42,9 +81,14 @@ int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
 
     const float dt = 1.0f / 60.0f;
     bool ready = false, go = false, driving = false;
-    const double start = engine.time().time;
-    while (engine.time().time - start < static_cast<double>(settings.time_limit)) {
-        engine.step(dt);
+    const double start = engine.time().unscaled_time;
+    while (engine.time().unscaled_time - start < static_cast<double>(settings.time_limit)) {
+        if (frames.stop && frames.stop()) {
+            out << "autoplay: the window was closed\n";
+            return 1;
+        }
+        frame(dt);
+        if (!close_ad()) return 1;
         if (engine.active_scene_name() != scene_names::kRamps) continue;
         GameObject* r = find_by_path(engine, "ControlsCanvas/Ready");
         GameObject* g = find_by_path(engine, "ControlsCanvas/Go");

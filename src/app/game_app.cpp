@@ -171,6 +171,44 @@ int GameApp::run_window(const std::string* script) {
     return m_prefs->save() ? 0 : 1;
 }
 
+int GameApp::run_window_with(
+    const std::function<int(const WindowFrame& frame, const std::function<bool()>& closed)>& body) {
+    WindowSettings ws;
+    ws.width = m_command_line.width;
+    ws.height = m_command_line.height;
+    ws.screenshot_dir = (m_data_dir / "screenshots").string();
+    std::string error;
+    auto window = Window::create(ws, m_engine->log(), &error);
+    if (!window) {
+        std::fprintf(stderr, "siren-stunts: cannot open a window: %s\n(try --headless)\n", error.c_str());
+        return 1;
+    }
+    auto* render = &m_engine->service<RenderSystem>();
+    auto gl = window->create_render_backend();
+    if (!gl.backend) {
+        std::fprintf(stderr, "siren-stunts: no OpenGL 3.3: %s\n", gl.error.c_str());
+        return 1;
+    }
+    render->set_backend(std::move(gl.backend));
+    Input& input = m_engine->service<Input>();
+    auto& ui = m_engine->service<ui::UiSystem>();
+    window->set_event_hook([&input](const void* e) { feed_sdl_event(input, e); });
+    AudioMixer& mixer = m_engine->service<AudioMixer>();
+    if (auto device = create_sdl_audio_device(mixer, m_engine->log())) mixer.set_device(std::move(device));
+    const WindowFrame frame = [&](float dt) {
+        window->begin_frame(*render);
+        const Vec2 px{static_cast<float>(window->drawable_width()), static_cast<float>(window->drawable_height())};
+        input.set_screen_size(px);
+        ui.set_screen_size(px);
+        m_engine->step(dt);
+        window->end_frame(*render);
+    };
+    const int code = body(frame, [&] { return window->quit_requested() || quit_requested(); });
+    // The GL objects go while the window's context is still there.
+    render->set_backend(nullptr);
+    return m_prefs->save() ? code : 1;
+}
+
 int GameApp::run_headless(std::optional<float> seconds, float frame_delta) {
     const double end = seconds ? static_cast<double>(*seconds) : -1.0;
     while (!quit_requested()) {

@@ -3,6 +3,7 @@
 // the game's content, and the frame loop headless or in a window.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,11 @@ public:
     /// Opens the window and plays until it is closed or the game quits; with a script, runs the
     /// script in the window instead (0 when every step held). Returns the exit code.
     int run_window(const std::string* script = nullptr);
+    /// A frame of the window: events, the engine's step of `real_dt` seconds, rendering.
+    using WindowFrame = std::function<void(float real_dt)>;
+    /// Opens the window and runs `body` with its frame and a test of whether the player closed
+    /// the window; returns the body's exit code (1 when no window could be opened).
+    int run_window_with(const std::function<int(const WindowFrame& frame, const std::function<bool()>& closed)>& body);
     /// Loads `scene` (after the start-up when it is another scene), runs `after` seconds and
     /// writes one frame to `file`. Returns the exit code.
     int run_screenshot(const std::string& file, const std::string& scene, float after);

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
     }
     // With a script, --autoplay only lets the autopilot drive the level scenes.
     if (cl->headless && cl->autoplay) return run_autoplay(app, std::cout);
+    if (cl->autoplay)
+        return app.run_window_with([&app](const GameApp::WindowFrame& frame, const std::function<bool()>& closed) {
+            return run_autoplay(app, std::cout, AutoplayFrames{.frame = frame, .real_time = true, .stop = closed});
+        });
     if (cl->headless) return app.run_headless(cl->seconds);
     return app.run_window();
 }
