@@ -137,6 +137,11 @@ TEST(RaceFeel, WhileDrivingTheArrowsDriveAndNeverMoveTheMenuFocus) {
     EXPECT_FALSE(race.game.active("ControlsCanvas/PausePanel")) << "Enter must not press the pause button";
     EXPECT_GT(race.car()->speed_kmh(), 8.0f) << "Up drives the car";
     EXPECT_EQ(race.game.engine().time_scale(), 1.0f);
+
+    // Paused with Up still held: the held driving key does not pin the focus, the arrows move it.
+    ASSERT_TRUE(race.game.run("key Escape tap\nframes 2\nkey Down tap\nframes 2\nkey Down tap\nframes 2\n").ok);
+    ASSERT_NE(race.events().selected(), nullptr);
+    EXPECT_EQ(race.events().selected()->game_object().name(), "Restart");
 }
 
 TEST(RaceFeel, EscapePausesClosesThePausePanelAndGoesFromTheEndScreenToTheGarage) {

@@ -80,6 +80,10 @@ private:
     bool m_show_selection = false;
     Vec2 m_repeat_direction{0.0f};
     float m_repeat_timer = 0.0f;
+    bool m_was_enabled = true;
+    // A direction held from before navigation came on (a driving key held into the pause panel)
+    // is not a navigation: it is ignored until released.
+    bool m_stale_hold = false;
 };
 
 } // namespace siren::ui
