@@ -18,6 +18,8 @@
 #include "platform/ui/ui_system.h"
 #include "race/end_level_script.h"
 #include "race/race_hud.h"
+#include "support/game_context.h"
+#include "vehicle/player_driver.h"
 
 namespace siren {
 namespace {
@@ -291,6 +293,29 @@ TEST(RaceFeel, ARecordedKeyTimelineReplaysToTheSameFinishTimeAtAnyFrameRate) {
         std::printf("replayed at %.0f fps: finish %.3f s\n", static_cast<double>(fps), static_cast<double>(time));
         EXPECT_EQ(std::lround(time * 1000.0f), std::lround(recorded_time * 1000.0f)) << fps << " fps";
     }
+}
+
+TEST(RaceFeel, TheControlsSectionSetsTheTouchButtonsAndTheSteeringRates) {
+    GameSettings settings;
+    std::vector<std::string> problems;
+    parse_game_settings("[controls]\ntouch_buttons = always\nsteer_ramp_up = 6\nsteer_ramp_back = 12\n", settings, problems);
+    ASSERT_TRUE(problems.empty()) << problems.front();
+    GameSettings bad;
+    parse_game_settings("[controls]\ntouch_buttons = sometimes\nsteer_ramp_up = 0\nsteer_ramp_back = fast\n", bad, problems);
+    EXPECT_EQ(problems.size(), 3u);
+    EXPECT_FALSE(bad.controls.always_show_touch);
+    EXPECT_FALSE(bad.controls.steer_ramp_up);
+
+    testkit::GameContext game({.settings = settings});
+    game.load("RampsScene");
+    game.simulate(3.0f);
+    PlayerDriver* driver = game.engine.find_object_of_type<PlayerDriver>();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->steering.ramp_up_per_second, 6.0f);
+    EXPECT_EQ(driver->steering.ramp_back_per_second, 12.0f);
+    GameObject* gas = game.engine.find("ControlsCanvas/UiCanvas/Gas");
+    ASSERT_NE(gas, nullptr);
+    EXPECT_TRUE(gas->active_in_hierarchy()) << "always shown, with no touch yet";
 }
 
 } // namespace
