@@ -114,8 +114,6 @@ void RaceHud::update_checkpoints() {
     // The flash fades out: full gold at the pass, back to the panel's own colour at the end.
     const float k = settings.flash_seconds > 0.0f ? m_flash / settings.flash_seconds : 0.0f;
     if (checkpoint_panel) {
-        const Color base = checkpoint_panel->color;
-        (void)base;
         checkpoint_panel->color = Color{0.06f + (kFlash.r - 0.06f) * k, 0.08f + (kFlash.g - 0.08f) * k,
                                         0.14f + (kFlash.b - 0.14f) * k, 0.72f + (kFlash.a - 0.72f) * k};
     }

@@ -20,10 +20,14 @@ void PlayerDriver::on_start() {
 }
 
 bool PlayerDriver::in_play() const {
+    const bool shown = !controls || controls->active_in_hierarchy();
     if (start_seconds > 0.0f) {
         const auto start = static_cast<std::uint64_t>(std::lround(start_seconds / engine().time().fixed_delta_time));
         if (engine().service<Input>().scene_steps() < start) return false;
-    } else if (controls && !controls->active_in_hierarchy()) {
+        // The controls show at the end of the frame the race starts in; once shown, hiding them
+        // takes the input out of play again.
+        if (m_controls_seen && !shown) return false;
+    } else if (!shown) {
         return false;
     }
     for (const Ref<GameObject>& o : out_of_play)
@@ -54,6 +58,7 @@ void PlayerDriver::on_fixed_update() {
     CarController* car = engine().service<CarSceneManager>().active_car();
     if (!car) return;
     const float dt = engine().time().delta_time;
+    if (controls && controls->active_in_hierarchy()) m_controls_seen = true;
     if (!in_play()) {
         m_steer = 0.0f;
         car->set_input(DriveInput{});

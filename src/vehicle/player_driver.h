@@ -60,6 +60,7 @@ public:
 private:
     bool m_autopilot = false;
     float m_steer = 0.0f;
+    bool m_controls_seen = false;
 };
 
 } // namespace siren
