@@ -1,24 +1,30 @@
 #include "content/game_content.h"
 #include "content/game_sounds.h"
 #include "content/level_builder.h"
+#include "content/obstacles.h"
 #include "content/levels/world_table.h"
+#include "content/race_camera.h"
 #include "content/scene_kit.h"
 #include "content/screens/countdown.h"
+#include "content/screens/damage_panel.h"
 #include "content/screens/end_screen.h"
+#include "content/screens/fail_screen.h"
 #include "content/screens/pause_panel.h"
 #include "content/screens/race_hud_screen.h"
 #include "content/screens/race_screen.h"
+#include "content/start_banner.h"
 #include "platform/car/touch_drive_panel.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/mesh_builders.h"
+#include "platform/render/mesh_renderer.h"
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
 #include "race/end_level_script.h"
+#include "race/rewarded_ads.h"
 #include "race/spawn_level.h"
 #include "race/start_level.h"
 #include "race/start_semaphore.h"
 #include "vehicle/autopilot.h"
-#include "vehicle/chase_camera.h"
 #include "vehicle/player_driver.h"
 
 namespace siren {
@@ -26,19 +32,21 @@ namespace siren {
 namespace {
 
 // The sky, sun, far ground, music and chase camera of a level of `world`.
-void build_level_world(Engine& e, const WorldInfo& world) {
+CameraController& build_level_world(Engine& e, const WorldInfo& world) {
     kit::look(e, world.look);
     kit::sun(e, {.pitch = 48.0f, .yaw = -40.0f, .intensity = 1.15f});
     kit::mesh_object(e, {.name = "Ground",
                          .mesh = make_plane({3000.0f, 3000.0f}),
                          .material = kit::material(world.ground, 0.05f),
-                         .position = {0.0f, -40.0f, 0.0f}});
+                         .position = {0.0f, -40.0f, 0.0f}})
+        .get<MeshRenderer>()
+        ->set_cast_shadows(false); // below everything: nothing to shadow
     GameSounds::add_music(e.create_object("Music"), 0.35f);
     GameObject& cam = kit::camera(e, {.name = "MainCamera",
                                       .position = {0.0f, 5.0f, -10.0f},
                                       .look_at = {0.0f, 0.0f, 0.0f},
                                       .field_of_view = 62.0f});
-    cam.add<ChaseCamera>();
+    return add_race_camera(cam);
 }
 
 // Both level families, every level inactive until StartLevel shows the chosen one.
@@ -64,7 +72,7 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     const LevelData* chosen = catalog.find(type, index);
     const int world_id = CareerManager::Instance ? CareerManager::Instance->CurrentWorldId : 0;
     const WorldInfo* level_world = chosen ? world_table::find_world(chosen->world_look) : nullptr;
-    build_level_world(e, level_world ? *level_world : world_table::world_or_first(world_id));
+    CameraController& camera = build_level_world(e, level_world ? *level_world : world_table::world_or_first(world_id));
 
     // The in-race canvas: the driving controls, the countdown, the end screen and the pause panel.
     const RaceScreen race = build_race_screen(e);
@@ -73,22 +81,33 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     build_countdown(race);
     build_end_screen(race);
     build_pause_panel(race);
+    build_view_button(race, camera);
+    RewardedAds& fail_screen = build_fail_screen(race);
+    build_damage_panel(race, fail_screen.game_object());
+    build_obstacles_db(e);
     build_race_hud(race, {.best_time_key = chosen ? saved_state::best_time(level_world ? level_world->id : world_table::world_or_first(world_id).id, stored_type, index) : std::string(),
                           .controls = options.controls});
 
     build_level_families(e, catalog, *race.controls);
+    for (const char* family : {"MegaRampParent", "BumpslevelParent"})
+        if (GameObject* levels = e.find(family)) {
+            fit_fail_volumes_and_checkpoints(levels->transform(), fail_screen);
+            fit_obstacle_markers(levels->transform());
+        }
 
     GameObject& spawn_point = e.create_object("SpawnPoint");
     if (chosen) {
         spawn_point.transform().set_position(chosen->spawn.position);
         spawn_point.transform().set_euler_angles({0.0f, chosen->spawn.yaw, 0.0f});
     }
+    build_start_banner(e, spawn_point.transform());
     e.create_object("SpawnLevel").add<SpawnLevel>().SpawnPoint = &spawn_point;
     e.create_object("StartSemaphore").add<StartSemaphore>().ControlsCanvas = race.controls;
     auto& driver = e.create_object("PlayerDriver").add<PlayerDriver>();
     driver.controls = race.driving;
     driver.touch = race.touch;
     driver.out_of_play.emplace_back(race.level->endScreen.get());
+    driver.out_of_play.emplace_back(&fail_screen.game_object());
     driver.start_seconds = StartSemaphore::kControlsSeconds;
     if (options.controls.steer_ramp_up) driver.steering.ramp_up_per_second = *options.controls.steer_ramp_up;
     if (options.controls.steer_ramp_back) driver.steering.ramp_back_per_second = *options.controls.steer_ramp_back;
