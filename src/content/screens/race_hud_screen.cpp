@@ -92,26 +92,26 @@ RaceHud& build_race_hud(const RaceScreen& race, const RaceHudOptions& options) {
     hud.checkpoint_banner = &banner;
     hud.on_checkpoint.add_listener([&sounds] { sounds.play(sounds.bank().beep_long, 0.7f); });
 
-    // Bottom centre: the speedometer.
+    // Top row, right of the clock: the speedometer, clear of the car and of the touch buttons.
     GameObject& speedo = kit::panel(root, {.name = "Speedometer",
-                                           .anchor = {0.5f, 1.0f},
-                                           .size = {230, 120},
-                                           .position = {0, -22},
+                                           .anchor = {0.5f, 0.0f},
+                                           .size = {170, 112},
+                                           .position = {295, 14},
                                            .color = kHudPanel,
                                            .corner = 18.0f})
                              .game_object();
     hud.speed = &outlined(kit::label(speedo, {.name = "Speed",
                                              .text = "0",
-                                             .font_size = 72.0f,
+                                             .font_size = 58.0f,
                                              .anchor = {0.5f, 0.0f},
-                                             .size = {220, 80},
-                                             .position = {0, 4}}));
+                                             .size = {160, 66},
+                                             .position = {0, 6}}));
     outlined(kit::label(speedo, {.name = "Unit",
                                  .text = "km/h",
                                  .font_size = 24.0f,
-                                 .anchor = {0.5f, 1.0f},
-                                 .size = {220, 30},
-                                 .position = {0, -8}}),
+                                 .anchor = {0.5f, 0.0f},
+                                 .size = {160, 34},
+                                 .position = {0, 70}}),
              kCaption);
 
     for (const char* name : {"Left", "Right", "Gas", "Brake", "Handbrake"})
