@@ -2,6 +2,8 @@
 
 #include "content/game_sounds.h"
 #include "content/ui_kit.h"
+#include "platform/prefs/prefs_system.h"
+#include "progress/saved_state.h"
 #include "race/end_level_script.h"
 #include "race/pause_menu.h"
 #include "race/race_focus.h"
@@ -61,11 +63,14 @@ RaceHud& build_race_hud(const RaceScreen& race, const RaceHudOptions& options) {
                                            .position = {-10, 70}}),
                          kGold);
 
-    // Top left: checkpoints passed of the level's total; the panel flashes at each one.
+    // Top left: checkpoints passed of the level's total; the panel flashes at each one. Bump
+    // levels have the damage panel in that corner: the checkpoints go under it.
+    const int type = driving.engine().service<PrefStore>().get_int(saved_state::kGameplayType);
+    const bool bumps = saved_state::gameplay_type(type) == GameplayType::Bumps;
     ui::Image& cp = kit::panel(root, {.name = "CheckpointPanel",
                                       .anchor = {0.0f, 0.0f},
                                       .size = {230, 112},
-                                      .position = {24, 14},
+                                      .position = {bumps ? 20.0f : 24.0f, bumps ? 132.0f : 14.0f},
                                       .color = kHudPanel,
                                       .corner = 18.0f});
     hud.checkpoint_panel = &cp;
