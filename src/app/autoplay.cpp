@@ -1,51 +1,23 @@
 #include "app/autoplay.h"
 
+#include <chrono>
 #include <ostream>
 
 #include "app/game_app.h"
 #include "app/game_hooks.h"
 #include "app/script/object_path.h"
 #include "content/levels/world_table.h"
+#include "platform/ads/ad_service.h"
 #include "progress/saved_state.h"
 
 namespace siren {
 
-namespace {
-
-// Steps until the end screen shows, printing the countdown on the way.
-bool drive_one_level(GameApp& app, std::ostream& out, const AutoplaySettings& settings) {
+int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
     Engine& engine = app.engine();
-    const float dt = 1.0f / 60.0f;
-    bool ready = false, go = false, driving = false;
-    const double start = engine.time().time;
-    while (engine.time().time - start < static_cast<double>(settings.time_limit)) {
-        engine.step(dt);
-        if (engine.active_scene_name() != scene_names::kRamps) continue;
-        GameObject* r = find_by_path(engine, "ControlsCanvas/Ready");
-        GameObject* g = find_by_path(engine, "ControlsCanvas/Go");
-        GameObject* u = find_by_path(engine, "ControlsCanvas/UiCanvas");
-        if (r && r->active_self() && !ready) out << "Countdown: READY\n", ready = true;
-        if (g && g->active_self() && !go) out << "Countdown: GO!\n", go = true;
-        if (u && u->active_self() && !driving) out << "Driving\n", driving = true;
-        if (GameObject* end = find_by_path(engine, "ControlsCanvas/EndScreen"); end && end->active_self()) {
-            PrefStore& store = app.store();
-            // What is printed is durable first.
-            store.commit_now();
-            const int type = store.get_int(saved_state::kGameplayType);
-            const int level = store.get_int(saved_state::current_selected_level(type));
-            out << "End screen shown: money " << store.get_int(saved_state::kMoney) << ", stars "
-                << store.get_int(saved_state::level_stars(world_table::world_or_first(0).id, level)) << '\n';
-            out.flush();
-            return true;
-        }
-    }
-    out << "autoplay: the end screen did not show within " << settings.time_limit << " s\n";
-    return false;
+    return run_autoplay(app, out, AutoplayFrames{.frame = [&engine](float dt) { engine.step(dt); }}, settings);
 }
 
-} // namespace
-
-int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
+int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames, AutoplaySettings settings) {
     Engine& engine = app.engine();
     // What happens in the race reaches the log; echo the lines a player would notice.
     engine.log().add_sink([&out](LogLevel, std::string_view text) {
@@ -56,8 +28,40 @@ int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
                 return;
             }
     });
-    auto frame = [&engine](float dt) { engine.step(dt); };
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    // In a window each frame lasts what it really took, as when a player plays.
+    auto frame = [&](float dt) {
+        if (frames.real_time) {
+            const auto now = clock::now();
+            dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+        }
+        frames.frame(dt);
+    };
     ScriptHooks hooks = make_game_hooks(engine, frame);
+    AdService& ads = engine.service<AdService>();
+    double card_since = -1.0;
+    // A shown interstitial: look at it for a moment, then click its close button.
+    auto close_ad = [&]() -> bool {
+        GameObject* card = ads.card();
+        if (!card || !card->active_in_hierarchy()) {
+            card_since = -1.0;
+            return true;
+        }
+        const double now = engine.time().unscaled_time;
+        if (card_since < 0.0) card_since = now;
+        if (now - card_since < static_cast<double>(frames.ad_seconds)) return true;
+        Transform* close = card->transform().find("Close");
+        std::string why;
+        if (!close || !hooks.click(close->game_object(), why)) {
+            out << "autoplay: cannot close the interstitial: " << (close ? why : "it has no close button") << '\n';
+            return false;
+        }
+        out << "Closed the interstitial\n";
+        card_since = -1.0;
+        return true;
+    };
     auto run = [&](const std::string& script) {
         const ScriptResult r = run_script(script, engine, app.store(), hooks, out);
         if (!r.ok) out << "autoplay: " << r.message << '\n';
@@ -77,14 +81,50 @@ int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
     out << "Clicked LEVEL 1 of the ramp levels\n";
 
     const float dt = 1.0f / 60.0f;
+    // Frames until the end screen shows, printing the countdown on the way.
+    auto drive_one_level = [&]() -> int {
+        bool ready = false, go = false, driving = false;
+        const double start = engine.time().unscaled_time;
+        while (engine.time().unscaled_time - start < static_cast<double>(settings.time_limit)) {
+            if (frames.stop && frames.stop()) {
+                out << "autoplay: the window was closed\n";
+                return 1;
+            }
+            frame(dt);
+            if (!close_ad()) return 1;
+            if (engine.active_scene_name() != scene_names::kRamps) continue;
+            GameObject* r = find_by_path(engine, "ControlsCanvas/Ready");
+            GameObject* g = find_by_path(engine, "ControlsCanvas/Go");
+            GameObject* u = find_by_path(engine, "ControlsCanvas/UiCanvas");
+            if (r && r->active_self() && !ready) out << "Countdown: READY\n", ready = true;
+            if (g && g->active_self() && !go) out << "Countdown: GO!\n", go = true;
+            if (u && u->active_self() && !driving) out << "Driving\n", driving = true;
+            if (GameObject* end = find_by_path(engine, "ControlsCanvas/EndScreen"); end && end->active_self()) {
+                PrefStore& store = app.store();
+                // What is printed is durable first.
+                store.commit_now();
+                const int type = store.get_int(saved_state::kGameplayType);
+                const int level = store.get_int(saved_state::current_selected_level(type));
+                out << "End screen shown: money " << store.get_int(saved_state::kMoney) << ", stars "
+                    << store.get_int(saved_state::level_stars(world_table::world_or_first(0).id, level)) << '\n';
+                out.flush();
+                return 0;
+            }
+        }
+        out << "autoplay: the end screen did not show within " << settings.time_limit << " s\n";
+        return 1;
+    };
     for (int played = 0; played < settings.levels; ++played) {
         if (played > 0) {
             if (!run("click ControlsCanvas/EndScreen/Next\n")) return 1;
             out << "Clicked NEXT LEVEL\n";
             // The end screen of the level just left must not count for the next one.
-            for (int i = 0; i < 600 && engine.active_scene_name() == scene_names::kRamps; ++i) engine.step(dt);
+            for (int i = 0; i < 600 && engine.active_scene_name() == scene_names::kRamps; ++i) {
+                frame(dt);
+                if (!close_ad()) return 1;
+            }
         }
-        if (!drive_one_level(app, out, settings)) return 1;
+        if (drive_one_level() != 0) return 1;
     }
     return 0;
 }

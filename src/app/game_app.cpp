@@ -127,7 +127,7 @@ int GameApp::run_screenshot(const std::string& file, const std::string& scene, f
     return 0;
 }
 
-int GameApp::run_window(const std::string* script) {
+int GameApp::run_window(const std::string* script, const WindowBody* body) {
     WindowSettings ws;
     ws.width = m_command_line.width;
     ws.height = m_command_line.height;
@@ -187,6 +187,13 @@ int GameApp::run_window(const std::string* script) {
         last = now;
         frame(dt);
     };
+    if (body) {
+        const int code = (*body)([&](float) { play_frame(); },
+                                 [&] { return window->quit_requested() || quit_requested(); });
+        render->set_backend(nullptr);
+        save_frame_log();
+        return m_prefs->save() ? code : 1;
+    }
     if (script) {
         ScriptHooks hooks = make_game_hooks(*m_engine, frame, [this](const std::string& file, std::string& why) {
             return screenshot(file, why);

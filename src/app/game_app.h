@@ -3,6 +3,7 @@
 // the game's content, and the frame loop headless or in a window.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,9 +35,17 @@ public:
     /// Runs frames of a fixed delta until `seconds` of game time have passed (or forever when
     /// empty) or the game asks to quit. Returns the process exit code.
     int run_headless(std::optional<float> seconds, float frame_delta = 1.0f / 60.0f);
+    /// A frame of the window, paced like play: events, the engine's step of the real time since
+    /// the last frame (the argument is not used), rendering.
+    using WindowFrame = std::function<void(float)>;
+    using WindowBody = std::function<int(const WindowFrame& frame, const std::function<bool()>& closed)>;
     /// Opens the window and plays until it is closed or the game quits; with a script, runs the
-    /// script in the window instead (0 when every step held). Returns the exit code.
-    int run_window(const std::string* script = nullptr);
+    /// script in the window instead (0 when every step held), or with a body, the body (see
+    /// run_window_with). Returns the exit code.
+    int run_window(const std::string* script = nullptr, const WindowBody* body = nullptr);
+    /// Opens the window and runs `body` with its frame and a test of whether the player closed
+    /// the window; returns the body's exit code (1 when no window could be opened).
+    int run_window_with(const WindowBody& body) { return run_window(nullptr, &body); }
     /// Loads `scene` (after the start-up when it is another scene), runs `after` seconds and
     /// writes one frame to `file`. Returns the exit code.
     int run_screenshot(const std::string& file, const std::string& scene, float after);

@@ -222,7 +222,10 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
         wire_level_availability(e, catalog);
     });
     engine.register_scene(scene_names::kLoadScreen, [](Engine& e) { build_load_screen(e); });
-    engine.register_scene(scene_names::kRamps, [catalog, options](Engine& e) { build_ramps_scene(e, *catalog, options); });
+    ContentOptions level_options = options;
+    level_options.controls = settings.controls;
+    engine.register_scene(scene_names::kRamps,
+                          [catalog, level_options](Engine& e) { build_ramps_scene(e, *catalog, level_options); });
     return catalog;
 }
 

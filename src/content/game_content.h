@@ -55,6 +55,7 @@ void wire_level_availability(Engine& engine, std::shared_ptr<const LevelCatalog>
 struct ContentOptions {
     std::string assets_dir;     ///< empty: the built-in assets folder
     bool autopilot = false;     ///< level scenes drive the car with the autopilot
+    ControlSettings controls{}; ///< set from the settings file by register_game_content
 };
 
 /// Registers the game's scenes under their scene_names (the start-up, the menu also as the

@@ -79,7 +79,7 @@ void parse_game_settings(std::string_view text, GameSettings& s, std::vector<std
             }
             section = std::string(trim(line.substr(1, line.size() - 2)));
             if (section != "ads" && section != "promo" && section != "gifts" && section != "bindings" &&
-                section != "crosspromotion")
+                section != "crosspromotion" && section != "controls")
                 problem("unknown section [" + section + "]");
             continue;
         }
@@ -143,6 +143,17 @@ void parse_game_settings(std::string_view text, GameSettings& s, std::vector<std
             else if (key == "low_speed_seconds") set_float(net.low_speed_seconds, 1.0f, 600.0f);
             else if (key == "max_redirects") set_int(net.max_redirects, 0, 10);
             else if (key == "max_parallel_requests") set_int(net.max_parallel_requests, 1, 16);
+            else known = false;
+        } else if (section == "controls") {
+            auto set_rate = [&](std::optional<float>& field) {
+                float v = 0.0f;
+                if (parse_float(value, 0.5f, 50.0f, v)) field = v;
+                else problem(key + " must be a number from 0.5 to 50");
+            };
+            if (key == "touch_buttons" && (value == "always" || value == "auto")) s.controls.always_show_touch = value == "always";
+            else if (key == "touch_buttons") problem("touch_buttons must be 'auto' or 'always'");
+            else if (key == "steer_ramp_up") set_rate(s.controls.steer_ramp_up);
+            else if (key == "steer_ramp_back") set_rate(s.controls.steer_ramp_back);
             else known = false;
         } else if (section == "gifts") {
             if (key == "website") set_text(s.gift_website);

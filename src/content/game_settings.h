@@ -10,11 +10,16 @@
 //   throttle = W, Up
 //   [crosspromotion]
 //   jsonRawURL = https://example.com/feed.json
+//   [controls]
+//   touch_buttons = always     # auto (default): only after a touch
+//   steer_ramp_up = 4          # 1/s, keys and touch buttons
+//   steer_ramp_back = 8        # 1/s
 //
 // The file is outside input: it is read with size limits, unknown or malformed lines are
 // reported with their line number and skipped, and nothing in it can crash the game.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +47,16 @@ struct CrossPromotionSettings {
     NetSettings net;
 };
 
+/// The [controls] section. Steering rates left out keep the driver's tuned defaults.
+struct ControlSettings {
+    bool always_show_touch = false;          ///< touch_buttons = always | auto
+    std::optional<float> steer_ramp_up;      ///< 1/s, 0.5 to 50
+    std::optional<float> steer_ramp_back;    ///< 1/s, 0.5 to 50
+};
+
 struct GameSettings {
     AdSettings ads{};
+    ControlSettings controls{};
     CrossPromotionSettings cross_promotion{};
     std::string gift_website = "https://sirenstunts.example/";
     std::string gift_social = "https://social.example/sirenstunts";

@@ -10,6 +10,7 @@
 #include "content/screens/end_screen.h"
 #include "content/screens/fail_screen.h"
 #include "content/screens/pause_panel.h"
+#include "content/screens/race_hud_screen.h"
 #include "content/screens/race_screen.h"
 #include "content/start_banner.h"
 #include "content/world_scenery.h"
@@ -89,6 +90,7 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     // The in-race canvas: the driving controls, the countdown, the end screen and the pause panel.
     const RaceScreen race = build_race_screen(e);
     if (chosen) race.level->parTime = chosen->par_time;
+    race.level->raceStartSeconds = StartSemaphore::kControlsSeconds;
     build_countdown(race);
     build_end_screen(race);
     build_pause_panel(race);
@@ -96,6 +98,8 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     RewardedAds& fail_screen = build_fail_screen(race);
     build_damage_panel(race, fail_screen.game_object());
     build_obstacles_db(e);
+    build_race_hud(race, {.best_time_key = chosen ? saved_state::best_time(level_world ? level_world->id : world_table::world_or_first(world_id).id, stored_type, index) : std::string(),
+                          .controls = options.controls});
 
     build_level_families(e, catalog.world(world_id), *race.controls, world);
     for (const char* family : {"MegaRampParent", "BumpslevelParent"})
@@ -115,10 +119,16 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     auto& driver = e.create_object("PlayerDriver").add<PlayerDriver>();
     driver.controls = race.driving;
     driver.touch = race.touch;
+    driver.out_of_play.emplace_back(race.level->endScreen.get());
+    driver.out_of_play.emplace_back(&fail_screen.game_object());
+    driver.start_seconds = StartSemaphore::kControlsSeconds;
+    if (options.controls.steer_ramp_up) driver.steering.ramp_up_per_second = *options.controls.steer_ramp_up;
+    if (options.controls.steer_ramp_back) driver.steering.ramp_back_per_second = *options.controls.steer_ramp_back;
 
     if (options.autopilot && chosen) {
         auto& pilot = e.create_object("Autopilot").add<Autopilot>();
         pilot.start_when_active = race.driving;
+        pilot.start_seconds = StartSemaphore::kControlsSeconds;
         for (const DrivingPoint& p : chosen->driving_line)
             pilot.line.push_back({p.position, p.speed_kmh});
     }

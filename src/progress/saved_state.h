@@ -95,6 +95,12 @@ inline std::string front_suspension(int car) {
 inline std::string rear_suspension(int car) {
     return "rear_suspension_" + std::to_string(car);
 }
+/// "<world>_best_time_<type>_<level>": the best finish time in seconds (float) of a level of a
+/// world (by its stored id) and gameplay type; missing or 0 before a first finish.
+inline std::string best_time(std::string_view world_id, int stored_type, int level) {
+    return std::string(world_id) + "_best_time_" + std::to_string(stored_type) + "_" + std::to_string(level);
+}
+
 /// "<world>_level_stars_<level>": the best stars of a level of a world (by its stored id).
 inline std::string level_stars(std::string_view world_id, int level) {
     return std::string(world_id) + "_level_stars_" + std::to_string(level);

@@ -8,6 +8,7 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
+#include "platform/input/input.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/loader/scene_loader.h"
 #include "platform/prefs/prefs_system.h"
@@ -53,17 +54,28 @@ void advance_to_next_level(Engine& engine, int gameplay_type, int level) {
 
 void EndLevelScript::on_start() { gameplayType = engine().service<PrefStore>().get_int(saved_state::kGameplayType); }
 
-void EndLevelScript::on_update() {
-    // The race clock starts when the countdown shows the driving controls.
-    if (m_race_start >= 0.0) return;
-    Transform* controls = transform().find("UiCanvas");
-    if (!controls || controls->game_object().active_self()) m_race_start = engine().time().time;
+void EndLevelScript::on_fixed_update() {
+    // The race clock starts when the countdown shows the driving controls and counts physics
+    // steps, the steps the car drives in, so a run's time does not depend on the frame rate.
+    if (isEnded) return;
+    if (m_race_steps < 0) {
+        if (raceStartSeconds > 0.0f) {
+            // Counted with the player's driver: the first step the car is driven in.
+            const auto start = static_cast<std::uint64_t>(std::lround(raceStartSeconds / engine().time().fixed_delta_time));
+            if (engine().service<Input>().scene_steps() < start) return;
+        } else if (Transform* controls = transform().find("UiCanvas");
+                   controls && !controls->game_object().active_self()) {
+            return;
+        }
+        m_race_steps = 0;
+    }
+    ++m_race_steps;
 }
 
 float EndLevelScript::race_time() const {
-    if (m_race_start < 0.0) return 0.0f;
+    if (m_race_steps < 0) return 0.0f;
     if (isEnded) return m_finish_time;
-    return static_cast<float>(engine().time().time - m_race_start);
+    return static_cast<float>(static_cast<double>(m_race_steps) * static_cast<double>(engine().time().fixed_delta_time));
 }
 
 int EndLevelScript::stars_for(float seconds, int hits) const {

@@ -25,12 +25,15 @@ public:
     float parTime = 60.0f;
     /// Hurdle hits taken on a bump level: 3 stars with none, 2 with one, 1 otherwise.
     int hitsTaken = 0;
+    /// When above 0: the race clock starts this many game seconds of physics steps into the
+    /// scene (the countdown's length) rather than at the frame the controls show.
+    float raceStartSeconds = 0.0f;
 
     static constexpr int kReward = 1000;
     static constexpr int kSkipLimit = 20;
 
     void on_start() override;
-    void on_update() override;
+    void on_fixed_update() override;
 
     /// Unlocks the next level, pays the reward and shows the end screen, once per run.
     void EndLevel();
@@ -61,7 +64,8 @@ public:
 
     /// How many times the level end has paid in this scene (0 or 1).
     int payouts() const { return m_payouts; }
-    /// Seconds of game time since the driving controls appeared (0 before).
+    /// Seconds of game time since the driving controls appeared (0 before), counted in physics
+    /// steps; frozen at the level end.
     float race_time() const;
     /// Stars the finished run earned (0 before the level end).
     int stars_earned() const { return m_stars; }
@@ -72,7 +76,7 @@ private:
     void load(const char* scene);
     int m_payouts = 0;
     int m_stars = 0;
-    double m_race_start = -1.0;
+    long m_race_steps = -1; // physics steps since the controls appeared; -1 before
     float m_finish_time = 0.0f;
 };
 

@@ -10,6 +10,10 @@ class StartSemaphore final : public Behaviour {
 public:
     Ref<GameObject> ControlsCanvas;
 
+    /// Game seconds from the countdown's start to the driving controls (0.2 + 1 + 1). The race
+    /// starts at the physics step this far into the level scene, whatever the frame rate.
+    static constexpr float kControlsSeconds = 2.2f;
+
     void on_enable() override;
 
 private:

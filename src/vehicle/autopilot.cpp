@@ -6,6 +6,7 @@
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/car/drive_input.h"
+#include "platform/input/input.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 
@@ -65,7 +66,11 @@ float Autopilot::speed_at(float distance) const {
 void Autopilot::on_fixed_update() {
     CarController* c = car ? car.get() : engine().service<CarSceneManager>().active_car();
     if (!c || line.size() < 2) return;
-    if (!driving || (start_when_active && !start_when_active->active_in_hierarchy())) {
+    bool waiting = start_when_active && !start_when_active->active_in_hierarchy();
+    if (start_seconds > 0.0f)
+        waiting = engine().service<Input>().scene_steps() <
+                  static_cast<std::uint64_t>(std::lround(start_seconds / engine().time().fixed_delta_time));
+    if (!driving || waiting) {
         c->set_input(DriveInput{0.0f, 0.0f, 0.0f, true}); // a held brake would select reverse
         return;
     }

@@ -40,6 +40,9 @@ public:
     /// When set, the autopilot waits (holding the handbrake) until this object is active: the
     /// level's driving controls appear only once the start countdown is over.
     Ref<GameObject> start_when_active;
+    /// When above 0, the wait ends instead at this many game seconds of physics steps into the
+    /// scene (the countdown's length), so the drive does not depend on the frame rate.
+    float start_seconds = 0.0f;
 
     void on_fixed_update() override;
 

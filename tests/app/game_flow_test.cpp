@@ -107,6 +107,14 @@ TEST(GameFlow, HoldingTheOnScreenGasDrivesTheCarAndLettingGoStopsDriving) {
     ASSERT_NE(gas, nullptr);
     const Vec2 at = gas->get<ui::RectTransform>()->screen_rect().center();
     Input& input = game.engine().service<Input>();
+    // The buttons show once the player touches the screen; keyboard players never see them.
+    game.engine().step(1.0f / 60.0f);
+    EXPECT_FALSE(gas->active_self());
+    input.feed_touch_down(0, {640.0f, 300.0f});
+    game.engine().step(1.0f / 60.0f);
+    input.feed_touch_up(0, {640.0f, 300.0f});
+    game.engine().step(1.0f / 60.0f);
+    ASSERT_TRUE(gas->active_self());
     input.feed_touch_down(0, at);
     game.engine().simulate(1.5f);
     EXPECT_EQ(car->input().throttle, 1.0f);

@@ -2,7 +2,6 @@
 
 #include "content/ui_bind.h"
 #include "content/ui_kit.h"
-#include "menu/back_key.h"
 #include "race/end_level_script.h"
 #include "race/pause_menu.h"
 
@@ -48,8 +47,6 @@ void build_pause_panel(const RaceScreen& race) {
                                   .color = kGrey}),
               pause, &PauseMenu::Garage);
     panel.set_active(false);
-    // Back pauses the race, and resumes it from the pause panel.
-    kit::bind(controls.add<BackKey>(), pause, &PauseMenu::Toggle);
     const Color pad{0.1f, 0.12f, 0.18f, 0.55f};
     kit::bind(kit::button(*race.driving, {.name = "Pause",
                                           .text = "II",

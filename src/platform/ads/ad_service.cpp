@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/audio/audio_mixer.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -107,7 +108,36 @@ void AdService::update_card() {
     });
 }
 
+void AdService::cover_game() {
+    if (m_covering) return;
+    m_covering = true;
+    m_saved_time_scale = m_engine->time_scale();
+    m_engine->set_time_scale(0.0f);
+    // Optional: an engine without a mixer (ad tests) has no sound to pause.
+    if (AudioMixer* mixer = m_engine->find_service<AudioMixer>()) {
+        m_saved_sound_paused = mixer->paused();
+        mixer->set_paused(true);
+    }
+}
+
+void AdService::uncover_game() {
+    if (!m_covering) return;
+    m_covering = false;
+    m_engine->set_time_scale(m_saved_time_scale);
+    if (AudioMixer* mixer = m_engine->find_service<AudioMixer>()) mixer->set_paused(m_saved_sound_paused);
+}
+
 void AdService::on_end_of_frame() {
+    if (m_covering) {
+        if (!showing()) {
+            uncover_game(); // the ad was dropped while on screen
+        } else if (m_engine->time_scale() != 0.0f) {
+            // The game resumed itself under the card (a resume button, a scene change): keep it
+            // paused and give it that time scale when the card closes.
+            m_saved_time_scale = m_engine->time_scale();
+            m_engine->set_time_scale(0.0f);
+        }
+    }
     update_card();
     const double t = now();
     for (const auto& w : m_interstitials) {
@@ -134,11 +164,17 @@ void InterstitialAd::show() {
     m_state = AdState::Showing;
     m_service->m_shown.push_back(m_unit);
     m_service->m_engine->log().info("Interstitial shown: " + m_unit);
-    if (m_service->m_settings.close_at_once) close();
+    if (m_service->m_settings.close_at_once) {
+        close();
+        return;
+    }
+    m_service->cover_game();
 }
 
 void InterstitialAd::close() {
-    if (m_state == AdState::Showing) m_state = AdState::Closed;
+    if (m_state != AdState::Showing) return;
+    m_state = AdState::Closed;
+    if (!m_service->showing()) m_service->uncover_game();
 }
 
 void BannerView::load(const AdRequest&) {

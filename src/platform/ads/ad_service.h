@@ -1,8 +1,10 @@
 #pragma once
 // The ad service: a local stand-in for an ad network. An interstitial finishes loading after a
 // configurable real-time latency and fills with a configurable rate; showing one puts a
-// full-screen card on screen until it is closed (headless, it closes at once). Banners load
-// the same way and sit at their screen position until destroyed.
+// full-screen card on screen until it is closed (headless, it closes at once). While the card
+// covers the game the game is paused, as a phone pauses an app an ad covers: its time scale is
+// 0 and its sound is paused; closing the card gives both back as they were. Banners load the
+// same way and sit at their screen position until destroyed.
 
 #include <cstdint>
 #include <memory>
@@ -115,12 +117,17 @@ public:
 
     void on_end_of_frame() override;
 
+    /// True while a shown ad covers the game (its time scale held at 0, its sound paused).
+    bool covering() const { return m_covering; }
+
     /// The full-screen card of the ad on screen (an object named "AdCard" with a "Close"
     /// button), or nullptr. Shown only where there is a UI and ads do not close at once.
     GameObject* card() const { return m_card.get(); }
 
 private:
     void update_card();
+    void cover_game();
+    void uncover_game();
 
     friend class InterstitialAd;
     friend class BannerView;
@@ -138,6 +145,9 @@ private:
     std::vector<std::weak_ptr<BannerView>> m_banners;
     std::vector<std::string> m_shown;
     Ref<GameObject> m_card;
+    bool m_covering = false;
+    float m_saved_time_scale = 1.0f;
+    bool m_saved_sound_paused = false;
 };
 
 } // namespace siren

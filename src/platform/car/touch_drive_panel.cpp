@@ -36,6 +36,7 @@ void TouchDrivePanel::pause() { engine().set_time_scale(0.0f); }
 void TouchDrivePanel::resume() { engine().set_time_scale(1.0f); }
 
 void TouchDrivePanel::feed() {
+    if (!drives_car) return;
     // Optional: an engine without a car manager has no car to drive.
     const CarSceneManager* cars = engine().find_service<CarSceneManager>();
     CarController* car = cars ? cars->active_car() : nullptr;

@@ -15,6 +15,10 @@ enum class DriveButton : std::uint8_t { Gas, Brake, Left, Right, Handbrake };
 
 class TouchDrivePanel final : public Behaviour {
 public:
+    /// When false the panel only holds the buttons' state and a driver that reads it (the
+    /// player's driver, with its steering ramp) feeds the car.
+    bool drives_car = true;
+
     void press(DriveButton button);
     void release(DriveButton button);
     bool is_pressed(DriveButton button) const;

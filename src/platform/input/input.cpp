@@ -51,6 +51,7 @@ void Input::feed_key(Key key, bool down) {
     if (down && !m_key_held[k]) {
         m_key_held[k] = true;
         m_key_down[k] = true;
+        m_last_device = InputDevice::Keyboard;
     } else if (!down && m_key_held[k]) {
         m_key_held[k] = false;
         m_key_up[k] = true;
@@ -76,6 +77,7 @@ void Input::feed_mouse_button(int button, bool down, Vec2 pixels) {
     if (down && !m_mouse_held[b]) {
         m_mouse_held[b] = true;
         m_mouse_down[b] = true;
+        m_last_device = InputDevice::Mouse;
     } else if (!down && m_mouse_held[b]) {
         m_mouse_held[b] = false;
         m_mouse_up[b] = true;
@@ -114,6 +116,7 @@ void Input::feed_touch_down(std::int64_t device_finger, Vec2 pixels) {
     t.position = pixels;
     t.began_this_frame = true;
     t.device_finger = device_finger;
+    m_last_device = InputDevice::Touch;
 }
 
 void Input::feed_touch_move(std::int64_t device_finger, Vec2 pixels) {
@@ -144,6 +147,8 @@ void Input::feed_gamepad_axis(GamepadAxis axis, float value) {
     const auto a = static_cast<std::size_t>(axis);
     if (a >= kGamepadAxisCount || !std::isfinite(value)) return;
     m_axes[a] = std::clamp(value, is_trigger(axis) ? 0.0f : -1.0f, 1.0f);
+    // A resting stick drifts a little; only a deliberate move says the player took the pad.
+    if (std::fabs(m_axes[a]) > 0.5f) m_last_device = InputDevice::Gamepad;
 }
 
 void Input::feed_gamepad_button(GamepadButton button, bool down) {
@@ -152,6 +157,7 @@ void Input::feed_gamepad_button(GamepadButton button, bool down) {
     if (down && !m_pad_held[b]) {
         m_pad_held[b] = true;
         m_pad_down[b] = true;
+        m_last_device = InputDevice::Gamepad;
     } else if (!down && m_pad_held[b]) {
         m_pad_held[b] = false;
         m_pad_up[b] = true;
@@ -270,6 +276,90 @@ bool Input::action_up(DrivingAction action) const {
 float Input::steer() const {
     return std::clamp(action_value(DrivingAction::SteerRight) - action_value(DrivingAction::SteerLeft),
                       -1.0f, 1.0f);
+}
+
+float Input::action_value_of(DrivingAction action, bool analog) const {
+    const auto a = static_cast<std::size_t>(action);
+    if (a >= kDrivingActionCount) return 0.0f;
+    float v = !analog && m_touch_action[a] ? 1.0f : 0.0f;
+    const InputBindings::List& list = m_bindings.actions[a];
+    for (std::size_t i = 0; i < list.count; ++i) {
+        const InputSource s = list.sources[i];
+        const bool is_axis = s.kind == InputSource::Kind::PadAxisPositive ||
+                             s.kind == InputSource::Kind::PadAxisNegative;
+        if (is_axis == analog) v = std::max(v, source_value(s));
+    }
+    return v;
+}
+
+float Input::steer_digital() const {
+    const float right = action_value_of(DrivingAction::SteerRight, false) >= m_settings.press_threshold ? 1.0f : 0.0f;
+    const float left = action_value_of(DrivingAction::SteerLeft, false) >= m_settings.press_threshold ? 1.0f : 0.0f;
+    return right - left;
+}
+
+float Input::steer_analog() const {
+    return std::clamp(action_value_of(DrivingAction::SteerRight, true) -
+                          action_value_of(DrivingAction::SteerLeft, true),
+                      -1.0f, 1.0f);
+}
+
+// --- key timelines ------------------------------------------------------------------------
+
+void Input::on_scene_unloading() {
+    clear_touch_actions();
+    m_scene_base = m_steps;
+    m_playback.events.clear();
+    m_play_next = 0;
+}
+
+void Input::on_frame_begin() {
+    // What was fed since the last frame reaches the next physics step: stamp it with that step.
+    if (m_recording) record_changes();
+    apply_due_events();
+}
+
+void Input::on_fixed_step(float) {
+    ++m_steps;
+    // Changes due before the next step are fed now, between the two steps, so that a frame
+    // holding several steps sees each change at its own step.
+    apply_due_events();
+}
+
+void Input::record_changes() {
+    for (std::size_t k = 0; k < kKeyCount; ++k) {
+        if (m_key_held[k] == m_recorded_held[k]) continue;
+        m_recorded_held[k] = m_key_held[k];
+        m_record.events.push_back({static_cast<std::uint32_t>(scene_steps()), static_cast<Key>(k), m_key_held[k]});
+    }
+}
+
+void Input::start_recording() {
+    m_recording = true;
+    m_recorded_held.fill(false);
+    m_record.events.clear();
+    record_changes();
+}
+
+KeyTimeline Input::stop_recording() {
+    if (!m_recording) return {};
+    m_recording = false;
+    return std::move(m_record);
+}
+
+void Input::play(KeyTimeline timeline) {
+    m_playback = std::move(timeline);
+    m_play_next = 0;
+    apply_due_events();
+}
+
+void Input::apply_due_events() {
+    while (m_play_next < m_playback.events.size()) {
+        const KeyEvent& e = m_playback.events[m_play_next];
+        if (e.step > scene_steps()) break;
+        feed_key(e.key, e.down);
+        ++m_play_next;
+    }
 }
 
 } // namespace siren

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/math.h"
 #include "platform/input/gamepad.h"
@@ -43,10 +44,28 @@ struct Touch {
 };
 
 struct InputSettings {
-    float stick_dead_zone = 0.2f;    ///< stick travel (0..1) ignored around the centre
+    float stick_dead_zone = 0.1f;    ///< stick travel (0..1) ignored around the centre
     float trigger_dead_zone = 0.05f; ///< trigger travel (0..1) ignored at rest
     float press_threshold = 0.5f;    ///< an analog input at or above this counts as held
 };
+
+/// One key change of a recorded timeline: the key went down (or up) before physics step `step`,
+/// counted from the start of the scene it was recorded in.
+struct KeyEvent {
+    std::uint32_t step = 0;
+    Key key = Key::A;
+    bool down = false;
+    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+/// The key changes of a drive, by physics step: replayed, they reach every physics step exactly
+/// as they did when recorded, whatever the frame rate of either run.
+struct KeyTimeline {
+    std::vector<KeyEvent> events; ///< in step order
+};
+
+/// What kind of input the player used last: the screen shows touch buttons only after a touch.
+enum class InputDevice : unsigned char { None, Keyboard, Mouse, Touch, Gamepad };
 
 class Input final : public EngineSystem {
 public:
@@ -58,8 +77,32 @@ public:
     /// Starts a new input frame (see the banner). Idempotent when nothing was fed in between.
     void begin_frame();
     void on_end_of_frame() override { begin_frame(); }
-    /// Touch-button actions are released: the buttons holding them go away with the scene.
-    void on_scene_unloading() override { clear_touch_actions(); }
+    /// Touch-button actions are released: the buttons holding them go away with the scene; the
+    /// scene's physics steps count from 0 again.
+    void on_scene_unloading() override;
+    /// Recording and replay of key timelines run at physics-step boundaries.
+    void on_frame_begin() override;
+    void on_fixed_step(float dt) override;
+
+    // --- key timelines ----------------------------------------------------------------------
+    /// Starts recording key changes, stamped with the scene's physics steps (scene_steps()). Keys
+    /// already held count as going down at the next step.
+    void start_recording();
+    /// Ends the recording and returns it (empty when none was running).
+    KeyTimeline stop_recording();
+    bool recording() const { return m_recording; }
+    /// Replays `timeline` in the current scene: each key change is fed right before the scene's
+    /// physics step it was recorded at (changes already due are fed at once). Replaces a replay
+    /// that runs; a scene change ends it.
+    void play(KeyTimeline timeline);
+    /// True while a replay has events left.
+    bool playing() const { return m_play_next < m_playback.events.size(); }
+    /// Physics steps since the engine started (as counted by this system).
+    std::uint64_t physics_steps() const { return m_steps; }
+    /// Physics steps since the active scene was loaded.
+    std::uint64_t scene_steps() const { return m_steps - m_scene_base; }
+    /// The kind of device of the last press (key, button, touch, mouse click, stick move).
+    InputDevice last_device() const { return m_last_device; }
 
     // --- feeding --------------------------------------------------------------------------
     /// Size of the screen in pixels, used to place touches given in 0..1 coordinates.
@@ -141,6 +184,10 @@ public:
     float brake() const { return action_value(DrivingAction::Brake); }
     /// -1 (full left) .. 1 (full right).
     float steer() const;
+    /// The steering of the digital inputs alone (keys, buttons, touch buttons): -1, 0 or 1.
+    float steer_digital() const;
+    /// The steering of the analog inputs alone (sticks), past the stick dead zone: -1..1.
+    float steer_analog() const;
     bool handbrake() const { return action_held(DrivingAction::Handbrake); }
 
 private:
@@ -152,6 +199,9 @@ private:
     float source_previous_value(InputSource s) const;
     bool source_down(InputSource s) const;
     Touch* find_touch(std::int64_t device_finger);
+    float action_value_of(DrivingAction action, bool analog) const;
+    void apply_due_events();
+    void record_changes();
 
     InputSettings m_settings;
     InputBindings m_bindings = InputBindings::defaults();
@@ -180,6 +230,15 @@ private:
     std::array<bool, kDrivingActionCount> m_touch_action{};
     std::array<bool, kDrivingActionCount> m_touch_action_down{};
     std::array<bool, kDrivingActionCount> m_action_held_previous{};
+
+    InputDevice m_last_device = InputDevice::None;
+    std::uint64_t m_steps = 0;
+    std::uint64_t m_scene_base = 0;
+    bool m_recording = false;
+    std::array<bool, kKeyCount> m_recorded_held{};
+    KeyTimeline m_record;
+    KeyTimeline m_playback;
+    std::size_t m_play_next = 0;
 };
 
 } // namespace siren

@@ -131,6 +131,10 @@ Vec2 EventSystem::navigation_direction(const Input& input, float real_dt) {
         input.key_held(Key::Down) || input.gamepad_button_held(GamepadButton::DpadDown),
         input.key_held(Key::Left) || input.gamepad_button_held(GamepadButton::DpadLeft),
         input.key_held(Key::Right) || input.gamepad_button_held(GamepadButton::DpadRight));
+    if (m_stale_hold) {
+        if (held == Vec2(0.0f)) m_stale_hold = false;
+        held = pressed;
+    }
     if (held == Vec2(0.0f)) {
         const float x = input.gamepad_axis(GamepadAxis::LeftX);
         const float y = input.gamepad_axis(GamepadAxis::LeftY);
@@ -156,6 +160,9 @@ Vec2 EventSystem::navigation_direction(const Input& input, float real_dt) {
 
 bool EventSystem::is_candidate(Selectable& s) const {
     if (!s.navigable || !s.is_interactive()) return false;
+    if (GameObject* scope = navigation_scope.get();
+        scope && !s.game_object().transform().is_child_of(scope->transform()))
+        return false;
     const RectTransform* rt = s.rect_transform();
     if (!rt || rt->layout_frame() != m_ui->layout_frame()) return false;
     // Only what the player can reach: not hidden behind a popup.
@@ -205,8 +212,15 @@ Selectable* EventSystem::candidate_toward(const Selectable& from, Vec2 dir) cons
 }
 
 void EventSystem::process_navigation(const Input& input, float real_dt) {
+    if (navigation_enabled && !m_was_enabled)
+        m_stale_hold = input.key_held(Key::Up) || input.key_held(Key::Down) || input.key_held(Key::Left) ||
+                       input.key_held(Key::Right);
+    m_was_enabled = navigation_enabled;
     const Vec2 dir = navigation_direction(input, real_dt);
-    if (!navigation_enabled) return;
+    if (!navigation_enabled) {
+        if (m_selected) set_selected(nullptr);
+        return;
+    }
     Selectable* current = m_selected.get();
     if (current && !is_candidate(*current)) {
         set_selected(nullptr);

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "platform/core/math.h"
+#include "platform/scene/game_object.h"
 #include "platform/scene/object.h"
 #include "platform/ui/selectable.h"
 
@@ -43,8 +44,11 @@ public:
     /// One frame of events; `real_dt` in real seconds (navigation repeat). Called by UiSystem.
     void process(const Input* input, float real_dt);
 
-    /// Keyboard and gamepad navigation; while false, arrows and Enter do nothing in the UI.
+    /// Keyboard and gamepad navigation; while false, arrows and Enter do nothing in the UI
+    /// (and nothing stays selected), so they can drive a car instead.
     bool navigation_enabled = true;
+    /// When set, navigation reaches only the widgets under this object (the open panel on top).
+    Ref<GameObject> navigation_scope;
 
     Selectable* selected() const { return m_selected.get(); }
     /// Selects `s` (nullptr clears); `show_highlight` shows the frame as navigation would.
@@ -76,6 +80,10 @@ private:
     bool m_show_selection = false;
     Vec2 m_repeat_direction{0.0f};
     float m_repeat_timer = 0.0f;
+    bool m_was_enabled = true;
+    // A direction held from before navigation came on (a driving key held into the pause panel)
+    // is not a navigation: it is ignored until released.
+    bool m_stale_hold = false;
 };
 
 } // namespace siren::ui

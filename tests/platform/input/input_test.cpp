@@ -115,7 +115,7 @@ TEST_F(InputFixture, KeysAndTouchButtonsCombineIntoDrivingActions) {
     input.feed_gamepad_connected(true);
     input.feed_gamepad_axis(GamepadAxis::LeftX, 0.1f);
     EXPECT_EQ(input.steer(), 0.0f);
-    input.feed_gamepad_axis(GamepadAxis::LeftX, 0.6f);
+    input.feed_gamepad_axis(GamepadAxis::LeftX, 0.55f); // halfway past the 0.1 dead zone
     EXPECT_NEAR(input.steer(), 0.5f, 1e-5f);
     input.feed_gamepad_axis(GamepadAxis::RightTrigger, 1.0f);
     EXPECT_EQ(input.throttle(), 1.0f);
@@ -175,6 +175,42 @@ TEST(InputBindings, EveryNameReadsBack) {
     for (const char* name : {"PadLeftStickLeft", "padrightstickdown", "PadRightTrigger"})
         EXPECT_TRUE(input_source_from_name(name).has_value()) << name;
     EXPECT_EQ(key_from_name("return"), Key::Enter);
+}
+
+// What the physics steps saw of the Up key, step by step.
+struct StepProbe final : Behaviour {
+    std::vector<bool> up;
+    void on_fixed_update() override { up.push_back(engine().service<Input>().key_held(Key::Up)); }
+};
+
+TEST_F(InputFixture, AKeyTimelineReachesEachPhysicsStepAsRecordedWhateverTheFrameRate) {
+    // Recorded at 50 fps (one step a frame): Up from step 3 to step 7, Right at step 5.
+    input.start_recording();
+    for (int step = 0; step < 10; ++step) {
+        input.feed_key(Key::Up, step >= 3 && step < 7);
+        input.feed_key(Key::Right, step == 5);
+        engine.step(0.02f);
+    }
+    const KeyTimeline t = input.stop_recording();
+    EXPECT_EQ(t.events, (std::vector<KeyEvent>{{3, Key::Up, true}, {5, Key::Right, true}, {6, Key::Right, false}, {7, Key::Up, false}}));
+    for (const float dt : {0.1f, 1.0f / 144.0f}) {
+        Engine e;
+        Input& in = e.add_system<Input>();
+        StepProbe* probe = nullptr;
+        e.build([&] { probe = &e.create_object("Probe").add<StepProbe>(); });
+        e.step(0.0f); // the probe starts before the first physics step
+        in.play(t);
+        while (probe->up.size() < 10) e.step(dt);
+        const std::vector<bool> want{false, false, false, true, true, true, true, false, false, false};
+        EXPECT_EQ(std::vector<bool>(probe->up.begin(), probe->up.begin() + 10), want) << dt;
+    }
+    // The kind of device last used: the screen shows touch buttons only after a touch.
+    input.feed_touch_down(1, {5.0f, 5.0f});
+    EXPECT_EQ(input.last_device(), InputDevice::Touch);
+    input.feed_key(Key::A, true);
+    EXPECT_EQ(input.last_device(), InputDevice::Keyboard);
+    input.feed_gamepad_axis(GamepadAxis::LeftX, 0.2f); // a resting stick's drift
+    EXPECT_EQ(input.last_device(), InputDevice::Keyboard);
 }
 
 } // namespace

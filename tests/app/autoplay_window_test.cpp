@@ -1,0 +1,82 @@
+// --autoplay in a window plays as it does headless: it clicks LEVEL 1, closes the interstitial
+// card with a click as a player would, and the seeded run finishes in the same time.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+#include <dlfcn.h>
+
+#include "app/autoplay.h"
+#include "app/game_app.h"
+#include "support/temp_folder.h"
+
+// As in the window tests: under LeakSanitizer, Mesa's driver library unloads when SDL's video
+// stops and what its globals pointed at reads as leaked from an "unknown module"; keeping the
+// driver loaded for the whole process leaves only real leaks to report. libdbus (SDL on X11)
+// keeps a buffer for the life of the process.
+namespace {
+[[maybe_unused]] void* const g_driver_kept_loaded =
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+} // namespace
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// The window's game also opens the sound output; ALSA's plugins, loaded and unloaded by SDL,
+// leave the same "unknown module" reports, and LeakSanitizer's tracer is not safe with Mesa's
+// threads at exit under X. The same game code runs leak-checked headless in game_flow_tests;
+// here AddressSanitizer and UBSan watch the window paths.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace siren {
+namespace {
+
+std::string finish_line(const std::string& out) {
+    std::smatch m;
+    return std::regex_search(out, m, std::regex(R"(Level 1 finished in [0-9.]+ s)")) ? m.str() : "";
+}
+
+TEST(AutoplayWindow, ClicksLevelOneClosesTheAdAndFinishesInTheSameTimeAsHeadless) {
+    std::string headless;
+    {
+        const testkit::TempFolder dir("autoplay-headless");
+        CommandLine cl;
+        cl.headless = true;
+        cl.autoplay = true;
+        cl.seed = 1;
+        cl.data_dir = dir.path().string();
+        GameApp app(cl);
+        app.boot();
+        std::ostringstream out;
+        ASSERT_EQ(run_autoplay(app, out), 0) << out.str();
+        headless = out.str();
+    }
+    // SDL's offscreen driver gives a real window and GL context without a display.
+    ::setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "offscreen", 1);
+    const testkit::TempFolder dir("autoplay-window");
+    CommandLine cl;
+    cl.autoplay = true;
+    cl.seed = 1;
+    cl.width = 640;
+    cl.height = 360;
+    cl.data_dir = dir.path().string();
+    GameApp app(cl);
+    app.boot();
+    std::ostringstream out;
+    const int code =
+        app.run_window_with([&](const GameApp::WindowFrame& frame, const std::function<bool()>& closed) {
+            return run_autoplay(app, out,
+                                AutoplayFrames{.frame = frame, .real_time = true, .stop = closed, .ad_seconds = 0.5f});
+        });
+    ::unsetenv("SDL_VIDEODRIVER");
+    const std::string window = out.str();
+    ASSERT_EQ(code, 0) << window;
+    EXPECT_NE(window.find("Clicked LEVEL 1 of the ramp levels"), std::string::npos) << window;
+    EXPECT_NE(window.find("Closed the interstitial"), std::string::npos) << window;
+    EXPECT_EQ(headless.find("Closed the interstitial"), std::string::npos) << "headless ads close at once";
+    ASSERT_FALSE(finish_line(headless).empty()) << headless;
+    EXPECT_EQ(finish_line(window), finish_line(headless));
+}
+
+} // namespace
+} // namespace siren

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/car/car_controller.h"
+#include "platform/car/car_scene_manager.h"
+#include "platform/input/input.h"
+#include "support/flat_ground.h"
+#include "support/game_context.h"
+#include "vehicle/player_driver.h"
+
+namespace siren {
+namespace {
+
+// The game's own police car (car 0) on flat ground, driven by the player's driver from keys.
+struct PlayerDriverTest : ::testing::Test {
+    testkit::GameContext game;
+    Engine& engine = game.engine;
+    Input& input = engine.service<Input>();
+    CarController* car = nullptr;
+    PlayerDriver* driver = nullptr;
+
+    void SetUp() override {
+        testkit::make_flat_ground(engine, 3000.0f);
+        car = engine.service<CarSceneManager>().spawn(engine.load_template("PoliceCar1Obstacle"), {0.0f, 0.8f, 0.0f},
+                                                      quat_identity());
+        ASSERT_NE(car, nullptr);
+        engine.build([&] { driver = &engine.create_object("PlayerDriver").add<PlayerDriver>(); });
+        engine.simulate(1.0f, 0.02f); // settle on the suspension
+    }
+    float heading() const {
+        const Vec3 f = car->transform().forward();
+        return std::atan2(f.x, f.z) * kRadToDeg;
+    }
+    // One physics step holding Up only below `kmh`, as a keyboard player keeps a speed.
+    void step_at(float kmh) {
+        input.feed_key(Key::Up, car->speed_kmh() < kmh);
+        engine.step(0.02f);
+    }
+};
+
+TEST(SteeringRamp, RatesRiseFallAndShrinkWithSpeed) {
+    const SteeringSettings s;
+    // At a standstill a held key reaches full travel in 1 / ramp_up seconds and a released one
+    // is straight again in 1 / ramp_back seconds.
+    float v = 0.0f;
+    int steps = 0;
+    while (v < 1.0f && steps < 1000) v = PlayerDriver::ramp(s, v, 1.0f, 0.0f, 0.02f), ++steps;
+    EXPECT_EQ(steps, static_cast<int>(std::ceil(1.0f / s.ramp_up_per_second / 0.02f - 1e-3f)));
+    steps = 0;
+    while (v > 0.0f && steps < 1000) v = PlayerDriver::ramp(s, v, 0.0f, 0.0f, 0.02f), ++steps;
+    EXPECT_EQ(steps, static_cast<int>(std::ceil(1.0f / s.ramp_back_per_second / 0.02f - 1e-3f)));
+    // At speed the travel shrinks: half at speed_half_travel, never below min_travel.
+    for (int i = 0; i < 200; ++i) v = PlayerDriver::ramp(s, v, -1.0f, s.speed_half_travel, 0.02f);
+    EXPECT_NEAR(v, -0.5f, 1e-5f);
+    for (int i = 0; i < 200; ++i) v = PlayerDriver::ramp(s, v, 1.0f, 1000.0f, 0.02f);
+    EXPECT_NEAR(v, s.min_travel, 1e-5f);
+}
+
+TEST(SteeringRamp, StickHasADeadZoneAndACurve) {
+    const SteeringSettings s;
+    EXPECT_EQ(PlayerDriver::stick_curve(s, s.stick_dead_zone * 0.5f), 0.0f);
+    EXPECT_EQ(PlayerDriver::stick_curve(s, 1.0f), 1.0f);
+    EXPECT_EQ(PlayerDriver::stick_curve(s, -1.0f), -1.0f);
+    const float half = PlayerDriver::stick_curve(s, 0.5f);
+    EXPECT_GT(half, 0.0f);
+    EXPECT_LT(half, 0.45f); // fine control near the centre
+    EXPECT_LT(PlayerDriver::stick_curve(s, 0.3f), PlayerDriver::stick_curve(s, 0.6f));
+}
+
+TEST_F(PlayerDriverTest, AOneSecondTapAt40KmhTurnsByABoundedAmountAndTheCarStaysOnAnEightMetreRoad) {
+    // Up to 40 km/h on a straight along +Z.
+    for (int i = 0; i < 1000 && car->speed_kmh() < 40.0f; ++i) step_at(40.0f);
+    ASSERT_GE(car->speed_kmh(), 39.0f);
+    for (int i = 0; i < 50; ++i) step_at(40.0f); // steady
+    const float x0 = car->transform().position().x;
+    const float h0 = heading();
+    float worst_offset = 0.0f;
+    // Right held for one second (50 physics steps).
+    input.feed_key(Key::Right, true);
+    for (int i = 0; i < 50; ++i) {
+        step_at(40.0f);
+        worst_offset = std::max(worst_offset, std::fabs(car->transform().position().x - x0));
+    }
+    input.feed_key(Key::Right, false);
+    const float h_release = heading();
+    // Released: the wheels come straight and the car stops turning. Until then it must keep to
+    // the road; after, it runs straight on its new heading, to be corrected by the player.
+    for (int i = 0; i < 100 && std::fabs(car->steer_angle()) > 0.05f; ++i) {
+        step_at(40.0f);
+        worst_offset = std::max(worst_offset, std::fabs(car->transform().position().x - x0));
+    }
+    for (int i = 0; i < 10; ++i) step_at(40.0f); // the body's own yaw dies out
+    const float h_settled = heading();
+    for (int i = 0; i < 25; ++i) step_at(40.0f);
+    const float yaw_rate = (heading() - h_settled) / 0.5f;
+    std::printf("tap at 40 km/h: heading %.1f deg at release, %.1f deg settled, then %.2f deg/s; "
+                "widest %.2f m off the line\n",
+                static_cast<double>(h_release - h0), static_cast<double>(h_settled - h0),
+                static_cast<double>(yaw_rate), static_cast<double>(worst_offset));
+    EXPECT_EQ(car->steer_input(), 0.0f);
+    EXPECT_GT(h_settled - h0, 8.0f) << "a tap must turn the car noticeably";
+    EXPECT_LT(h_settled - h0, 25.0f) << "a tap must not swerve the car";
+    EXPECT_LT(std::fabs(yaw_rate), 2.0f) << "the car must settle straight after the release";
+    // An 8 m road, the car 2 m wide: its centre within 3 m of the centre line.
+    EXPECT_LT(worst_offset, 3.0f);
+}
+
+} // namespace
+} // namespace siren
