@@ -7,6 +7,7 @@
 #include "platform/loader/scene_loader.h"
 #include "platform/prefs/prefs_system.h"
 #include "platform/ui/button.h"
+#include "platform/ui/ui_bind.h"
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
 
@@ -67,15 +68,8 @@ void LevelSelection::SetLevels() {
             if (levelAvailable && !levelAvailable(gameplayType, index)) lc->SetUnavailable();
         }
         if (ui::Button* button = cell->get<ui::Button>()) {
-            Ref<GameObject> container = parent;
-            Ref<GameObject> cell_ref = cell;
-            Ref<LevelSelection> self = this;
-            button->on_click.add_listener([self, container, cell_ref, index] {
-                if (self && container && cell_ref) self->SelectedCell(*container, *cell_ref, index);
-            });
-            button->on_click.add_listener([self] {
-                if (self) self->StartGame();
-            });
+            ui::bind(*button, *this, &LevelSelection::SelectedCell, *parent, *cell, index);
+            ui::bind(*button, *this, &LevelSelection::StartGame);
         }
     }
 }

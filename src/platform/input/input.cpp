@@ -28,7 +28,6 @@ void Input::begin_frame() {
     m_pad_down.fill(false);
     m_pad_up.fill(false);
     m_axes_previous = m_axes;
-    m_touch_action_down.fill(false);
 
     int kept = 0;
     for (int i = 0; i < m_touch_count; ++i) {
@@ -176,15 +175,6 @@ void Input::release_all() {
     m_axes.fill(0.0f);
 }
 
-void Input::set_touch_action(DrivingAction action, bool held) {
-    const auto a = static_cast<std::size_t>(action);
-    if (a >= kDrivingActionCount) return;
-    if (held && !m_touch_action[a]) m_touch_action_down[a] = true;
-    m_touch_action[a] = held;
-}
-
-void Input::clear_touch_actions() { m_touch_action.fill(false); }
-
 bool Input::key_down(std::string_view name) const {
     const auto k = key_from_name(name);
     return k && key_down(*k);
@@ -247,7 +237,7 @@ bool Input::source_down(InputSource s) const {
 float Input::action_value(DrivingAction action) const {
     const auto a = static_cast<std::size_t>(action);
     if (a >= kDrivingActionCount) return 0.0f;
-    float v = m_touch_action[a] ? 1.0f : 0.0f;
+    float v = 0.0f;
     const InputBindings::List& list = m_bindings.actions[a];
     for (std::size_t i = 0; i < list.count; ++i) v = std::max(v, source_value(list.sources[i]));
     return v;
@@ -260,7 +250,7 @@ bool Input::action_held(DrivingAction action) const {
 bool Input::action_down(DrivingAction action) const {
     const auto a = static_cast<std::size_t>(action);
     if (a >= kDrivingActionCount || m_action_held_previous[a]) return false;
-    if (action_held(action) || m_touch_action_down[a]) return true;
+    if (action_held(action)) return true;
     // Pressed and released again before the frame ran.
     const InputBindings::List& list = m_bindings.actions[a];
     for (std::size_t i = 0; i < list.count; ++i)
@@ -281,7 +271,7 @@ float Input::steer() const {
 float Input::action_value_of(DrivingAction action, bool analog) const {
     const auto a = static_cast<std::size_t>(action);
     if (a >= kDrivingActionCount) return 0.0f;
-    float v = !analog && m_touch_action[a] ? 1.0f : 0.0f;
+    float v = 0.0f;
     const InputBindings::List& list = m_bindings.actions[a];
     for (std::size_t i = 0; i < list.count; ++i) {
         const InputSource s = list.sources[i];
@@ -307,7 +297,6 @@ float Input::steer_analog() const {
 // --- key timelines ------------------------------------------------------------------------
 
 void Input::on_scene_unloading() {
-    clear_touch_actions();
     m_scene_base = m_steps;
     m_playback.events.clear();
     m_play_next = 0;

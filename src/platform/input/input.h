@@ -77,8 +77,7 @@ public:
     /// Starts a new input frame (see the banner). Idempotent when nothing was fed in between.
     void begin_frame();
     void on_end_of_frame() override { begin_frame(); }
-    /// Touch-button actions are released: the buttons holding them go away with the scene; the
-    /// scene's physics steps count from 0 again.
+    /// The scene's physics steps count from 0 again.
     void on_scene_unloading() override;
     /// Recording and replay of key timelines run at physics-step boundaries.
     void on_frame_begin() override;
@@ -128,11 +127,6 @@ public:
     /// Releases every key, button and touch (as when the window loses focus).
     void release_all();
 
-    /// Holds or releases a driving action from an on-screen touch button. Stays until
-    /// released (or until the scene unloads).
-    void set_touch_action(DrivingAction action, bool held);
-    void clear_touch_actions();
-
     void set_bindings(const InputBindings& bindings) { m_bindings = bindings; }
     const InputBindings& bindings() const { return m_bindings; }
     const InputSettings& settings() const { return m_settings; }
@@ -174,7 +168,7 @@ public:
     bool gamepad_button_up(GamepadButton b) const { return m_pad_up[static_cast<std::size_t>(b)]; }
 
     // --- driving actions ------------------------------------------------------------------
-    /// 0..1: the strongest of the action's bound inputs and its touch button.
+    /// 0..1: the strongest of the action's bound inputs.
     float action_value(DrivingAction action) const;
     bool action_held(DrivingAction action) const;
     /// Became held in this frame (or was pressed and released within it).
@@ -227,8 +221,6 @@ private:
     std::array<bool, kGamepadButtonCount> m_pad_down{};
     std::array<bool, kGamepadButtonCount> m_pad_up{};
 
-    std::array<bool, kDrivingActionCount> m_touch_action{};
-    std::array<bool, kDrivingActionCount> m_touch_action_down{};
     std::array<bool, kDrivingActionCount> m_action_held_previous{};
 
     InputDevice m_last_device = InputDevice::None;

@@ -1,5 +1,5 @@
 #pragma once
-// The loading-screen loader: one instance for the whole run, created on first use and kept
+// The loading-screen loader: one instance for the whole run, installed at start-up and kept
 // across scene loads. A request shows the loading scene at once, loads the target in the
 // background and lets it replace the loading scene when it has loaded.
 

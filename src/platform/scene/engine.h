@@ -249,7 +249,6 @@ private:
     void advance_scene_loads(float real_dt);
     void replace_scene(const std::string& name);
     void destroy_marked();
-    void destroy_now(std::vector<GameObject*>& objects);
     void resume(RoutineTask& task);
     void finish_task(RoutineTask& task);
 

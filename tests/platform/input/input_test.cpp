@@ -87,31 +87,31 @@ TEST_F(InputFixture, TouchPhasesFollowTheFingerAcrossFrames) {
     EXPECT_EQ(input.touch_count(), 0);
 }
 
-TEST_F(InputFixture, KeysAndTouchButtonsCombineIntoDrivingActions) {
+TEST_F(InputFixture, KeysAndTheGamepadCombineIntoDrivingActions) {
     EXPECT_EQ(input.throttle(), 0.0f);
     input.feed_key(Key::Up, true);
-    input.set_touch_action(DrivingAction::Throttle, true);
+    input.feed_key(Key::W, true);
     EXPECT_EQ(input.throttle(), 1.0f);
     EXPECT_TRUE(input.action_down(DrivingAction::Throttle));
     frame();
     EXPECT_FALSE(input.action_down(DrivingAction::Throttle));
     input.feed_key(Key::Up, false);
-    EXPECT_EQ(input.throttle(), 1.0f) << "the touch button still holds it";
+    EXPECT_EQ(input.throttle(), 1.0f) << "W still holds it";
     EXPECT_FALSE(input.action_up(DrivingAction::Throttle));
-    input.set_touch_action(DrivingAction::Throttle, false);
+    input.feed_key(Key::W, false);
     EXPECT_EQ(input.throttle(), 0.0f);
     EXPECT_TRUE(input.action_up(DrivingAction::Throttle));
 
-    // Steering: right is positive; a key one way and a touch button the other cancel out.
+    // Steering: right is positive; a key each way cancels out.
     input.feed_key(Key::D, true);
     EXPECT_EQ(input.steer(), 1.0f);
-    input.set_touch_action(DrivingAction::SteerLeft, true);
+    input.feed_key(Key::A, true);
     EXPECT_EQ(input.steer(), 0.0f);
     input.feed_key(Key::D, false);
     EXPECT_EQ(input.steer(), -1.0f);
 
     // The gamepad stick is analog past its dead zone; the trigger throttles.
-    input.set_touch_action(DrivingAction::SteerLeft, false);
+    input.feed_key(Key::A, false);
     input.feed_gamepad_connected(true);
     input.feed_gamepad_axis(GamepadAxis::LeftX, 0.1f);
     EXPECT_EQ(input.steer(), 0.0f);
@@ -124,11 +124,6 @@ TEST_F(InputFixture, KeysAndTouchButtonsCombineIntoDrivingActions) {
 
     input.feed_key(Key::Space, true);
     EXPECT_TRUE(input.handbrake());
-
-    // Held touch buttons go with their scene.
-    input.set_touch_action(DrivingAction::Brake, true);
-    input.on_scene_unloading();
-    EXPECT_EQ(input.brake(), 0.0f);
 }
 
 TEST(InputBindings, SectionRemapsActionsAndReportsBadLines) {

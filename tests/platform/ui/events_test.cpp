@@ -118,10 +118,11 @@ TEST_F(UiFixture, FingersHoldTouchButtonsIndependentlyAndClosingAPanelLetsGo) {
     Button& gas = make_button("Gas", panel, {1100, 600});
     Button& left = make_button("Left", panel, {50, 600});
     int gas_ups = 0;
-    gas.on_pointer_down.add_listener([&] { input.set_touch_action(DrivingAction::Throttle, true); });
+    bool gas_held = false; // what a driving panel holds from the button's press and release
+    gas.on_pointer_down.add_listener([&] { gas_held = true; });
     gas.on_pointer_up.add_listener([&] {
         ++gas_ups;
-        input.set_touch_action(DrivingAction::Throttle, false);
+        gas_held = false;
     });
     frame();
 
@@ -130,7 +131,7 @@ TEST_F(UiFixture, FingersHoldTouchButtonsIndependentlyAndClosingAPanelLetsGo) {
     frame();
     EXPECT_TRUE(gas.is_pressed());
     EXPECT_TRUE(left.is_pressed());
-    EXPECT_EQ(input.throttle(), 1.0f);
+    EXPECT_TRUE(gas_held);
     // The second finger slides off its button: it still holds it until it lifts.
     input.feed_touch_move(102, {400, 400});
     frame();
@@ -143,7 +144,7 @@ TEST_F(UiFixture, FingersHoldTouchButtonsIndependentlyAndClosingAPanelLetsGo) {
     panel.set_active(false); // e.g. the pause screen replaces the driving controls
     EXPECT_FALSE(gas.is_pressed());
     EXPECT_EQ(gas_ups, 1);
-    EXPECT_EQ(input.throttle(), 0.0f);
+    EXPECT_FALSE(gas_held);
     input.feed_touch_up(101, {1150, 620});
     frame();
     EXPECT_EQ(gas_ups, 1);
