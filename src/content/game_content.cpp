@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "content/maps/open_map.h"
 #include "content/police_car.h"
 #include "content/promo_popup.h"
 #include "content/screens/level_cell.h"
@@ -108,6 +109,7 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
     engine.register_scene(scene_names::kGarage, [](Engine& e) { build_menu_scene(e); });
     engine.register_scene(scene_names::kLoadScreen, [](Engine& e) { build_load_screen(e); });
     engine.register_scene(scene_names::kRamps, [catalog, options](Engine& e) { build_ramps_scene(e, *catalog, options); });
+    engine.register_scene(scene_names::kWinter, [](Engine& e) { build_winter_scene(e); });
     return catalog;
 }
 
