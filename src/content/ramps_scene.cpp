@@ -1,6 +1,8 @@
 #include "content/game_content.h"
 #include "content/game_sounds.h"
 #include "content/level_builder.h"
+#include "content/maps/roam_scene.h"
+#include "content/park/stunt_park.h"
 #include "content/levels/world_table.h"
 #include "content/scene_kit.h"
 #include "content/screens/countdown.h"
@@ -9,6 +11,7 @@
 #include "content/screens/race_screen.h"
 #include "platform/car/touch_drive_panel.h"
 #include "platform/prefs/pref_store.h"
+#include "menu/world_manager.h"
 #include "platform/render/mesh_builders.h"
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
@@ -41,10 +44,10 @@ void build_level_world(Engine& e, const WorldInfo& world) {
 }
 
 // Both level families, every level inactive until StartLevel shows the chosen one.
-void build_level_families(Engine& e, const LevelCatalog& catalog, GameObject& controls) {
+void build_level_families(Engine& e, const LevelCatalog& catalog, GameObject& controls, Transform& setup) {
     GameObject& ramps = e.create_object("MegaRampParent");
     GameObject& bumps = e.create_object("BumpslevelParent");
-    auto& start = e.create_object("StartLevel").add<StartLevel>();
+    auto& start = e.create_object("StartLevel", &setup).add<StartLevel>();
     start.MegaRampParent = &ramps;
     start.BumpslevelParent = &bumps;
     for (const LevelData& l : catalog.ramps)
@@ -63,34 +66,52 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     const LevelData* chosen = catalog.find(type, index);
     const int world_id = CareerManager::Instance ? CareerManager::Instance->CurrentWorldId : 0;
     const WorldInfo* level_world = chosen ? world_table::find_world(chosen->world_look) : nullptr;
-    build_level_world(e, level_world ? *level_world : world_table::world_or_first(world_id));
+    // The free-roam mark decides which set-up WorldManager shows at start; the one it will hide
+    // is built inactive so that it creates nothing (no level car) first.
+    const bool free_roam = store.get_int(saved_state::kFreeRoam) == 1;
+    auto& world_manager = e.create_object("WorldManager").add<WorldManager>();
+    const WorldInfo& current_world = world_table::world_or_first(world_id);
+    build_level_world(e, level_world && !free_roam ? *level_world : current_world);
+    GameObject& levels = e.create_object("Levels");
+    levels.set_active(!free_roam);
 
     // The in-race canvas: the driving controls, the countdown, the end screen and the pause panel.
     const RaceScreen race = build_race_screen(e);
+    race.controls->set_active(!free_roam);
     if (chosen) race.level->parTime = chosen->par_time;
     build_countdown(race);
     build_end_screen(race);
     build_pause_panel(race);
 
-    build_level_families(e, catalog, *race.controls);
+    build_level_families(e, catalog, *race.controls, levels.transform());
 
-    GameObject& spawn_point = e.create_object("SpawnPoint");
+    GameObject& spawn_point = e.create_object("SpawnPoint", &levels.transform());
     if (chosen) {
         spawn_point.transform().set_position(chosen->spawn.position);
         spawn_point.transform().set_euler_angles({0.0f, chosen->spawn.yaw, 0.0f});
     }
-    e.create_object("SpawnLevel").add<SpawnLevel>().SpawnPoint = &spawn_point;
-    e.create_object("StartSemaphore").add<StartSemaphore>().ControlsCanvas = race.controls;
-    auto& driver = e.create_object("PlayerDriver").add<PlayerDriver>();
+    e.create_object("SpawnLevel", &levels.transform()).add<SpawnLevel>().SpawnPoint = &spawn_point;
+    e.create_object("StartSemaphore", &levels.transform()).add<StartSemaphore>().ControlsCanvas = race.controls;
+    auto& driver = e.create_object("PlayerDriver", &levels.transform()).add<PlayerDriver>();
     driver.controls = race.driving;
     driver.touch = race.touch;
 
     if (options.autopilot && chosen) {
-        auto& pilot = e.create_object("Autopilot").add<Autopilot>();
+        auto& pilot = e.create_object("Autopilot", &levels.transform()).add<Autopilot>();
         pilot.start_when_active = race.driving;
         for (const DrivingPoint& p : chosen->driving_line)
             pilot.line.push_back({p.position, p.speed_kmh});
     }
+
+    // The free-roam set-up: the stunt park with its own car, driving and score run.
+    GameObject& free = e.create_object("FreeRoam");
+    free.set_active(free_roam);
+    const StuntPark park = build_stunt_park(e, free.transform(), current_world);
+    const roam::RoamScene roam_setup = roam::build_roam_scene(e, {.world = false, .spawn = park.spawn, .spawn_yaw = park.spawn_yaw, .parent = &free.transform()});
+    world_manager.FreeRoam = &free;
+    world_manager.Levels = &levels;
+    world_manager.UiFreeroam = roam_setup.screen.canvas;
+    world_manager.UiDriftLevels = race.controls;
 }
 
 } // namespace siren

@@ -117,17 +117,32 @@ RoadSamples Heightfield::lay_road(const RoadPath& road, float smoothing_metres) 
         return p[static_cast<std::size_t>(std::clamp(i, 0L, static_cast<long>(n) - 1))];
     };
     const long segments = road.closed ? static_cast<long>(n) : static_cast<long>(n) - 1;
+    const bool given = road.heights.size() == n;
     std::vector<Vec2> flat;
+    std::vector<float> raw;
     for (long s = 0; s < segments; ++s) {
         const Vec2 a = point(s), b = point(s + 1);
         const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(b - a) / kRoadSpacing)));
-        for (int k = 0; k < steps; ++k)
-            flat.push_back(catmull_rom(point(s - 1), a, b, point(s + 2), static_cast<float>(k) / static_cast<float>(steps)));
+        for (int k = 0; k < steps; ++k) {
+            const float t = static_cast<float>(k) / static_cast<float>(steps);
+            flat.push_back(catmull_rom(point(s - 1), a, b, point(s + 2), t));
+            if (given) {
+                const auto ia = static_cast<std::size_t>(s), ib = static_cast<std::size_t>((s + 1) % static_cast<long>(n));
+                raw.push_back(road.heights[ia] + (road.heights[ib] - road.heights[ia]) * t);
+            }
+        }
     }
-    if (!road.closed) flat.push_back(p.back());
-    // Heights follow the ground, averaged along the road so that it climbs smoothly.
-    std::vector<float> raw(flat.size()), smooth(flat.size());
-    for (std::size_t i = 0; i < flat.size(); ++i) raw[i] = height(flat[i].x, flat[i].y);
+    if (!road.closed) {
+        flat.push_back(p.back());
+        if (given) raw.push_back(road.heights.back());
+    }
+    // Heights follow the ground (or the given heights), averaged along the road so that it
+    // climbs smoothly.
+    std::vector<float> smooth(flat.size());
+    if (!given) {
+        raw.resize(flat.size());
+        for (std::size_t i = 0; i < flat.size(); ++i) raw[i] = height(flat[i].x, flat[i].y);
+    }
     const long window = std::max(1L, static_cast<long>(smoothing_metres / kRoadSpacing));
     const long count = static_cast<long>(flat.size());
     for (long i = 0; i < count; ++i) {

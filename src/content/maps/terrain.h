@@ -34,6 +34,9 @@ float hills(float x, float z, float scale, std::uint32_t seed, int octaves = 4);
 /// A road through control points (x, z), smoothed into a curve.
 struct RoadPath {
     std::vector<Vec2> points{};
+    /// Empty: the road follows the ground. Otherwise one height per point, the road climbs
+    /// evenly between them and the ground is shaped to it (causeways and cuttings).
+    std::vector<float> heights{};
     bool closed = false;   ///< a loop (a roundabout's ring)
     float width = 11.0f;   ///< metres
     bool centre_line = true;
