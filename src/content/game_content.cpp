@@ -110,6 +110,9 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
     engine.register_scene(scene_names::kLoadScreen, [](Engine& e) { build_load_screen(e); });
     engine.register_scene(scene_names::kRamps, [catalog, options](Engine& e) { build_ramps_scene(e, *catalog, options); });
     engine.register_scene(scene_names::kWinter, [](Engine& e) { build_winter_scene(e); });
+    engine.register_scene(scene_names::kDesert, [](Engine& e) { build_desert_scene(e); });
+    engine.register_scene(scene_names::kMountain, [](Engine& e) { build_mountain_scene(e); });
+    engine.register_scene(scene_names::kCity, [](Engine& e) { build_city_scene(e); });
     return catalog;
 }
 

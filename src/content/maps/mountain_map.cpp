@@ -10,6 +10,7 @@
 #include "platform/render/mesh_builders.h"
 #include "race/check_point.h"
 #include "race/roam_respawn.h"
+#include "race/score_creator.h"
 
 namespace siren {
 
