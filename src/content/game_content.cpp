@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "content/highway/highway_scene.h"
 #include "content/maps/open_map.h"
 #include "content/police_car.h"
 #include "content/promo_popup.h"
@@ -113,6 +114,10 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
     engine.register_scene(scene_names::kDesert, [](Engine& e) { build_desert_scene(e); });
     engine.register_scene(scene_names::kMountain, [](Engine& e) { build_mountain_scene(e); });
     engine.register_scene(scene_names::kCity, [](Engine& e) { build_city_scene(e); });
+    const HighwayOptions highway{.autopilot = options.autopilot};
+    engine.register_scene(scene_names::kHighwaySunny, [highway](Engine& e) { build_highway_scene(e, HighwayWeather::Sunny, highway); });
+    engine.register_scene(scene_names::kHighwayNight, [highway](Engine& e) { build_highway_scene(e, HighwayWeather::Night, highway); });
+    engine.register_scene(scene_names::kHighwayRainy, [highway](Engine& e) { build_highway_scene(e, HighwayWeather::Rainy, highway); });
     return catalog;
 }
 
