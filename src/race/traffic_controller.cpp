@@ -169,6 +169,9 @@ void TrafficController::on_fixed_update() {
             c.speed = std::max(0.0f, v.z * static_cast<float>(direction(c.lane)));
         }
 
+        // Pushed from behind, it keeps the speed it was given: a body, not a wall.
+        c.speed = std::max(c.speed, v.z * static_cast<float>(dir));
+
         // Car following: keep the time gap to what is ahead (in both lanes while changing).
         float gap = 0.0f, lead_speed = 0.0f;
         const float range = 150.0f;
@@ -181,7 +184,19 @@ void TrafficController::on_fixed_update() {
                 has_lead = true;
             }
         }
-        float accel = settings.acceleration * (1.0f - std::pow(c.speed / std::max(1.0f, c.wish), 4.0f));
+        // The player's car closing in fast behind in this lane: make way (below), or at least
+        // speed up to its pace.
+        bool yielding = false;
+        float pace = c.wish;
+        if (m_has_player && std::abs(m_player_position.x - lane_x(c.lane)) < settings.lane_width * 0.6f) {
+            const float behind = (pos.z - pz) * static_cast<float>(dir);
+            const float player_speed = m_player_velocity.z * static_cast<float>(dir);
+            if (behind > 0.0f && behind < 70.0f && player_speed > c.speed + 3.0f) {
+                yielding = true;
+                pace = std::max(c.wish, std::min(player_speed + 2.0f, c.wish * 1.6f));
+            }
+        }
+        float accel = settings.acceleration * (1.0f - std::pow(c.speed / std::max(1.0f, pace), 4.0f));
         if (has_lead) {
             const float closing = c.speed - lead_speed;
             const float wanted = settings.min_gap + std::max(0.0f, c.speed * settings.time_gap +
@@ -190,21 +205,19 @@ void TrafficController::on_fixed_update() {
             accel -= settings.acceleration * ratio * ratio;
         }
         accel = std::max(accel, -settings.max_brake);
-        c.speed = std::clamp(c.speed + accel * dt, 0.0f, c.wish * 1.2f);
+        c.speed = std::clamp(c.speed + accel * dt, 0.0f, std::max(pace, c.wish * 1.2f));
 
         // Lane changes: when held up, or to make way for the player's car closing in behind.
         if (c.target_lane == c.lane) {
-            bool want = has_lead && gap < 45.0f && lead_speed < c.wish - 2.0f;
-            if (m_has_player && std::abs(m_player_position.x - lane_x(c.lane)) < settings.lane_width * 0.6f) {
-                const float behind = (pos.z - pz) * static_cast<float>(dir);
-                const float player_speed = m_player_velocity.z * static_cast<float>(dir);
-                want = want || (behind > 0.0f && behind < 60.0f && player_speed > c.speed + 3.0f);
-            }
-            if (want) {
+            const bool held_up = has_lead && gap < 45.0f && lead_speed < c.wish - 2.0f;
+            if (held_up || yielding) {
+                // Making way takes a shorter gap than overtaking by choice.
+                const float need_ahead = yielding ? 10.0f + c.speed * 0.3f : 22.0f + c.speed * 0.6f;
+                const float need_behind = yielding ? 9.0f + c.speed * 0.3f : 14.0f + c.speed * 0.4f;
                 for (int step : {-1, 1}) {
                     const int l = c.lane + step;
                     if (l < 0 || l >= settings.lanes || direction(l) != dir) continue;
-                    if (!lane_free(&c, l, pos.z, 22.0f + c.speed * 0.6f, 14.0f + c.speed * 0.4f)) continue;
+                    if (!lane_free(&c, l, pos.z, need_ahead, need_behind)) continue;
                     c.target_lane = l;
                     ++m_lane_changes;
                     break;

@@ -37,7 +37,7 @@ struct TrafficSettings {
     float max_brake = 9.0f;        ///< m/s²
     float lane_change_seconds = 2.4f;
     float knocked_seconds = 3.0f;  ///< a hit car is left to the physics this long
-    float knock_speed = 2.5f;      ///< m/s off its driven velocity that count as a hit
+    float knock_speed = 1.2f;      ///< m/s off its driven velocity that count as a hit
     float car_length = 4.4f;       ///< metres, bumper to bumper
     float car_width = 1.8f;
 };
