@@ -43,7 +43,7 @@ bool TrafficController::leader(const Car* self, int lane, float z, float range, 
     bool found = false;
     for (const Car& c : m_cars) {
         if (&c == self || (c.lane != lane && c.target_lane != lane)) continue;
-        const float ahead = (c.object->transform().position().z - z) * static_cast<float>(dir) - settings.car_length;
+        const float ahead = (c.position.z - z) * static_cast<float>(dir) - settings.car_length;
         if (ahead < -settings.car_length * 0.5f || ahead >= gap) continue;
         gap = std::max(0.0f, ahead);
         speed = c.knocked > 0.0f ? 0.0f : c.speed;
@@ -64,7 +64,7 @@ bool TrafficController::lane_free(const Car* self, int lane, float z, float ahea
     const int dir = direction(lane);
     for (const Car& c : m_cars) {
         if (&c == self || (c.lane != lane && c.target_lane != lane)) continue;
-        const float d = (c.object->transform().position().z - z) * static_cast<float>(dir);
+        const float d = (c.position.z - z) * static_cast<float>(dir);
         if (d < ahead && d > -behind) return false;
     }
     if (m_has_player && std::abs(m_player_position.x - lane_x(lane)) < settings.lane_width) {
@@ -93,8 +93,11 @@ void TrafficController::place_ahead(Car& car, float player_z, bool initial) {
         car.speed = car.wish;
         car.knocked = 0.0f;
         Transform& tr = car.object->transform();
-        tr.set_position({car.x, settings.road_y + 0.05f, z});
-        tr.set_rotation(angle_axis(dir > 0 ? 0.0f : 180.0f, kUp));
+        car.position = {car.x, settings.road_y + 0.05f, z};
+        tr.set_position(car.position);
+        car.yaw = dir > 0 ? 0.0f : 180.0f;
+        car.placed = false;
+        tr.set_rotation(angle_axis(car.yaw, kUp));
         car.commanded = {0.0f, 0.0f, car.speed * static_cast<float>(dir)};
         if (car.body) {
             car.body->set_velocity(car.commanded);
@@ -104,7 +107,8 @@ void TrafficController::place_ahead(Car& car, float player_z, bool initial) {
         return;
     }
     // No room this step: park it far behind, it is tried again next step.
-    car.object->transform().set_position({lane_x(0), settings.road_y - 50.0f, player_z - settings.behind * 3.0f});
+    car.position = {lane_x(0), settings.road_y - 50.0f, player_z - settings.behind * 3.0f};
+    car.object->transform().set_position(car.position);
     car.knocked = 0.0f;
     if (car.body) car.body->set_velocity({0.0f, 0.0f, 0.0f});
 }
@@ -135,11 +139,14 @@ void TrafficController::on_fixed_update() {
     }
     const float pz = m_player_position.z;
     const float change_rate = settings.lane_width / settings.lane_change_seconds;
+    // One read of every car's place per step: the searches below compare many pairs.
+    for (Car& c : m_cars)
+        if (c.object) c.position = c.object->transform().position();
 
     for (Car& c : m_cars) {
         if (!c.object || !c.body) continue;
         Transform& tr = c.object->transform();
-        const Vec3 pos = tr.position();
+        const Vec3 pos = c.position;
         const int dir = direction(c.lane);
         const float rel = (pos.z - pz);
         if (rel < -settings.behind || rel > settings.ahead * 1.25f || pos.y < settings.road_y - 20.0f) {
@@ -167,6 +174,7 @@ void TrafficController::on_fixed_update() {
             c.lane = c.target_lane = nearest_lane(pos.x, dir);
             c.x = pos.x;
             c.speed = std::max(0.0f, v.z * static_cast<float>(direction(c.lane)));
+            c.placed = true;
         }
 
         // Pushed from behind, it keeps the speed it was given: a body, not a wall.
@@ -196,7 +204,8 @@ void TrafficController::on_fixed_update() {
                 pace = std::max(c.wish, std::min(player_speed + 2.0f, c.wish * 1.6f));
             }
         }
-        float accel = settings.acceleration * (1.0f - std::pow(c.speed / std::max(1.0f, pace), 4.0f));
+        const float fraction = c.speed / std::max(1.0f, pace);
+        float accel = settings.acceleration * (1.0f - fraction * fraction * fraction * fraction);
         if (has_lead) {
             const float closing = c.speed - lead_speed;
             const float wanted = settings.min_gap + std::max(0.0f, c.speed * settings.time_gap +
@@ -236,8 +245,13 @@ void TrafficController::on_fixed_update() {
         c.commanded = {vx, 0.0f, c.speed * static_cast<float>(dir)};
         c.body->set_velocity({vx, std::min(v.y, 0.0f), c.commanded.z});
         c.body->set_angular_velocity({0.0f, 0.0f, 0.0f});
-        const float yaw = std::atan2(vx, c.commanded.z) * kRadToDeg;
-        tr.set_rotation(angle_axis(yaw, kUp));
+        // Turned only when its heading changes: a new rotation moves every part of the car.
+        const float yaw = vx == 0.0f ? (dir > 0 ? 0.0f : 180.0f) : std::atan2(vx, c.commanded.z) * kRadToDeg;
+        if (c.placed || std::abs(yaw - c.yaw) > 0.01f) {
+            c.yaw = yaw;
+            c.placed = false;
+            tr.set_rotation(angle_axis(yaw, kUp));
+        }
         if (std::abs(pos.x - c.x) > 0.05f) tr.set_position({c.x, pos.y, pos.z});
     }
 }

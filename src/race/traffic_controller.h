@@ -54,6 +54,9 @@ public:
         float wish = 0.0f;     ///< m/s it would like to drive
         float knocked = 0.0f;  ///< seconds left to the physics
         Vec3 commanded{0.0f};  ///< the velocity it was given last step
+        Vec3 position{0.0f};   ///< where it was at the start of this step
+        float yaw = 0.0f;      ///< heading it was last turned to (degrees)
+        bool placed = false;   ///< its heading must be set again (placed, or back from a hit)
     };
 
     TrafficSettings settings;

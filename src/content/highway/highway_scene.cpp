@@ -43,6 +43,7 @@ struct Look {
     Color asphalt;
     Color verge;
     bool lamps_lit;
+    bool light_pools; ///< lit patches of road under the lamps (at night)
     float road_smoothness;
 };
 
@@ -54,6 +55,7 @@ Look look_of(HighwayWeather w) {
     l.asphalt = {0.23f, 0.23f, 0.25f, 1.0f};
     l.verge = {0.32f, 0.50f, 0.24f, 1.0f};
     l.lamps_lit = false;
+    l.light_pools = false;
     l.road_smoothness = 0.2f;
     s.fog_start = 150.0f;
     s.fog_end = 760.0f;
@@ -73,6 +75,7 @@ Look look_of(HighwayWeather w) {
         l.sun_colour = {0.55f, 0.65f, 1.0f, 1.0f};
         l.verge = {0.14f, 0.22f, 0.12f, 1.0f};
         l.lamps_lit = true;
+        l.light_pools = true;
     } else if (w == HighwayWeather::Rainy) {
         s.ambient_sky = {0.50f, 0.54f, 0.60f, 1.0f};
         s.ambient_ground = {0.30f, 0.30f, 0.30f, 1.0f};
@@ -128,7 +131,7 @@ GameObject& road_piece(Engine& e, Transform& parent, int index, bool two_way, co
             solid.add_box({x - side * 1.4f, 9.9f, z}, {2.8f, 0.16f, 0.16f}, pole);
             const Color lamp = look.lamps_lit ? Color{1.0f, 0.82f, 0.50f, 1.0f} : Color{0.75f, 0.75f, 0.72f, 1.0f};
             (look.lamps_lit ? glow : solid).add_box({x - side * 2.7f, 9.75f, z}, {0.9f, 0.18f, 0.45f}, lamp);
-            if (look.lamps_lit) // the pool of light on the road under the lamp
+            if (look.light_pools) // the pool of light on the road under the lamp
             {
                 const float xa = std::min(x - side * 8.0f, x + side * 0.5f), xb = std::max(x - side * 8.0f, x + side * 0.5f);
                 pools.add_quad({xa, 0.012f, z - 7.0f}, {xa, 0.012f, z + 7.0f}, {xb, 0.012f, z - 7.0f}, {xb, 0.012f, z + 7.0f}, Color::white());

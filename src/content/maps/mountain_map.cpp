@@ -101,9 +101,14 @@ void build_mountain_scene(Engine& e) {
         for (float side : {-1.0f, 1.0f})
             kit::mesh_object(e, {.parent = &c.transform(), .name = "Flag", .mesh = make_box({0.3f, 4.0f, 0.3f}), .material = kit::glow({1.0f, 0.85f, 0.1f, 1.0f}), .position = {side * (climb.width * 0.5f + 1.0f), -1.0f, 0.0f}});
     }
+    // The run starts at the foot of the serpentine, facing up it.
+    const Vec3 foot = climb.points[3];
+    const Vec3 up_road = climb.points[5] - climb.points[3];
+    const Vec3 spawn = foot + Vec3{0.0f, 1.2f, 0.0f};
+    const float spawn_yaw = std::atan2(up_road.x, up_road.z) * kRadToDeg;
     GameObject& start = e.create_object("RoadStart", &map.transform());
-    start.transform().set_position(layout.spawn);
-    start.transform().set_euler_angles({0.0f, layout.spawn_yaw, 0.0f});
+    start.transform().set_position(spawn);
+    start.transform().set_euler_angles({0.0f, spawn_yaw, 0.0f});
     GameObject& falls = e.create_object("FailVolumes", &map.transform());
     std::vector<RoamRespawn*> respawns;
     // Around the plateau, a little below its edge, on the three sides away from the road.
@@ -148,8 +153,8 @@ void build_mountain_scene(Engine& e) {
     const RoamScene scene = build_roam_scene(e, {.look = mountain_look(),
                                                  .sun = {.pitch = 40.0f, .yaw = -60.0f, .intensity = 1.1f},
                                                  .far_clip = 900.0f,
-                                                 .spawn = layout.spawn,
-                                                 .spawn_yaw = layout.spawn_yaw});
+                                                 .spawn = spawn,
+                                                 .spawn_yaw = spawn_yaw});
     for (RoamRespawn* r : respawns) r->score = scene.screen.score;
 }
 

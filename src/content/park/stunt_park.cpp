@@ -121,7 +121,8 @@ StuntPark build_stunt_park(Engine& e, Transform& parent, const WorldInfo& world)
     const auto cone_material = kit::material({1.0f, 0.45f, 0.05f, 1.0f}, 0.3f);
     for (int i = 0; i < 40; ++i) {
         const Vec3 at{rng.range(-170.0f, 170.0f), 0.6f, rng.range(-170.0f, 170.0f)};
-        if (std::abs(at.x) < 20.0f && std::abs(at.z) < 20.0f) continue; // the start stays clear
+        if (std::abs(at.x - 20.0f) < 15.0f && at.z < -100.0f) continue; // the start stays clear
+        if (std::abs(at.x - 60.0f) < 14.0f && at.z < 170.0f) continue; // so does the run-up to the gap jump
         GameObject& c = kit::mesh_object(e, {.parent = &t, .name = "Crate", .mesh = crate, .material = crate_material, .position = at, .euler = {0.0f, rng.range(0.0f, 90.0f), 0.0f}});
         c.add<BoxCollider>().set_size({1.2f, 1.2f, 1.2f});
         c.add<Rigidbody>().set_mass(60.0f);
@@ -134,7 +135,28 @@ StuntPark build_stunt_park(Engine& e, Transform& parent, const WorldInfo& world)
         box.set_center({0.0f, 0.45f, 0.0f});
         c.add<Rigidbody>().set_mass(4.0f);
     }
-    park.spawn = {0.0f, 1.2f, -5.0f};
+    // Stands for the crowd and flags along the wall, so that the park reads as a place.
+    roam::MeshBatch stands;
+    const Color seat_colours[] = {{0.85f, 0.2f, 0.18f, 1}, {0.15f, 0.35f, 0.85f, 1}, {0.95f, 0.8f, 0.15f, 1}, {0.9f, 0.9f, 0.92f, 1}};
+    for (int i = 0; i < 4; ++i) {
+        const float x = -150.0f + 100.0f * static_cast<float>(i);
+        for (int tier = 0; tier < 4; ++tier) {
+            const float row = static_cast<float>(tier);
+            stands.add_box({x, 1.0f + 1.6f * row, kParkSize * 0.5f + 4.0f + 2.4f * row}, {60.0f, 2.0f, 2.6f}, seat_colours[(i + tier) % 4]);
+        }
+        stands.add_box({x, 9.0f, kParkSize * 0.5f + 14.0f}, {62.0f, 0.4f, 10.0f}, {0.85f, 0.85f, 0.88f, 1.0f});
+    }
+    for (int i = 0; i < 16; ++i) {
+        const float z = -180.0f + 24.0f * static_cast<float>(i);
+        stands.add_box({kParkSize * 0.5f + 3.0f, 5.0f, z}, {0.2f, 10.0f, 0.2f}, {0.8f, 0.8f, 0.82f, 1.0f});
+        stands.add_box({kParkSize * 0.5f + 3.0f, 9.0f, z + 1.1f}, {0.05f, 1.4f, 2.0f}, seat_colours[i % 4]);
+        stands.add_box({-kParkSize * 0.5f - 3.0f, 5.0f, z}, {0.2f, 10.0f, 0.2f}, {0.8f, 0.8f, 0.82f, 1.0f});
+        stands.add_box({-kParkSize * 0.5f - 3.0f, 9.0f, z + 1.1f}, {0.05f, 1.4f, 2.0f}, seat_colours[(i + 2) % 4]);
+    }
+    kit::mesh_object(e, {.parent = &t, .name = "Stands", .mesh = stands.build(), .material = kit::material(Color::white(), 0.3f)});
+
+    // The start: at the south end, the whole park ahead.
+    park.spawn = {20.0f, 1.2f, -160.0f};
     park.spawn_yaw = 0.0f;
     return park;
 }
