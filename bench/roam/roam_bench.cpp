@@ -8,13 +8,7 @@
 //     headless and rendered;
 //   - heap allocations per steady-state frame in each.
 
-#include <benchmark/benchmark.h>
-
 #include "allocation_counter.h"
-
-#include <filesystem>
-#include <unistd.h>
-
 #include "app/game_app.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
@@ -27,6 +21,10 @@
 #include "progress/saved_state.h"
 #include "race/traffic_controller.h"
 
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <unistd.h>
+
 namespace siren {
 namespace {
 
@@ -38,7 +36,8 @@ struct Place {
     std::unique_ptr<RenderBackend> previous;
 
     Place(const char* scene, bool autopilot) {
-        dir = std::filesystem::temp_directory_path() / ("siren-roam-bench-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("siren-roam-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         CommandLine cl;
         cl.headless = true;
@@ -51,7 +50,8 @@ struct Place {
         app->engine().step(kFrame);
     }
     ~Place() {
-        if (previous) app->engine().service<RenderSystem>().set_backend(std::move(previous)).reset();
+        if (previous)
+            app->engine().service<RenderSystem>().set_backend(std::move(previous)).reset();
         app.reset();
         std::filesystem::remove_all(dir);
     }
@@ -107,15 +107,22 @@ void highway_frames(benchmark::State& state, bool gl) {
             state.ResumeTiming();
         }
     }
-    state.counters["allocs_per_frame"] = static_cast<double>(bench::heap_allocations() - before) / static_cast<double>(std::max(1LL, frames));
+    state.counters["allocs_per_frame"] = static_cast<double>(bench::heap_allocations() - before) /
+                                         static_cast<double>(std::max(1LL, frames));
     state.counters["traffic_live_min"] = fewest;
-    if (gl) state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    if (gl)
+        state.counters["fps"] =
+            benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
-void BM_HighwayFrame(benchmark::State& state) { highway_frames(state, false); }
+void BM_HighwayFrame(benchmark::State& state) {
+    highway_frames(state, false);
+}
 BENCHMARK(BM_HighwayFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
-void BM_HighwayFrameRendered(benchmark::State& state) { highway_frames(state, true); }
+void BM_HighwayFrameRendered(benchmark::State& state) {
+    highway_frames(state, true);
+}
 BENCHMARK(BM_HighwayFrameRendered)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 
 // The traffic's driving alone: one physics step of the traffic controller.
@@ -124,8 +131,10 @@ void BM_TrafficStep(benchmark::State& state) {
     place.engine().simulate(6.0f);
     auto* traffic = place.engine().find("Traffic")->get<TrafficController>();
     const long long before = bench::heap_allocations();
-    for (auto _ : state) traffic->on_fixed_update();
-    state.counters["allocs_per_step"] = static_cast<double>(bench::heap_allocations() - before) / static_cast<double>(state.iterations());
+    for (auto _ : state)
+        traffic->on_fixed_update();
+    state.counters["allocs_per_step"] = static_cast<double>(bench::heap_allocations() - before) /
+                                        static_cast<double>(state.iterations());
     state.counters["cars"] = static_cast<double>(traffic->cars().size());
 }
 BENCHMARK(BM_TrafficStep)->Unit(benchmark::kMicrosecond)->Iterations(3000);
@@ -135,7 +144,8 @@ void BM_HighwayPhysicsStep(benchmark::State& state) {
     Place place(scene_names::kHighwaySunny, true);
     place.engine().simulate(6.0f);
     PhysicsWorld& world = place.engine().service<PhysicsWorld>();
-    for (auto _ : state) world.on_fixed_step(0.02f);
+    for (auto _ : state)
+        world.on_fixed_step(0.02f);
 }
 BENCHMARK(BM_HighwayPhysicsStep)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
@@ -153,20 +163,28 @@ void map_frames(benchmark::State& state, bool gl) {
         place.frame(gl);
         ++frames;
     }
-    state.counters["allocs_per_frame"] = static_cast<double>(bench::heap_allocations() - before) / static_cast<double>(std::max(1LL, frames));
-    if (gl) state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["allocs_per_frame"] = static_cast<double>(bench::heap_allocations() - before) /
+                                         static_cast<double>(std::max(1LL, frames));
+    if (gl)
+        state.counters["fps"] =
+            benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
-void BM_MapFrame(benchmark::State& state) { map_frames(state, false); }
+void BM_MapFrame(benchmark::State& state) {
+    map_frames(state, false);
+}
 BENCHMARK(BM_MapFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
-void BM_MapFrameRendered(benchmark::State& state) { map_frames(state, true); }
+void BM_MapFrameRendered(benchmark::State& state) {
+    map_frames(state, true);
+}
 BENCHMARK(BM_MapFrameRendered)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 
 // Building each open place's scene (the ground, roads and scenery from their seeds).
 void BM_MapSceneBuild(benchmark::State& state) {
     Place place(scene_names::kMenu, false);
-    const char* scenes[] = {scene_names::kWinter, scene_names::kDesert, scene_names::kMountain, scene_names::kCity};
+    const char* scenes[] = {scene_names::kWinter, scene_names::kDesert, scene_names::kMountain,
+                            scene_names::kCity};
     const char* scene = scenes[state.range(0)];
     for (auto _ : state) {
         place.engine().load_scene(scene);

@@ -15,13 +15,15 @@ void SelectedCarSpawner::on_start() {
     selectedIndex = engine().service<PrefStore>().get_int(saved_state::kCarSelectedIndex);
     int index = selectedIndex;
     if (index < 0 || static_cast<std::size_t>(index) >= cars.size()) {
-        engine().log().error("SelectedCarSpawner: no car " + std::to_string(index) + " in a list of " +
-                             std::to_string(cars.size()) + "; spawning the first");
+        engine().log().error("SelectedCarSpawner: no car " + std::to_string(index) +
+                             " in a list of " + std::to_string(cars.size()) +
+                             "; spawning the first");
         if (cars.empty()) return;
         index = 0;
     }
     const Transform& at = SpawnPoint->transform();
-    m_car = engine().service<CarSceneManager>().spawn(cars[static_cast<std::size_t>(index)], at.position(), at.local_rotation());
+    m_car = engine().service<CarSceneManager>().spawn(cars[static_cast<std::size_t>(index)],
+                                                      at.position(), at.local_rotation());
 }
 
 } // namespace siren

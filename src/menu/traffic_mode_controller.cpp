@@ -8,9 +8,12 @@ namespace siren {
 
 const char* TrafficModeController::highway_scene(int level_index) {
     switch (level_index) {
-    case 3: return scene_names::kHighwayRainy;
-    case 2: return scene_names::kHighwayNight;
-    default: return scene_names::kHighwaySunny;
+    case 3:
+        return scene_names::kHighwayRainy;
+    case 2:
+        return scene_names::kHighwayNight;
+    default:
+        return scene_names::kHighwaySunny;
     }
 }
 
@@ -20,7 +23,8 @@ void TrafficModeController::SetMode(int _modeIndex) {
 
 void TrafficModeController::SelectLevel(int _levelIndex) {
     engine().service<PrefStore>().set_int(saved_state::kSelectedPlayerCarIndex, 0);
-    engine().service<SceneLoader>().load(highway_scene(_levelIndex), false, scene_names::kLoadScreen);
+    engine().service<SceneLoader>().load(highway_scene(_levelIndex), false,
+                                         scene_names::kLoadScreen);
 }
 
 } // namespace siren

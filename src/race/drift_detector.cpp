@@ -1,14 +1,14 @@
 #include "race/drift_detector.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/scene/transform.h"
 #include "race/score_creator.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace siren {
 
@@ -63,10 +63,12 @@ void DriftDetector::on_fixed_update() {
         WheelCollider* w = c->wheel(p);
         rears_down = rears_down && w && w->is_grounded();
     }
-    m_sliding = rears_down && m_speed_kmh > settings.min_speed_kmh && m_angle > settings.min_angle_degrees &&
-                m_angle < settings.max_angle_degrees;
+    m_sliding = rears_down && m_speed_kmh > settings.min_speed_kmh &&
+                m_angle > settings.min_angle_degrees && m_angle < settings.max_angle_degrees;
     if (m_sliding) {
-        const int points = std::max(1, static_cast<int>(std::lround(m_angle * m_speed_kmh * settings.points_per_degree_kmh)));
+        const int points = std::max(
+            1,
+            static_cast<int>(std::lround(m_angle * m_speed_kmh * settings.points_per_degree_kmh)));
         sc->IncreaseScore(points);
         m_reported += points;
         m_streak = true;

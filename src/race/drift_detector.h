@@ -15,20 +15,20 @@ class CarController;
 class ScoreCreator;
 
 struct DriftDetectorSettings {
-    float min_angle_degrees = 12.0f; ///< slip angle a slide needs
+    float min_angle_degrees = 12.0f;  ///< slip angle a slide needs
     float max_angle_degrees = 100.0f; ///< beyond this the car spins or rolls backward: no points
-    float min_speed_kmh = 25.0f;     ///< speed a slide needs
+    float min_speed_kmh = 25.0f;      ///< speed a slide needs
     float points_per_degree_kmh = 1.0f / 60.0f; ///< points per step = angle × speed × this
-    float grace_seconds = 0.3f;      ///< a slide that pauses shorter than this goes on
-    float crash_speed_loss = 3.0f;   ///< m/s of ground speed lost in one step that count as a hit
+    float grace_seconds = 0.3f;                 ///< a slide that pauses shorter than this goes on
+    float crash_speed_loss = 3.0f; ///< m/s of ground speed lost in one step that count as a hit
     float crash_cooldown_seconds = 1.5f; ///< no points for this long after a hit
 };
 
 class DriftDetector final : public Behaviour {
 public:
     DriftDetectorSettings settings;
-    Ref<ScoreCreator> score;   ///< where points, speeds and stops go
-    Ref<CarController> car;    ///< when empty: the scene manager's active player car
+    Ref<ScoreCreator> score; ///< where points, speeds and stops go
+    Ref<CarController> car;  ///< when empty: the scene manager's active player car
 
     void on_fixed_update() override;
 

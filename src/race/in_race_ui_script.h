@@ -2,9 +2,9 @@
 // The score run's in-race UI: the end of the run (an interstitial, the end screen, the payout),
 // the exit question on the back key, and the buttons' scene loads.
 
-#include <string>
-
 #include "platform/scene/engine.h"
+
+#include <string>
 
 namespace siren {
 

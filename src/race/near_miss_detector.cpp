@@ -1,13 +1,13 @@
 #include "race/near_miss_detector.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/rigidbody.h"
 #include "race/score_creator.h"
 #include "race/traffic_controller.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace siren {
 
@@ -52,8 +52,9 @@ void NearMissDetector::on_fixed_update() {
             const Vec3 q = t.object->transform().position();
             if (std::abs(q.z - p.z) > settings.car_length) continue; // not alongside
             const float gap = std::abs(q.x - p.x) - settings.car_width;
-            if (gap < 0.0f || gap >= best_gap) continue;               // touching is no near miss
-            const float rel = std::abs(v.z - t.speed * static_cast<float>(tc->direction(t.lane))) * 3.6f;
+            if (gap < 0.0f || gap >= best_gap) continue; // touching is no near miss
+            const float rel =
+                std::abs(v.z - t.speed * static_cast<float>(tc->direction(t.lane))) * 3.6f;
             if (rel < settings.min_passing_kmh) continue;
             best_gap = gap;
             closest = static_cast<int>(i);
@@ -64,7 +65,9 @@ void NearMissDetector::on_fixed_update() {
         if (closest != m_alongside) ++m_near_misses;
         m_alongside = closest;
         const float closeness = 1.0f - best_gap / settings.max_side_gap;
-        const int points = std::max(1, static_cast<int>(std::lround(passing * settings.points_per_kmh * (0.5f + closeness))));
+        const int points = std::max(
+            1,
+            static_cast<int>(std::lround(passing * settings.points_per_kmh * (0.5f + closeness))));
         sc->IncreaseScore(points);
         m_reported += points;
         m_streak = true;

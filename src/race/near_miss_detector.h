@@ -14,14 +14,14 @@ class ScoreCreator;
 class TrafficController;
 
 struct NearMissSettings {
-    float max_side_gap = 1.6f;      ///< metres between the sides that still count as close
-    float min_speed_kmh = 60.0f;    ///< the player's speed a near miss needs
-    float min_passing_kmh = 15.0f;  ///< speed relative to the traffic car
-    float points_per_kmh = 0.12f;   ///< points per step per km/h of passing speed, at no gap
-    float grace_seconds = 0.6f;     ///< a streak goes on through short breaks between passes
-    float crash_speed_loss = 3.0f;  ///< m/s lost in one step that count as a hit
+    float max_side_gap = 1.6f;     ///< metres between the sides that still count as close
+    float min_speed_kmh = 60.0f;   ///< the player's speed a near miss needs
+    float min_passing_kmh = 15.0f; ///< speed relative to the traffic car
+    float points_per_kmh = 0.12f;  ///< points per step per km/h of passing speed, at no gap
+    float grace_seconds = 0.6f;    ///< a streak goes on through short breaks between passes
+    float crash_speed_loss = 3.0f; ///< m/s lost in one step that count as a hit
     float crash_cooldown_seconds = 1.5f;
-    float car_length = 4.6f;        ///< metres, of the player's and the traffic cars
+    float car_length = 4.6f; ///< metres, of the player's and the traffic cars
     float car_width = 1.8f;
 };
 

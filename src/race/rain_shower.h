@@ -2,9 +2,9 @@
 // Rain you can see: a fixed set of streaks falling around the camera, each put back on top when
 // it reaches the ground below it. Nothing is created while it runs.
 
-#include <vector>
-
 #include "platform/scene/engine.h"
+
+#include <vector>
 
 namespace siren {
 

@@ -1,10 +1,10 @@
 #include "race/road_recycler.h"
 
-#include <cmath>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/scene/transform.h"
+
+#include <cmath>
 
 namespace siren {
 

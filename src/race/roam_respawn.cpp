@@ -1,12 +1,12 @@
 #include "race/roam_respawn.h"
 
-#include <vector>
-
 #include "platform/car/car_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "race/check_point.h"
 #include "race/score_creator.h"
+
+#include <vector>
 
 namespace siren {
 
@@ -15,7 +15,8 @@ void RoamRespawn::on_trigger_enter(Collider& other) {
     // The collider that touches volumes sits below the car's root.
     Transform* t = &other.transform();
     CarController* car = nullptr;
-    for (; t && !car; t = t->parent()) car = t->game_object().get<CarController>();
+    for (; t && !car; t = t->parent())
+        car = t->game_object().get<CarController>();
     if (!car) return;
     std::vector<CheckPoint*> checkpoints;
     engine().find_objects_of_type(checkpoints);

@@ -11,8 +11,8 @@ class ScoreCreator;
 
 class RoamRespawn final : public Behaviour {
 public:
-    Ref<GameObject> start;        ///< where a car that passed no checkpoint goes back to
-    Ref<ScoreCreator> score;      ///< optional: told that the streak stopped
+    Ref<GameObject> start;   ///< where a car that passed no checkpoint goes back to
+    Ref<ScoreCreator> score; ///< optional: told that the streak stopped
     int respawns = 0;
 
     void on_trigger_enter(Collider& other) override;

@@ -1,12 +1,12 @@
 #include "race/score_creator.h"
 
-#include <cmath>
-#include <string>
-
 #include "platform/prefs/pref_store.h"
 #include "platform/prefs/saturating.h"
 #include "platform/ui/text.h"
 #include "progress/saved_state.h"
+
+#include <cmath>
+#include <string>
 
 namespace siren {
 
@@ -14,7 +14,9 @@ namespace {
 
 int saturating_mul(int a, int b) {
     const long long p = static_cast<long long>(a) * b;
-    return p > 2147483647LL ? 2147483647 : p < -2147483647LL - 1 ? -2147483647 - 1 : static_cast<int>(p);
+    return p > 2147483647LL        ? 2147483647
+           : p < -2147483647LL - 1 ? -2147483647 - 1
+                                   : static_cast<int>(p);
 }
 
 void show(const Ref<ui::Text>& text, const std::string& value) {
@@ -24,7 +26,8 @@ void show(const Ref<ui::Text>& text, const std::string& value) {
 } // namespace
 
 void ScoreCreator::on_start() {
-    const int stored = engine().service<PrefStore>().get_int(saved_state::best_score(engine().active_scene_name()));
+    const int stored = engine().service<PrefStore>().get_int(
+        saved_state::best_score(engine().active_scene_name()));
     show(m_BestScore, "BEST: " + std::to_string(stored));
 }
 
@@ -65,7 +68,8 @@ void ScoreCreator::EndScore() {
     show(m_TotalScore, "SCORE: " + std::to_string(m_TotalScoreInt));
     show(m_EndGameDriftScore, std::to_string(m_TotalScoreInt));
     show(m_EndGameDriftMoney, std::to_string(m_TotalScoreInt));
-    total = saturating_add(saturating_add(saturating_mul(number_of_best, best), m_TotalScoreInt), top_speed);
+    total = saturating_add(saturating_add(saturating_mul(number_of_best, best), m_TotalScoreInt),
+                           top_speed);
     show(m_EndGameTotal, std::to_string(total));
 
     PrefStore& store = engine().service<PrefStore>();
@@ -75,7 +79,8 @@ void ScoreCreator::EndScore() {
         show(m_BestScore, "BEST: " + std::to_string(best));
         ++number_of_best;
         show(m_EndGameBestBonusMoney, std::to_string(saturating_mul(lastScore, number_of_best)));
-        show(m_EndGameBestBonus, std::to_string(lastScore) + " X " + std::to_string(number_of_best));
+        show(m_EndGameBestBonus,
+             std::to_string(lastScore) + " X " + std::to_string(number_of_best));
         store.set_int(key, lastScore);
     }
     m_CurrentScoreInt = 0;
@@ -84,7 +89,8 @@ void ScoreCreator::EndScore() {
 }
 
 void ScoreCreator::AddMoney() {
-    total = saturating_add(saturating_add(saturating_mul(number_of_best, best), m_TotalScoreInt), top_speed);
+    total = saturating_add(saturating_add(saturating_mul(number_of_best, best), m_TotalScoreInt),
+                           top_speed);
     PrefStore& store = engine().service<PrefStore>();
     store.set_int(saved_state::kMoney, saturating_add(store.get_int(saved_state::kMoney), total));
 }

@@ -18,9 +18,10 @@ class Text;
 
 class ScoreCreator final : public Behaviour {
 public:
-    Ref<ui::Text> m_TotalScore;   ///< "SCORE: " and the run's total
-    Ref<ui::Text> m_CurrentScore; ///< the streak's score; its object is active only while it is not 0
-    Ref<ui::Text> m_BestScore;    ///< "BEST: " and the best streak
+    Ref<ui::Text> m_TotalScore; ///< "SCORE: " and the run's total
+    Ref<ui::Text>
+        m_CurrentScore;        ///< the streak's score; its object is active only while it is not 0
+    Ref<ui::Text> m_BestScore; ///< "BEST: " and the best streak
     Ref<ui::Text> m_EndGameDriftScore;
     Ref<ui::Text> m_EndGameDriftMoney;
     Ref<ui::Text> m_EndGameTopSpeedScore;

@@ -1,15 +1,17 @@
 #include "race/score_run_clock.h"
 
+#include "platform/ui/text.h"
+#include "race/in_race_ui_script.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "platform/ui/text.h"
-#include "race/in_race_ui_script.h"
-
 namespace siren {
 
-void ScoreRunClock::on_start() { m_start = engine().time().time; }
+void ScoreRunClock::on_start() {
+    m_start = engine().time().time;
+}
 
 float ScoreRunClock::seconds_left() const {
     return std::max(0.0f, runSeconds - static_cast<float>(engine().time().time - m_start));

@@ -14,10 +14,10 @@ class InRaceUIScript;
 
 class ScoreRunClock final : public Behaviour {
 public:
-    float runSeconds = 180.0f;      ///< game seconds a run lasts
-    Ref<ui::Text> timeText;         ///< shows "TIME m:ss" left
-    Ref<InRaceUIScript> inRaceUi;   ///< ends the run
-    Ref<Behaviour> scoringSource;   ///< switched off when the run has ended
+    float runSeconds = 180.0f;    ///< game seconds a run lasts
+    Ref<ui::Text> timeText;       ///< shows "TIME m:ss" left
+    Ref<InRaceUIScript> inRaceUi; ///< ends the run
+    Ref<Behaviour> scoringSource; ///< switched off when the run has ended
 
     void on_start() override;
     void on_update() override;

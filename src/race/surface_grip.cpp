@@ -27,7 +27,8 @@ void SurfaceGrip::on_fixed_update() {
         // A new car: remember its tyres' own grip once, so that scaling never compounds.
         m_seen = c;
         m_own_grip.resize(wheels.size());
-        for (std::size_t i = 0; i < wheels.size(); ++i) m_own_grip[i] = wheels[i]->settings().friction_slip;
+        for (std::size_t i = 0; i < wheels.size(); ++i)
+            m_own_grip[i] = wheels[i]->settings().friction_slip;
     }
     m_on_patch = false;
     for (std::size_t i = 0; i < wheels.size(); ++i) {

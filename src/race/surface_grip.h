@@ -3,10 +3,10 @@
 // wheel of the player's car gets the tyre grip of the surface under it: `base` times the scale
 // of the patch its ground contact lies in (the first that holds it), or `base` elsewhere.
 
-#include <vector>
-
 #include "platform/core/math.h"
 #include "platform/scene/engine.h"
+
+#include <vector>
 
 namespace siren {
 
@@ -21,8 +21,8 @@ struct GripPatch {
 class SurfaceGrip final : public Behaviour {
 public:
     std::vector<GripPatch> patches;
-    float base = 1.0f;          ///< grip scale outside every patch (a wet road: below 1)
-    Ref<CarController> car;     ///< when empty: the scene manager's active player car
+    float base = 1.0f;      ///< grip scale outside every patch (a wet road: below 1)
+    Ref<CarController> car; ///< when empty: the scene manager's active player car
 
     void on_fixed_update() override;
     /// The grip scale at a point of the ground.

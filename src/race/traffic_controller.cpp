@@ -1,17 +1,18 @@
 #include "race/traffic_controller.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/transform.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace siren {
 
 float TrafficController::lane_x(int lane) const {
-    const float left = settings.road_centre_x - settings.lane_width * static_cast<float>(settings.lanes) * 0.5f;
+    const float left =
+        settings.road_centre_x - settings.lane_width * static_cast<float>(settings.lanes) * 0.5f;
     return left + settings.lane_width * (static_cast<float>(lane) + 0.5f);
 }
 
@@ -35,7 +36,8 @@ CarController* TrafficController::player_car() {
     return manager ? manager->active_car() : nullptr;
 }
 
-bool TrafficController::leader(const Car* self, int lane, float z, float range, float& gap, float& speed) const {
+bool TrafficController::leader(const Car* self, int lane, float z, float range, float& gap,
+                               float& speed) const {
     const int dir = direction(lane);
     const float half_lane = settings.lane_width * 0.6f;
     gap = range;
@@ -49,8 +51,10 @@ bool TrafficController::leader(const Car* self, int lane, float z, float range, 
         speed = c.knocked > 0.0f ? 0.0f : c.speed;
         found = true;
     }
-    if (m_has_player && std::abs(m_player_position.x - lane_x(lane)) < half_lane + settings.car_width * 0.5f) {
-        const float ahead = (m_player_position.z - z) * static_cast<float>(dir) - settings.car_length;
+    if (m_has_player &&
+        std::abs(m_player_position.x - lane_x(lane)) < half_lane + settings.car_width * 0.5f) {
+        const float ahead =
+            (m_player_position.z - z) * static_cast<float>(dir) - settings.car_length;
         if (ahead >= -settings.car_length * 0.5f && ahead < gap) {
             gap = std::max(0.0f, ahead);
             speed = m_player_velocity.z * static_cast<float>(dir);
@@ -60,7 +64,8 @@ bool TrafficController::leader(const Car* self, int lane, float z, float range, 
     return found;
 }
 
-bool TrafficController::lane_free(const Car* self, int lane, float z, float ahead, float behind) const {
+bool TrafficController::lane_free(const Car* self, int lane, float z, float ahead,
+                                  float behind) const {
     const int dir = direction(lane);
     for (const Car& c : m_cars) {
         if (&c == self || (c.lane != lane && c.target_lane != lane)) continue;
@@ -80,16 +85,22 @@ void TrafficController::place_ahead(Car& car, float player_z, bool initial) {
         const int lane = random.range(0, settings.lanes);
         const float lo = initial ? -settings.behind * 0.8f : settings.ahead * 0.55f;
         const float z = player_z + random.range(lo, settings.ahead);
-        if (std::abs(z - player_z) < 25.0f && std::abs(lane_x(lane) - m_player_position.x) < settings.lane_width) continue;
+        if (std::abs(z - player_z) < 25.0f &&
+            std::abs(lane_x(lane) - m_player_position.x) < settings.lane_width)
+            continue;
         if (!lane_free(&car, lane, z, 14.0f, 14.0f)) continue;
         const int dir = direction(lane);
         // Left lanes are the fast ones (counted from the middle for oncoming traffic).
-        const int from_fast = dir > 0 ? lane - (twoWay ? settings.lanes / 2 : 0) : settings.lanes / 2 - 1 - lane;
+        const int from_fast =
+            dir > 0 ? lane - (twoWay ? settings.lanes / 2 : 0) : settings.lanes / 2 - 1 - lane;
         const int per_side = twoWay ? settings.lanes / 2 : settings.lanes;
-        const float t = per_side > 1 ? static_cast<float>(from_fast) / static_cast<float>(per_side - 1) : 0.0f;
+        const float t =
+            per_side > 1 ? static_cast<float>(from_fast) / static_cast<float>(per_side - 1) : 0.0f;
         car.lane = car.target_lane = lane;
         car.x = lane_x(lane);
-        car.wish = (settings.max_speed_kmh + (settings.min_speed_kmh - settings.max_speed_kmh) * t + random.range(-6.0f, 6.0f)) / 3.6f;
+        car.wish = (settings.max_speed_kmh + (settings.min_speed_kmh - settings.max_speed_kmh) * t +
+                    random.range(-6.0f, 6.0f)) /
+                   3.6f;
         car.speed = car.wish;
         car.knocked = 0.0f;
         Transform& tr = car.object->transform();
@@ -126,7 +137,8 @@ void TrafficController::on_start() {
     CarController* p = player_car();
     m_has_player = p != nullptr;
     if (p) m_player_position = p->transform().position();
-    for (Car& c : m_cars) place_ahead(c, m_player_position.z, true);
+    for (Car& c : m_cars)
+        place_ahead(c, m_player_position.z, true);
 }
 
 void TrafficController::on_fixed_update() {
@@ -149,7 +161,8 @@ void TrafficController::on_fixed_update() {
         const Vec3 pos = c.position;
         const int dir = direction(c.lane);
         const float rel = (pos.z - pz);
-        if (rel < -settings.behind || rel > settings.ahead * 1.25f || pos.y < settings.road_y - 20.0f) {
+        if (rel < -settings.behind || rel > settings.ahead * 1.25f ||
+            pos.y < settings.road_y - 20.0f) {
             place_ahead(c, pz, false);
             continue;
         }
@@ -196,7 +209,8 @@ void TrafficController::on_fixed_update() {
         // speed up to its pace.
         bool yielding = false;
         float pace = c.wish;
-        if (m_has_player && std::abs(m_player_position.x - lane_x(c.lane)) < settings.lane_width * 0.6f) {
+        if (m_has_player &&
+            std::abs(m_player_position.x - lane_x(c.lane)) < settings.lane_width * 0.6f) {
             const float behind = (pos.z - pz) * static_cast<float>(dir);
             const float player_speed = m_player_velocity.z * static_cast<float>(dir);
             if (behind > 0.0f && behind < 70.0f && player_speed > c.speed + 3.0f) {
@@ -208,8 +222,12 @@ void TrafficController::on_fixed_update() {
         float accel = settings.acceleration * (1.0f - fraction * fraction * fraction * fraction);
         if (has_lead) {
             const float closing = c.speed - lead_speed;
-            const float wanted = settings.min_gap + std::max(0.0f, c.speed * settings.time_gap +
-                                  c.speed * closing / (2.0f * std::sqrt(settings.acceleration * settings.comfortable_brake)));
+            const float wanted =
+                settings.min_gap +
+                std::max(0.0f, c.speed * settings.time_gap +
+                                   c.speed * closing /
+                                       (2.0f * std::sqrt(settings.acceleration *
+                                                         settings.comfortable_brake)));
             const float ratio = wanted / std::max(0.5f, gap);
             accel -= settings.acceleration * ratio * ratio;
         }
@@ -246,7 +264,8 @@ void TrafficController::on_fixed_update() {
         c.body->set_velocity({vx, std::min(v.y, 0.0f), c.commanded.z});
         c.body->set_angular_velocity({0.0f, 0.0f, 0.0f});
         // Turned only when its heading changes: a new rotation moves every part of the car.
-        const float yaw = vx == 0.0f ? (dir > 0 ? 0.0f : 180.0f) : std::atan2(vx, c.commanded.z) * kRadToDeg;
+        const float yaw =
+            vx == 0.0f ? (dir > 0 ? 0.0f : 180.0f) : std::atan2(vx, c.commanded.z) * kRadToDeg;
         if (c.placed || std::abs(yaw - c.yaw) > 0.01f) {
             c.yaw = yaw;
             c.placed = false;

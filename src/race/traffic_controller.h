@@ -11,10 +11,10 @@
 // half of the lanes carries oncoming cars (driving toward -Z). The pool never grows: steady
 // driving allocates nothing.
 
-#include <vector>
-
 #include "platform/core/math.h"
 #include "platform/scene/engine.h"
+
+#include <vector>
 
 namespace siren {
 
@@ -22,23 +22,23 @@ class CarController;
 class Rigidbody;
 
 struct TrafficSettings {
-    int lanes = 4;                 ///< lanes across the whole road
-    float lane_width = 3.7f;       ///< metres
-    float road_centre_x = 0.0f;    ///< x of the middle of the road
-    float road_y = 0.0f;           ///< height of the road surface
-    float min_speed_kmh = 72.0f;   ///< the slowest lane's wish (rightmost)
-    float max_speed_kmh = 112.0f;  ///< the fastest lane's wish (leftmost)
-    float ahead = 480.0f;          ///< metres ahead of the player that traffic reaches
-    float behind = 140.0f;         ///< metres behind the player before a car is put back ahead
-    float time_gap = 1.3f;         ///< seconds kept to the car ahead
-    float min_gap = 6.0f;          ///< metres kept at a standstill
-    float acceleration = 2.2f;     ///< m/s²
+    int lanes = 4;                  ///< lanes across the whole road
+    float lane_width = 3.7f;        ///< metres
+    float road_centre_x = 0.0f;     ///< x of the middle of the road
+    float road_y = 0.0f;            ///< height of the road surface
+    float min_speed_kmh = 72.0f;    ///< the slowest lane's wish (rightmost)
+    float max_speed_kmh = 112.0f;   ///< the fastest lane's wish (leftmost)
+    float ahead = 480.0f;           ///< metres ahead of the player that traffic reaches
+    float behind = 140.0f;          ///< metres behind the player before a car is put back ahead
+    float time_gap = 1.3f;          ///< seconds kept to the car ahead
+    float min_gap = 6.0f;           ///< metres kept at a standstill
+    float acceleration = 2.2f;      ///< m/s²
     float comfortable_brake = 3.5f; ///< m/s²
-    float max_brake = 9.0f;        ///< m/s²
+    float max_brake = 9.0f;         ///< m/s²
     float lane_change_seconds = 2.4f;
-    float knocked_seconds = 3.0f;  ///< a hit car is left to the physics this long
-    float knock_speed = 1.2f;      ///< m/s off its driven velocity that count as a hit
-    float car_length = 4.4f;       ///< metres, bumper to bumper
+    float knocked_seconds = 3.0f; ///< a hit car is left to the physics this long
+    float knock_speed = 1.2f;     ///< m/s off its driven velocity that count as a hit
+    float car_length = 4.4f;      ///< metres, bumper to bumper
     float car_width = 1.8f;
 };
 
@@ -47,22 +47,22 @@ public:
     struct Car {
         Ref<GameObject> object;
         Rigidbody* body = nullptr;
-        int lane = 0;          ///< the lane it is in (or leaving)
-        int target_lane = 0;   ///< the lane it is moving to (equal to lane when not changing)
-        float x = 0.0f;        ///< lateral place, metres
-        float speed = 0.0f;    ///< m/s along its direction
-        float wish = 0.0f;     ///< m/s it would like to drive
-        float knocked = 0.0f;  ///< seconds left to the physics
-        Vec3 commanded{0.0f};  ///< the velocity it was given last step
-        Vec3 position{0.0f};   ///< where it was at the start of this step
-        float yaw = 0.0f;      ///< heading it was last turned to (degrees)
-        bool placed = false;   ///< its heading must be set again (placed, or back from a hit)
+        int lane = 0;         ///< the lane it is in (or leaving)
+        int target_lane = 0;  ///< the lane it is moving to (equal to lane when not changing)
+        float x = 0.0f;       ///< lateral place, metres
+        float speed = 0.0f;   ///< m/s along its direction
+        float wish = 0.0f;    ///< m/s it would like to drive
+        float knocked = 0.0f; ///< seconds left to the physics
+        Vec3 commanded{0.0f}; ///< the velocity it was given last step
+        Vec3 position{0.0f};  ///< where it was at the start of this step
+        float yaw = 0.0f;     ///< heading it was last turned to (degrees)
+        bool placed = false;  ///< its heading must be set again (placed, or back from a hit)
     };
 
     TrafficSettings settings;
-    bool twoWay = false;                 ///< oncoming traffic on the left half of the lanes
-    std::vector<Ref<GameObject>> pool;   ///< the traffic cars, each with a Rigidbody on its root
-    Ref<CarController> player;           ///< when empty: the scene manager's active player car
+    bool twoWay = false;               ///< oncoming traffic on the left half of the lanes
+    std::vector<Ref<GameObject>> pool; ///< the traffic cars, each with a Rigidbody on its root
+    Ref<CarController> player;         ///< when empty: the scene manager's active player car
 
     /// Places every car of the pool on the road around the player.
     void on_start() override;

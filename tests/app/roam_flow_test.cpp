@@ -3,16 +3,15 @@
 // for these places belong to the garage screens; these runs start where those buttons leave
 // off: the stored keys set as the menu sets them and the scene asked of the loader.
 
-#include <gtest/gtest.h>
-
-#include <map>
-
 #include "game_fixture.h"
 #include "menu/traffic_mode_controller.h"
 #include "platform/loader/scene_loader.h"
 #include "race/near_miss_detector.h"
 #include "race/score_creator.h"
 #include "race/traffic_controller.h"
+
+#include <gtest/gtest.h>
+#include <map>
 
 namespace siren {
 namespace {
@@ -28,7 +27,8 @@ ScoreCreator& score_of(HeadlessGame& game) {
 TEST(RoamFlow, AMapDriftRunEndsByTheButtonPaysAndStoresTheBest) {
     HeadlessGame game("roam-map", false);
     game.app->boot();
-    ASSERT_TRUE(game.run("wait 3.5\nexpect-scene DemoGlobalMap\nclick MenuCanvas/TOSPanel/Accept\n").ok);
+    ASSERT_TRUE(
+        game.run("wait 3.5\nexpect-scene DemoGlobalMap\nclick MenuCanvas/TOSPanel/Accept\n").ok);
     const int money = game.store().get_int("money");
     game.store().set_int("car_selected_index", 0);
     game.engine().service<SceneLoader>().load("WinterScene", false, "LoadScreen");
@@ -43,10 +43,13 @@ TEST(RoamFlow, AMapDriftRunEndsByTheButtonPaysAndStoresTheBest) {
     ASSERT_TRUE(game.run("wait 3\n").ok); // the streak closes a second after the slide
     EXPECT_EQ(score.m_CurrentScoreInt, 0);
     ASSERT_GT(score.m_TotalScoreInt, 0);
-    EXPECT_EQ(game.store().get_int("WinterScene"), score.best) << "a first run's streak is a new best";
-    EXPECT_EQ(*game.hooks.text_of(*game.find("InRaceUI/UiCanvas/TotalScore")), "SCORE: " + std::to_string(score.m_TotalScoreInt));
+    EXPECT_EQ(game.store().get_int("WinterScene"), score.best)
+        << "a first run's streak is a new best";
+    EXPECT_EQ(*game.hooks.text_of(*game.find("InRaceUI/UiCanvas/TotalScore")),
+              "SCORE: " + std::to_string(score.m_TotalScoreInt));
 
-    r = game.run("click InRaceUI/UiCanvas/EndRun\nframes 2\nexpect-active InRaceUI/EndScreen true\n");
+    r = game.run(
+        "click InRaceUI/UiCanvas/EndRun\nframes 2\nexpect-active InRaceUI/EndScreen true\n");
     ASSERT_TRUE(r.ok) << r.message;
     const int paid = score.number_of_best * score.best + score.m_TotalScoreInt + score.top_speed;
     EXPECT_EQ(game.store().get_int("money"), money + paid);
@@ -91,7 +94,8 @@ TEST(RoamFlow, ANightHighwayDrivenForAMinuteScoresNearMissesWithTrafficFlowing) 
         int overlaps = 0;
         for (std::size_t i = 0; i < cars.size(); ++i)
             for (std::size_t j = i + 1; j < cars.size(); ++j) {
-                const Vec3 a = cars[i].object->transform().position(), b = cars[j].object->transform().position();
+                const Vec3 a = cars[i].object->transform().position(),
+                           b = cars[j].object->transform().position();
                 if (std::abs(a.z - b.z) < 4.0f && std::abs(a.x - b.x) < 1.6f) ++overlaps;
             }
         worst_overlaps = std::max(worst_overlaps, overlaps);
@@ -102,8 +106,10 @@ TEST(RoamFlow, ANightHighwayDrivenForAMinuteScoresNearMissesWithTrafficFlowing) 
     EXPECT_GT(near_miss->near_misses(), 0);
     ScoreCreator& score = score_of(game);
     EXPECT_GT(score.m_TotalScoreInt + score.m_CurrentScoreInt, 0);
-    EXPECT_GT(game.store().get_int("HighwayNight"), 0) << "the best streak is stored under the highway";
-    EXPECT_GT(e.find_with_tag("Player")->transform().position().z, 1200.0f) << "a minute on the road";
+    EXPECT_GT(game.store().get_int("HighwayNight"), 0)
+        << "the best streak is stored under the highway";
+    EXPECT_GT(e.find_with_tag("Player")->transform().position().z, 1200.0f)
+        << "a minute on the road";
     EXPECT_GT(traffic->recycled(), 10);
     EXPECT_GT(traffic->lane_changes(), 0);
 }

@@ -1,8 +1,6 @@
 // The open places as shipped: every scene loads under its name with a player car, a score run
 // and no error; the highway's traffic mode; the snow map's ice; the mountain's fall volumes.
 
-#include <gtest/gtest.h>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/rigidbody.h"
@@ -14,6 +12,8 @@
 #include "race/surface_grip.h"
 #include "race/traffic_controller.h"
 #include "support/game_context.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -31,17 +31,20 @@ TEST_P(OpenPlaceLoads, WithTheSelectedCarAScoreRunAndNoError) {
     ASSERT_NE(car, nullptr);
     EXPECT_FLOAT_EQ(car->rigidbody()->mass(), 1800.0f) << "garage car 4, the Ranger";
     int grounded = 0;
-    for (WheelCollider* w : car->wheels()) grounded += w->is_grounded() ? 1 : 0;
+    for (WheelCollider* w : car->wheels())
+        grounded += w->is_grounded() ? 1 : 0;
     EXPECT_EQ(grounded, 4) << "the car stands on the ground at its spawn";
     ASSERT_NE(e.find("ScoreController"), nullptr);
     EXPECT_NE(e.find("InRaceUI/UiCanvas/EndRun"), nullptr);
     EXPECT_FALSE(e.find("InRaceUI/EndScreen")) << "the end screen waits for the end of the run";
-    for (const auto& entry : e.log().entries()) EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
+    for (const auto& entry : e.log().entries())
+        EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, OpenPlaceLoads,
-                         ::testing::Values(scene_names::kWinter, scene_names::kDesert, scene_names::kMountain,
-                                           scene_names::kCity, scene_names::kHighwaySunny, scene_names::kHighwayNight,
+                         ::testing::Values(scene_names::kWinter, scene_names::kDesert,
+                                           scene_names::kMountain, scene_names::kCity,
+                                           scene_names::kHighwaySunny, scene_names::kHighwayNight,
                                            scene_names::kHighwayRainy));
 
 TEST(OpenPlaces, TheFreeRoamParkLoadsInTheRampScene) {
@@ -51,7 +54,8 @@ TEST(OpenPlaces, TheFreeRoamParkLoadsInTheRampScene) {
     game.simulate(1.0f);
     ASSERT_NE(game.engine.service<CarSceneManager>().active_car(), nullptr);
     EXPECT_NE(game.engine.find("FreeRoam/InRaceUI/UiCanvas/EndRun"), nullptr);
-    for (const auto& entry : game.engine.log().entries()) EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
+    for (const auto& entry : game.engine.log().entries())
+        EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
 }
 
 TEST(OpenPlaces, TwoWayTrafficDrivesBothWaysOneWayOnlyAhead) {
@@ -69,8 +73,10 @@ TEST(OpenPlaces, TwoWayTrafficDrivesBothWaysOneWayOnlyAhead) {
             if (vz > 5.0f) ++ahead;
         }
         EXPECT_GE(ahead + oncoming, 40) << "mode " << mode;
-        if (mode == 0) EXPECT_EQ(oncoming, 0);
-        else EXPECT_GT(oncoming, 10);
+        if (mode == 0)
+            EXPECT_EQ(oncoming, 0);
+        else
+            EXPECT_GT(oncoming, 10);
     }
 }
 
@@ -90,9 +96,11 @@ TEST(OpenPlaces, IceOnTheSnowMapTakesMostOfTheGrip) {
     game.simulate(1.0f);
     EXPECT_TRUE(ice->on_patch());
     EXPECT_NEAR(car->wheels()[0]->settings().friction_slip, 2.2f * 0.3f, 1e-3f);
-    car->transform().set_position({p.centre.x + p.radius + 25.0f, car->transform().position().y + 1.0f, p.centre.y});
+    car->transform().set_position(
+        {p.centre.x + p.radius + 25.0f, car->transform().position().y + 1.0f, p.centre.y});
     game.simulate(1.0f);
-    EXPECT_NEAR(car->wheels()[0]->settings().friction_slip, 2.2f, 1e-3f) << "the grip comes back off the ice";
+    EXPECT_NEAR(car->wheels()[0]->settings().friction_slip, 2.2f, 1e-3f)
+        << "the grip comes back off the ice";
 }
 
 TEST(OpenPlaces, FallingOffTheMountainsCliffsPutsTheCarBackOnTheLastCheckpoint) {

@@ -1,8 +1,6 @@
 // The world side of choosing where to drive: the world scene's two set-ups by the free-roam
 // mark, the selected-car spawner, and the highway choice.
 
-#include <gtest/gtest.h>
-
 #include "menu/selected_car_spawner.h"
 #include "menu/traffic_mode_controller.h"
 #include "menu/world_manager.h"
@@ -11,6 +9,8 @@
 #include "platform/physics/rigidbody.h"
 #include "race/spawn_level.h"
 #include "support/game_context.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -43,7 +43,8 @@ TEST_P(WorldManagerTest, TheMarkPicksTheSetUpAndItsControls) {
 
 INSTANTIATE_TEST_SUITE_P(Marks, WorldManagerTest,
                          ::testing::Values(WorldManagerCase{1, true}, WorldManagerCase{0, false},
-                                           WorldManagerCase{-1, false}, WorldManagerCase{2, false}));
+                                           WorldManagerCase{-1, false},
+                                           WorldManagerCase{2, false}));
 
 // The shipped ramp scene: free roam shows the park with its own car and score run, and no
 // level car; a level start from the grid clears the mark and the next load shows the level.
@@ -84,7 +85,8 @@ struct SpawnerTest : ::testing::Test {
             point.transform().set_local_euler_angles({0.0f, 90.0f, 0.0f});
             spawner = &e.create_object("Spawner").add<SelectedCarSpawner>();
             spawner->SpawnPoint = &point;
-            for (int i = 0; i < 10; ++i) spawner->cars.push_back(e.load_template(SpawnLevel::car_template_path(i)));
+            for (int i = 0; i < 10; ++i)
+                spawner->cars.push_back(e.load_template(SpawnLevel::car_template_path(i)));
         });
         game.load("SpawnTest");
     }
@@ -119,7 +121,11 @@ TEST(TrafficMode, EachMapIndexLoadsItsHighwayAfterStoringTheCarIndex) {
     const struct {
         int index;
         const char* scene;
-    } cases[] = {{2, "HighwayNight"}, {0, "HighwaySunny"}, {7, "HighwaySunny"}, {1, "HighwaySunny"}, {3, "HighwayRainy"}};
+    } cases[] = {{2, "HighwayNight"},
+                 {0, "HighwaySunny"},
+                 {7, "HighwaySunny"},
+                 {1, "HighwaySunny"},
+                 {3, "HighwayRainy"}};
     for (const auto& c : cases) {
         testkit::GameContext game;
         game.store.set_int("SelectedPlayerCarIndex", 5);
@@ -127,7 +133,9 @@ TEST(TrafficMode, EachMapIndexLoadsItsHighwayAfterStoringTheCarIndex) {
         // Small stand-ins: this test is about which scene is asked for.
         for (const char* name : {"HighwaySunny", "HighwayNight", "HighwayRainy"})
             game.engine.register_scene(name, [](Engine& e) { e.create_object("Highway"); });
-        game.engine.register_scene("MenuTest", [&](Engine& e) { mode = &e.create_object("Mode").add<TrafficModeController>(); });
+        game.engine.register_scene("MenuTest", [&](Engine& e) {
+            mode = &e.create_object("Mode").add<TrafficModeController>();
+        });
         game.load("MenuTest");
         mode->SetMode(1);
         EXPECT_EQ(game.store.get_int("SelectedModeIndex"), 1);

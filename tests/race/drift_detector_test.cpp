@@ -1,8 +1,6 @@
 // The drift detector on the real car and the real physics: a handbrake turn scores, fast straight
 // driving does not, and a hit ends the streak.
 
-#include <gtest/gtest.h>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/box_collider.h"
@@ -11,6 +9,8 @@
 #include "race/score_creator.h"
 #include "support/flat_ground.h"
 #include "support/game_context.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -29,8 +29,8 @@ struct DriftDetectorTest : ::testing::Test {
             score = &e.create_object("ScoreController").add<ScoreCreator>();
             drift = &e.create_object("Drift").add<DriftDetector>();
             drift->score = score;
-            car = e.service<CarSceneManager>().spawn(e.load_template("PoliceCar1Obstacle"), {0.0f, 0.6f, -1200.0f},
-                                                     quat_identity());
+            car = e.service<CarSceneManager>().spawn(e.load_template("PoliceCar1Obstacle"),
+                                                     {0.0f, 0.6f, -1200.0f}, quat_identity());
         });
         game.load("DriftTestMap");
         engine.simulate(1.0f, 0.02f); // settle on the springs
@@ -46,7 +46,8 @@ struct DriftDetectorTest : ::testing::Test {
     }
     // Full throttle straight ahead until `kmh`.
     void accelerate_to(float kmh) {
-        for (int i = 0; i < 3000 && car->speed_kmh() < kmh; ++i) drive({.throttle = 1.0f}, 0.02f);
+        for (int i = 0; i < 3000 && car->speed_kmh() < kmh; ++i)
+            drive({.throttle = 1.0f}, 0.02f);
         ASSERT_GE(car->speed_kmh(), kmh);
     }
 };
@@ -84,7 +85,8 @@ TEST_F(DriftDetectorTest, AHitEndsTheStreak) {
     v.y = 0.0f;
     const Vec3 dir = glm::normalize(v);
     GameObject& wall = engine.create_object("Wall");
-    wall.transform().set_position(car->transform().position() + dir * 4.0f + Vec3{0.0f, 1.0f, 0.0f});
+    wall.transform().set_position(car->transform().position() + dir * 4.0f +
+                                  Vec3{0.0f, 1.0f, 0.0f});
     wall.transform().set_rotation(look_rotation(dir));
     wall.add<BoxCollider>().set_size({40.0f, 3.0f, 1.0f});
     drive({.throttle = 0.3f, .steer = 1.0f, .handbrake = true}, 0.6f);

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "ads/ads_manager.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
@@ -10,6 +8,8 @@
 #include "race/score_creator.h"
 #include "race/score_run_clock.h"
 #include "support/game_context.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -58,7 +58,8 @@ struct ScoreRunTest : ::testing::Test {
             GameObject& exit = e.create_object("Exit", &canvas.transform());
             exit.set_active(false);
             ui->m_ExitMessage = &exit;
-            car = e.service<CarSceneManager>().spawn(e.load_template("PoliceCar1Obstacle"), {0, 2, 0}, quat_identity());
+            car = e.service<CarSceneManager>().spawn(e.load_template("PoliceCar1Obstacle"),
+                                                     {0, 2, 0}, quat_identity());
         });
         game.load(kScene);
         engine.step(0.02f);
@@ -73,11 +74,14 @@ struct ScoreRunTest : ::testing::Test {
 };
 
 TEST_F(ScoreRunTest, OnlyTheFifthCallAndEveryFourthAfterItAddTheirPoints) {
-    for (int i = 0; i < 4; ++i) score->IncreaseScore(10);
+    for (int i = 0; i < 4; ++i)
+        score->IncreaseScore(10);
     engine.step(0.02f);
     EXPECT_EQ(score->m_CurrentScoreInt, 0);
-    EXPECT_FALSE(current->game_object().active_self()) << "the current-score text stays hidden at 0";
-    for (int i = 0; i < 5; ++i) score->IncreaseScore(10);
+    EXPECT_FALSE(current->game_object().active_self())
+        << "the current-score text stays hidden at 0";
+    for (int i = 0; i < 5; ++i)
+        score->IncreaseScore(10);
     engine.step(0.02f);
     EXPECT_EQ(score->m_CurrentScoreInt, 20) << "calls 5 and 9 count";
     EXPECT_EQ(current->text, "20");
@@ -120,11 +124,13 @@ TEST_F(ScoreRunTest, TwoNewBestsInARunPayTheLastBestTwiceWithTheTotalAndTopSpeed
 }
 
 TEST_F(ScoreRunTest, PointsWithinTheSecondAfterAStopKeepTheStreakGoing) {
-    for (int i = 0; i < 5; ++i) score->IncreaseScore(50);
+    for (int i = 0; i < 5; ++i)
+        score->IncreaseScore(50);
     score->StopScore();
     score->StopScore(); // ignored: a close is already scheduled
     engine.simulate(0.5f, 0.02f);
-    for (int i = 0; i < 4; ++i) score->IncreaseScore(25);
+    for (int i = 0; i < 4; ++i)
+        score->IncreaseScore(25);
     engine.simulate(0.7f, 0.02f);
     EXPECT_EQ(score->m_CurrentScoreInt, 75) << "the close was abandoned";
     EXPECT_EQ(score->m_TotalScoreInt, 0);

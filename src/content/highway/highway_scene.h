@@ -15,6 +15,7 @@ struct HighwayOptions {
     int traffic_cars = 44;  ///< the pool's size
 };
 
-void build_highway_scene(Engine& engine, HighwayWeather weather, const HighwayOptions& options = {});
+void build_highway_scene(Engine& engine, HighwayWeather weather,
+                         const HighwayOptions& options = {});
 
 } // namespace siren

@@ -1,11 +1,11 @@
 #include "content/highway/traffic_car.h"
 
-#include <memory>
-
 #include "content/scene_kit.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh_builders.h"
+
+#include <memory>
 
 namespace siren {
 
@@ -28,8 +28,10 @@ const Shared& shared() {
     return s;
 }
 
-const Color kPaints[] = {{0.75f, 0.10f, 0.10f, 1}, {0.12f, 0.30f, 0.70f, 1}, {0.92f, 0.92f, 0.90f, 1}, {0.15f, 0.15f, 0.17f, 1},
-                         {0.95f, 0.75f, 0.12f, 1}, {0.20f, 0.50f, 0.28f, 1}, {0.55f, 0.56f, 0.60f, 1}, {0.45f, 0.22f, 0.55f, 1}};
+const Color kPaints[] = {{0.75f, 0.10f, 0.10f, 1}, {0.12f, 0.30f, 0.70f, 1},
+                         {0.92f, 0.92f, 0.90f, 1}, {0.15f, 0.15f, 0.17f, 1},
+                         {0.95f, 0.75f, 0.12f, 1}, {0.20f, 0.50f, 0.28f, 1},
+                         {0.55f, 0.56f, 0.60f, 1}, {0.45f, 0.22f, 0.55f, 1}};
 
 } // namespace
 
@@ -47,17 +49,47 @@ GameObject& build_traffic_car(Engine& e, Transform& parent, int index) {
     const Color paint = kPaints[static_cast<std::size_t>(index) % std::size(kPaints)];
     auto paint_material = kit::material(paint, 0.5f);
     const bool is_van = index % 7 == 3;
-    kit::mesh_object(e, {.parent = t, .name = "Body", .mesh = s.body, .material = paint_material, .position = {0.0f, 0.6f, 0.0f}});
-    if (is_van) kit::mesh_object(e, {.parent = t, .name = "Box", .mesh = s.van, .material = paint_material, .position = {0.0f, 1.45f, -0.5f}});
+    kit::mesh_object(e, {.parent = t,
+                         .name = "Body",
+                         .mesh = s.body,
+                         .material = paint_material,
+                         .position = {0.0f, 0.6f, 0.0f}});
+    if (is_van)
+        kit::mesh_object(e, {.parent = t,
+                             .name = "Box",
+                             .mesh = s.van,
+                             .material = paint_material,
+                             .position = {0.0f, 1.45f, -0.5f}});
     else {
-        kit::mesh_object(e, {.parent = t, .name = "Cabin", .mesh = s.cabin, .material = paint_material, .position = {0.0f, 1.2f, -0.2f}});
-        kit::mesh_object(e, {.parent = t, .name = "Glass", .mesh = make_rounded_box({1.6f, 0.36f, 2.24f}, 0.08f, 1), .material = s.glass, .position = {0.0f, 1.22f, -0.2f}});
+        kit::mesh_object(e, {.parent = t,
+                             .name = "Cabin",
+                             .mesh = s.cabin,
+                             .material = paint_material,
+                             .position = {0.0f, 1.2f, -0.2f}});
+        kit::mesh_object(e, {.parent = t,
+                             .name = "Glass",
+                             .mesh = make_rounded_box({1.6f, 0.36f, 2.24f}, 0.08f, 1),
+                             .material = s.glass,
+                             .position = {0.0f, 1.22f, -0.2f}});
     }
     for (float x : {-0.82f, 0.82f})
-        for (float z : {-1.35f, 1.35f}) kit::mesh_object(e, {.parent = t, .name = "Wheel", .mesh = s.wheel, .material = s.tyre, .position = {x, 0.34f, z}});
+        for (float z : {-1.35f, 1.35f})
+            kit::mesh_object(e, {.parent = t,
+                                 .name = "Wheel",
+                                 .mesh = s.wheel,
+                                 .material = s.tyre,
+                                 .position = {x, 0.34f, z}});
     for (float x : {-0.6f, 0.6f}) {
-        kit::mesh_object(e, {.parent = t, .name = "HeadLight", .mesh = s.lamp, .material = s.head, .position = {x, 0.72f, 2.21f}});
-        kit::mesh_object(e, {.parent = t, .name = "TailLight", .mesh = s.lamp, .material = s.tail, .position = {x, 0.72f, -2.21f}});
+        kit::mesh_object(e, {.parent = t,
+                             .name = "HeadLight",
+                             .mesh = s.lamp,
+                             .material = s.head,
+                             .position = {x, 0.72f, 2.21f}});
+        kit::mesh_object(e, {.parent = t,
+                             .name = "TailLight",
+                             .mesh = s.lamp,
+                             .material = s.tail,
+                             .position = {x, 0.72f, -2.21f}});
     }
     return root;
 }

@@ -1,12 +1,12 @@
-#include <algorithm>
-#include <cmath>
-
 #include "content/maps/map_layout.h"
 #include "content/maps/open_map.h"
 #include "content/maps/roam_scene.h"
 #include "content/maps/scenery.h"
 #include "content/scene_kit.h"
 #include "platform/render/mesh_builders.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace siren {
 
@@ -32,7 +32,9 @@ RenderSettings desert_look() {
 }
 
 // The canyon road along the south edge of the map, and where the link from the ring meets it.
-const std::vector<Vec2> kCanyon = {{-590.0f, -470.0f}, {-380.0f, -560.0f}, {-150.0f, -520.0f}, {0.0f, -560.0f}, {180.0f, -590.0f}, {400.0f, -530.0f}, {590.0f, -560.0f}};
+const std::vector<Vec2> kCanyon = {{-590.0f, -470.0f}, {-380.0f, -560.0f}, {-150.0f, -520.0f},
+                                   {0.0f, -560.0f},    {180.0f, -590.0f},  {400.0f, -530.0f},
+                                   {590.0f, -560.0f}};
 const Vec2 kCanyonGate{0.0f, -560.0f};
 
 float distance_to_path(Vec2 p, const std::vector<Vec2>& path) {
@@ -70,15 +72,23 @@ void build_desert_scene(Engine& e) {
     Heightfield field(kMapSize, 5.0f);
     field.fill(desert_height);
     const Color sand{0.86f, 0.71f, 0.48f, 1.0f};
-    LayoutSpec spec{.seed = kSeed, .ring_radius = 370.0f, .ring_wobble = 40.0f, .asphalt = {0.27f, 0.25f, 0.24f, 1.0f}, .pad = {0.40f, 0.37f, 0.34f, 1.0f}, .ramp = {0.80f, 0.25f, 0.15f, 1.0f}, .car_park = {200.0f, 190.0f}};
+    LayoutSpec spec{.seed = kSeed,
+                    .ring_radius = 370.0f,
+                    .ring_wobble = 40.0f,
+                    .asphalt = {0.27f, 0.25f, 0.24f, 1.0f},
+                    .pad = {0.40f, 0.37f, 0.34f, 1.0f},
+                    .ramp = {0.80f, 0.25f, 0.15f, 1.0f},
+                    .car_park = {200.0f, 190.0f}};
     RoadPath canyon{.points = kCanyon, .width = 12.0f};
-    RoadPath link{.points = {{0.0f, -380.0f}, {10.0f, -450.0f}, {0.0f, -520.0f}, kCanyonGate}, .width = 11.0f};
+    RoadPath link{.points = {{0.0f, -380.0f}, {10.0f, -450.0f}, {0.0f, -520.0f}, kCanyonGate},
+                  .width = 11.0f};
     const Layout layout = lay_out_roads(field, spec, {canyon, link});
 
     GameObject& map = e.create_object("Map");
     build_ground(e, map.transform(), field, [sand](Vec3 p, float slope, float road) {
         const float ripple = 0.04f * value_noise(p.x * 0.3f, p.z * 0.08f, 9);
-        if (slope > 0.35f || p.y > 30.0f) return Color{0.70f + ripple, 0.38f + ripple, 0.24f, 1.0f}; // red rock
+        if (slope > 0.35f || p.y > 30.0f)
+            return Color{0.70f + ripple, 0.38f + ripple, 0.24f, 1.0f}; // red rock
         if (road < 8.0f) return Color{0.74f, 0.62f, 0.44f, 1.0f};
         const float shade = 0.05f * std::clamp(p.y / 12.0f, -1.0f, 1.0f);
         return Color{sand.r + shade + ripple, sand.g + shade + ripple, sand.b + shade * 0.5f, 1.0f};
@@ -103,21 +113,29 @@ void build_desert_scene(Engine& e) {
             for (float side : {-1.0f, 1.0f}) {
                 if (rng.next() < 0.3f) continue;
                 const float at = tall * rng.range(0.4f, 0.7f);
-                b.add(*trunk, trs({x + side * 0.7f, h + at, z}, quat_identity(), {0.7f, 0.1f, 0.7f}), green);
-                b.add(*trunk, trs({x + side * 0.8f, h + at + 0.7f, z}, quat_identity(), {0.7f, 1.4f, 0.7f}), green);
+                b.add(*trunk,
+                      trs({x + side * 0.7f, h + at, z}, quat_identity(), {0.7f, 0.1f, 0.7f}),
+                      green);
+                b.add(*trunk,
+                      trs({x + side * 0.8f, h + at + 0.7f, z}, quat_identity(), {0.7f, 1.4f, 0.7f}),
+                      green);
             }
             Scenery::collider(e, solids.transform(), {x, h + tall * 0.5f, z}, {0.7f, tall, 0.7f});
         } else {
             const float r = rng.range(0.8f, 2.6f);
             const float yaw = rng.range(0.0f, 180.0f);
-            b.add(*boulder, trs({x, h + r * 0.35f, z}, angle_axis(yaw, kUp), {r * 1.3f, r * 0.8f, r}), {0.55f, 0.36f, 0.24f, 1.0f});
-            Scenery::collider(e, solids.transform(), {x, h + r * 0.35f, z}, {r * 2.2f, r * 1.4f, r * 1.7f}, yaw);
+            b.add(*boulder,
+                  trs({x, h + r * 0.35f, z}, angle_axis(yaw, kUp), {r * 1.3f, r * 0.8f, r}),
+                  {0.55f, 0.36f, 0.24f, 1.0f});
+            Scenery::collider(e, solids.transform(), {x, h + r * 0.35f, z},
+                              {r * 2.2f, r * 1.4f, r * 1.7f}, yaw);
         }
         ++placed;
     }
     scenery.build(e, map.transform());
     // A long jump across the dunes, beside the canyon link.
-    build_ramp(e, map.transform(), {60.0f, field.height(60.0f, -300.0f), -300.0f}, 180.0f, {8.0f, 2.6f, 12.0f}, spec.ramp);
+    build_ramp(e, map.transform(), {60.0f, field.height(60.0f, -300.0f), -300.0f}, 180.0f,
+               {8.0f, 2.6f, 12.0f}, spec.ramp);
 
     build_roam_scene(e, {.look = desert_look(),
                          .sun = {.pitch = 52.0f, .yaw = -30.0f, .intensity = 1.2f},

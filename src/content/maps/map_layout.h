@@ -3,11 +3,11 @@
 // cross roads from the ring to a roundabout in the middle, a car park beside the ring, kicker
 // ramps and a long jump. Each map adds its own colours, scenery and special places.
 
-#include <vector>
-
 #include "content/maps/terrain.h"
 #include "platform/render/mesh.h"
 #include "platform/scene/engine.h"
+
+#include <vector>
 
 namespace siren::roam {
 
@@ -26,15 +26,17 @@ struct LayoutSpec {
 struct Layout {
     std::vector<RoadSamples> roads;
     float car_park_height = 0.0f;
-    Vec3 spawn{0.0f};     ///< in the car park, a little above the ground
+    Vec3 spawn{0.0f}; ///< in the car park, a little above the ground
     float spawn_yaw = 0.0f;
     std::vector<Vec3> ramp_spots; ///< where kicker ramps stand (x, ground, z), for scenery to avoid
 };
 
 /// Lays the shared roads and the car park over `field` (which already holds the hills).
-Layout lay_out_roads(Heightfield& field, const LayoutSpec& spec, const std::vector<RoadPath>& extra_roads = {});
+Layout lay_out_roads(Heightfield& field, const LayoutSpec& spec,
+                     const std::vector<RoadPath>& extra_roads = {});
 /// Builds the roads, the car park and the ramps of a layout under `parent`.
-void build_layout(Engine& engine, Transform& parent, const Heightfield& field, const Layout& layout, const LayoutSpec& spec);
+void build_layout(Engine& engine, Transform& parent, const Heightfield& field, const Layout& layout,
+                  const LayoutSpec& spec);
 /// A kicker ramp standing on the ground at (x, z), facing `yaw`.
 void build_ramp(Engine& engine, Transform& parent, Vec3 base, float yaw, Vec3 size, Color colour);
 

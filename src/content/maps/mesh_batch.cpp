@@ -14,12 +14,14 @@ void MeshBatch::add(const Mesh& mesh, const Mat4& placement, Color colour) {
         m_normals.push_back(glm::normalize(normal_matrix * n));
         m_colours.push_back(colour);
     }
-    for (std::uint32_t index : mesh.indices()) m_indices.push_back(base + index);
+    for (std::uint32_t index : mesh.indices())
+        m_indices.push_back(base + index);
 }
 
 void MeshBatch::add_box(Vec3 centre, Vec3 size, Color colour, float yaw) {
     static const std::shared_ptr<Mesh> unit = make_box({1.0f, 1.0f, 1.0f});
-    const Mat4 m = glm::translate(Mat4(1.0f), centre) * glm::mat4_cast(angle_axis(yaw, kUp)) * glm::scale(Mat4(1.0f), size);
+    const Mat4 m = glm::translate(Mat4(1.0f), centre) * glm::mat4_cast(angle_axis(yaw, kUp)) *
+                   glm::scale(Mat4(1.0f), size);
     add(*unit, m, colour);
 }
 

@@ -2,12 +2,12 @@
 // Many small pieces of scenery (trees, rocks, windows, road lines) merged into one mesh with
 // vertex colours, so that a whole patch of a map is one draw and one culling test.
 
-#include <memory>
-#include <vector>
-
 #include "platform/core/color.h"
 #include "platform/core/math.h"
 #include "platform/render/mesh.h"
+
+#include <memory>
+#include <vector>
 
 namespace siren::roam {
 

@@ -1,16 +1,16 @@
 #include "content/maps/roam_scene.h"
 
 #include "content/game_sounds.h"
+#include "content/police_car.h"
 #include "menu/selected_car_spawner.h"
+#include "platform/car/touch_drive_panel.h"
 #include "platform/render/camera.h"
 #include "race/drift_detector.h"
+#include "race/score_creator.h"
 #include "race/score_run_clock.h"
 #include "race/spawn_level.h"
 #include "vehicle/chase_camera.h"
 #include "vehicle/player_driver.h"
-#include "content/police_car.h"
-#include "platform/car/touch_drive_panel.h"
-#include "race/score_creator.h"
 
 namespace siren::roam {
 
@@ -33,7 +33,8 @@ RoamScene build_roam_scene(Engine& e, const RoamSceneSpec& spec) {
     scene.spawn_point = &spawn_point;
     auto& spawner = e.create_object("SelectedCarSpawner", spec.parent).add<SelectedCarSpawner>();
     spawner.SpawnPoint = &spawn_point;
-    for (int i = 0; i < kPoliceCarCount; ++i) spawner.cars.push_back(e.load_template(SpawnLevel::car_template_path(i)));
+    for (int i = 0; i < kPoliceCarCount; ++i)
+        spawner.cars.push_back(e.load_template(SpawnLevel::car_template_path(i)));
 
     ScoreRunScreenSpec screen_spec = spec.screen;
     screen_spec.parent = spec.parent;

@@ -3,11 +3,11 @@
 // car at a spawn point, the player's driving, and the score run with its screen and its scoring
 // source (the drift detector unless the scene wires its own).
 
-#include <string>
-
 #include "content/scene_kit.h"
 #include "content/screens/score_run_screen.h"
 #include "platform/render/render_settings.h"
+
+#include <string>
 
 namespace siren {
 
@@ -18,11 +18,11 @@ namespace roam {
 struct RoamSceneSpec {
     RenderSettings look{};
     kit::SunSpec sun{};
-    bool world = true;        ///< sky, sun, camera and music (false: the scene has its own)
-    float far_clip = 900.0f;  ///< metres the camera sees
+    bool world = true;       ///< sky, sun, camera and music (false: the scene has its own)
+    float far_clip = 900.0f; ///< metres the camera sees
     Vec3 spawn{0.0f, 1.0f, 0.0f};
-    float spawn_yaw = 0.0f;   ///< degrees
-    bool drift = true;        ///< the drift detector is the scoring source
+    float spawn_yaw = 0.0f; ///< degrees
+    bool drift = true;      ///< the drift detector is the scoring source
     ScoreRunScreenSpec screen{};
     Transform* parent = nullptr; ///< everything under this object (nullptr: roots)
 };

@@ -2,12 +2,12 @@
 // Scenery scattered over a map: trees, rocks, cacti... merged into one mesh per patch of the
 // map (so that far patches are culled whole), each piece with a static collider to hit.
 
+#include "content/maps/mesh_batch.h"
+#include "platform/scene/engine.h"
+
 #include <functional>
 #include <map>
 #include <utility>
-
-#include "content/maps/mesh_batch.h"
-#include "platform/scene/engine.h"
 
 namespace siren::roam {
 
@@ -18,7 +18,8 @@ public:
     /// The batch of the patch that holds (x, z).
     MeshBatch& at(float x, float z);
     /// A static box collider (a trunk, a rock, a building), under `parent`.
-    static void collider(Engine& engine, Transform& parent, Vec3 centre, Vec3 size, float yaw = 0.0f);
+    static void collider(Engine& engine, Transform& parent, Vec3 centre, Vec3 size,
+                         float yaw = 0.0f);
     /// Builds every patch's mesh under `parent`.
     void build(Engine& engine, Transform& parent, float smoothness = 0.15f);
 

@@ -1,9 +1,5 @@
 #include "content/maps/terrain.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
 #include "content/maps/mesh_batch.h"
 #include "content/scene_kit.h"
 #include "platform/physics/box_collider.h"
@@ -12,12 +8,16 @@
 #include "platform/render/mesh_builders.h"
 #include "platform/render/mesh_renderer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace siren::roam {
 
 namespace {
 
 constexpr float kFar = std::numeric_limits<float>::max();
-constexpr float kRoadSpacing = 4.0f;  // metres between road samples
+constexpr float kRoadSpacing = 4.0f;   // metres between road samples
 constexpr float kRoadShoulder = 16.0f; // metres of levelled ground beside a road
 constexpr float kRoadLift = 0.06f;     // the road surface above its levelled ground
 
@@ -27,7 +27,8 @@ float smooth01(float t) {
 }
 
 std::uint32_t hash(std::int32_t x, std::int32_t z, std::uint32_t seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(z) * 668265263u + seed * 2246822519u;
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                      static_cast<std::uint32_t>(z) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return h ^ (h >> 16);
 }
@@ -69,7 +70,8 @@ float value_noise(float x, float z, std::uint32_t seed) {
 float hills(float x, float z, float scale, std::uint32_t seed, int octaves) {
     float sum = 0.0f, amplitude = 1.0f, frequency = 1.0f / scale, norm = 0.0f;
     for (int o = 0; o < octaves; ++o) {
-        sum += amplitude * value_noise(x * frequency, z * frequency, seed + static_cast<std::uint32_t>(o) * 101u);
+        sum += amplitude * value_noise(x * frequency, z * frequency,
+                                       seed + static_cast<std::uint32_t>(o) * 101u);
         norm += amplitude;
         amplitude *= 0.5f;
         frequency *= 2.0f;
@@ -85,22 +87,29 @@ Heightfield::Heightfield(float size, float cell)
 
 void Heightfield::fill(const std::function<float(float, float)>& height) {
     for (int j = 0; j < m_n; ++j)
-        for (int i = 0; i < m_n; ++i) at(i, j) = height(coord(i), coord(j));
+        for (int i = 0; i < m_n; ++i)
+            at(i, j) = height(coord(i), coord(j));
 }
 
 float Heightfield::height(float x, float z) const {
-    const float gx = std::clamp((x + m_size * 0.5f) / m_cell, 0.0f, static_cast<float>(m_n - 1) - 0.001f);
-    const float gz = std::clamp((z + m_size * 0.5f) / m_cell, 0.0f, static_cast<float>(m_n - 1) - 0.001f);
+    const float gx =
+        std::clamp((x + m_size * 0.5f) / m_cell, 0.0f, static_cast<float>(m_n - 1) - 0.001f);
+    const float gz =
+        std::clamp((z + m_size * 0.5f) / m_cell, 0.0f, static_cast<float>(m_n - 1) - 0.001f);
     const int i = static_cast<int>(gx), j = static_cast<int>(gz);
     const float tx = gx - static_cast<float>(i), tz = gz - static_cast<float>(j);
     // The same split of each cell as the ground mesh: the diagonal from (i+1, j) to (i, j+1).
-    if (tx + tz <= 1.0f) return at(i, j) + (at(i + 1, j) - at(i, j)) * tx + (at(i, j + 1) - at(i, j)) * tz;
-    return at(i + 1, j + 1) + (at(i, j + 1) - at(i + 1, j + 1)) * (1.0f - tx) + (at(i + 1, j) - at(i + 1, j + 1)) * (1.0f - tz);
+    if (tx + tz <= 1.0f)
+        return at(i, j) + (at(i + 1, j) - at(i, j)) * tx + (at(i, j + 1) - at(i, j)) * tz;
+    return at(i + 1, j + 1) + (at(i, j + 1) - at(i + 1, j + 1)) * (1.0f - tx) +
+           (at(i + 1, j) - at(i + 1, j + 1)) * (1.0f - tz);
 }
 
 float Heightfield::road_distance(float x, float z) const {
-    const int i = std::clamp(static_cast<int>(std::lround((x + m_size * 0.5f) / m_cell)), 0, m_n - 1);
-    const int j = std::clamp(static_cast<int>(std::lround((z + m_size * 0.5f) / m_cell)), 0, m_n - 1);
+    const int i =
+        std::clamp(static_cast<int>(std::lround((x + m_size * 0.5f) / m_cell)), 0, m_n - 1);
+    const int j =
+        std::clamp(static_cast<int>(std::lround((z + m_size * 0.5f) / m_cell)), 0, m_n - 1);
     return m_road_distance[static_cast<std::size_t>(j * m_n + i)];
 }
 
@@ -113,7 +122,9 @@ RoadSamples Heightfield::lay_road(const RoadPath& road, float smoothing_metres) 
     const std::size_t n = p.size();
     if (n < 2) return out;
     auto point = [&](long i) {
-        if (road.closed) return p[static_cast<std::size_t>((i % static_cast<long>(n) + static_cast<long>(n)) % static_cast<long>(n))];
+        if (road.closed)
+            return p[static_cast<std::size_t>((i % static_cast<long>(n) + static_cast<long>(n)) %
+                                              static_cast<long>(n))];
         return p[static_cast<std::size_t>(std::clamp(i, 0L, static_cast<long>(n) - 1))];
     };
     const long segments = road.closed ? static_cast<long>(n) : static_cast<long>(n) - 1;
@@ -122,12 +133,14 @@ RoadSamples Heightfield::lay_road(const RoadPath& road, float smoothing_metres) 
     std::vector<float> raw;
     for (long s = 0; s < segments; ++s) {
         const Vec2 a = point(s), b = point(s + 1);
-        const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(b - a) / kRoadSpacing)));
+        const int steps =
+            std::max(1, static_cast<int>(std::ceil(glm::length(b - a) / kRoadSpacing)));
         for (int k = 0; k < steps; ++k) {
             const float t = static_cast<float>(k) / static_cast<float>(steps);
             flat.push_back(catmull_rom(point(s - 1), a, b, point(s + 2), t));
             if (given) {
-                const auto ia = static_cast<std::size_t>(s), ib = static_cast<std::size_t>((s + 1) % static_cast<long>(n));
+                const auto ia = static_cast<std::size_t>(s),
+                           ib = static_cast<std::size_t>((s + 1) % static_cast<long>(n));
                 raw.push_back(road.heights[ia] + (road.heights[ib] - road.heights[ia]) * t);
             }
         }
@@ -141,7 +154,8 @@ RoadSamples Heightfield::lay_road(const RoadPath& road, float smoothing_metres) 
     std::vector<float> smooth(flat.size());
     if (!given) {
         raw.resize(flat.size());
-        for (std::size_t i = 0; i < flat.size(); ++i) raw[i] = height(flat[i].x, flat[i].y);
+        for (std::size_t i = 0; i < flat.size(); ++i)
+            raw[i] = height(flat[i].x, flat[i].y);
     }
     const long window = std::max(1L, static_cast<long>(smoothing_metres / kRoadSpacing));
     const long count = static_cast<long>(flat.size());
@@ -150,14 +164,17 @@ RoadSamples Heightfield::lay_road(const RoadPath& road, float smoothing_metres) 
         int used = 0;
         for (long k = -window; k <= window; ++k) {
             long idx = i + k;
-            if (road.closed) idx = (idx % count + count) % count;
-            else if (idx < 0 || idx >= count) continue;
+            if (road.closed)
+                idx = (idx % count + count) % count;
+            else if (idx < 0 || idx >= count)
+                continue;
             sum += raw[static_cast<std::size_t>(idx)];
             ++used;
         }
         smooth[static_cast<std::size_t>(i)] = sum / static_cast<float>(used);
     }
-    for (std::size_t i = 0; i < flat.size(); ++i) out.points.push_back({flat[i].x, smooth[i], flat[i].y});
+    for (std::size_t i = 0; i < flat.size(); ++i)
+        out.points.push_back({flat[i].x, smooth[i], flat[i].y});
 
     // Level the ground: each vertex near the road takes the height of the nearest road point.
     const float half = road.width * 0.5f;
@@ -166,10 +183,14 @@ RoadSamples Heightfield::lay_road(const RoadPath& road, float smoothing_metres) 
     const std::size_t seg_count = road.closed ? out.points.size() : out.points.size() - 1;
     for (std::size_t s = 0; s < seg_count; ++s) {
         const Vec3 a = out.points[s], b = out.points[(s + 1) % out.points.size()];
-        const int i0 = std::max(0, static_cast<int>((std::min(a.x, b.x) - reach + m_size * 0.5f) / m_cell));
-        const int i1 = std::min(m_n - 1, static_cast<int>((std::max(a.x, b.x) + reach + m_size * 0.5f) / m_cell) + 1);
-        const int j0 = std::max(0, static_cast<int>((std::min(a.z, b.z) - reach + m_size * 0.5f) / m_cell));
-        const int j1 = std::min(m_n - 1, static_cast<int>((std::max(a.z, b.z) + reach + m_size * 0.5f) / m_cell) + 1);
+        const int i0 =
+            std::max(0, static_cast<int>((std::min(a.x, b.x) - reach + m_size * 0.5f) / m_cell));
+        const int i1 = std::min(
+            m_n - 1, static_cast<int>((std::max(a.x, b.x) + reach + m_size * 0.5f) / m_cell) + 1);
+        const int j0 =
+            std::max(0, static_cast<int>((std::min(a.z, b.z) - reach + m_size * 0.5f) / m_cell));
+        const int j1 = std::min(
+            m_n - 1, static_cast<int>((std::max(a.z, b.z) + reach + m_size * 0.5f) / m_cell) + 1);
         const Vec2 ab{b.x - a.x, b.z - a.z};
         const float len2 = std::max(1e-6f, glm::dot(ab, ab));
         for (int j = j0; j <= j1; ++j)
@@ -190,8 +211,11 @@ RoadSamples Heightfield::lay_road(const RoadPath& road, float smoothing_metres) 
         // Under the road the ground sits a little below the surface (the road's own collider
         // carries the car); beside it the ground blends back into the hills.
         const float under = target[v] - 0.12f;
-        if (best[v] <= half + 1.0f) m_h[v] = under;
-        else m_h[v] = m_h[v] + (under - m_h[v]) * smooth01(1.0f - (best[v] - half - 1.0f) / (kRoadShoulder - 1.0f));
+        if (best[v] <= half + 1.0f)
+            m_h[v] = under;
+        else
+            m_h[v] = m_h[v] + (under - m_h[v]) *
+                                  smooth01(1.0f - (best[v] - half - 1.0f) / (kRoadShoulder - 1.0f));
     }
     return out;
 }
@@ -210,13 +234,15 @@ void Heightfield::level_rect(Vec2 centre, Vec2 size, float height, float shoulde
         }
 }
 
-void build_ground(Engine& e, Transform& parent, const Heightfield& field, const GroundColour& colour, int chunk_cells) {
+void build_ground(Engine& e, Transform& parent, const Heightfield& field,
+                  const GroundColour& colour, int chunk_cells) {
     const int cells = field.vertices_per_side() - 1;
     const float cell = field.cell();
     auto material = kit::material(Color::white(), 0.08f);
     for (int cz = 0; cz < cells; cz += chunk_cells)
         for (int cx = 0; cx < cells; cx += chunk_cells) {
-            const int nx = std::min(chunk_cells, cells - cx), nz = std::min(chunk_cells, cells - cz);
+            const int nx = std::min(chunk_cells, cells - cx),
+                      nz = std::min(chunk_cells, cells - cz);
             std::vector<Vec3> positions, normals;
             std::vector<Color> colours;
             std::vector<std::uint32_t> indices;
@@ -224,8 +250,10 @@ void build_ground(Engine& e, Transform& parent, const Heightfield& field, const 
                 for (int i = 0; i <= nx; ++i) {
                     const int gi = cx + i, gj = cz + j;
                     const Vec3 p{field.coord(gi), field.at(gi, gj), field.coord(gj)};
-                    const float hl = field.at(std::max(0, gi - 1), gj), hr = field.at(std::min(cells, gi + 1), gj);
-                    const float hd = field.at(gi, std::max(0, gj - 1)), hu = field.at(gi, std::min(cells, gj + 1));
+                    const float hl = field.at(std::max(0, gi - 1), gj),
+                                hr = field.at(std::min(cells, gi + 1), gj);
+                    const float hd = field.at(gi, std::max(0, gj - 1)),
+                                hu = field.at(gi, std::min(cells, gj + 1));
                     const Vec3 n = glm::normalize(Vec3{hl - hr, 2.0f * cell, hd - hu});
                     positions.push_back(p);
                     normals.push_back(n);
@@ -234,12 +262,14 @@ void build_ground(Engine& e, Transform& parent, const Heightfield& field, const 
             const auto row = static_cast<std::uint32_t>(nx + 1);
             for (int j = 0; j < nz; ++j)
                 for (int i = 0; i < nx; ++i) {
-                    const std::uint32_t a = static_cast<std::uint32_t>(j) * row + static_cast<std::uint32_t>(i);
+                    const std::uint32_t a =
+                        static_cast<std::uint32_t>(j) * row + static_cast<std::uint32_t>(i);
                     indices.insert(indices.end(), {a, a + row, a + 1, a + 1, a + row, a + row + 1});
                 }
             auto mesh = make_mesh(positions, indices, normals);
             mesh->set_colors(colours);
-            GameObject& chunk = kit::mesh_object(e, {.parent = &parent, .name = "Ground", .mesh = mesh, .material = material});
+            GameObject& chunk = kit::mesh_object(
+                e, {.parent = &parent, .name = "Ground", .mesh = mesh, .material = material});
             chunk.add<MeshCollider>().set_shared_mesh(collision_of(*mesh));
         }
 }
@@ -266,31 +296,46 @@ void build_road(Engine& e, Transform& parent, const RoadSamples& road, Color asp
             const Vec3 lift{0.0f, kRoadLift, 0.0f};
             const Vec3 a = at(i) + lift, b = at(i + 1) + lift;
             const Vec3 ra = side(i), rb = side(i + 1);
-            road_mesh.add_quad(a - ra * half, b - rb * half, a + ra * half, b + rb * half, Color::white());
+            road_mesh.add_quad(a - ra * half, b - rb * half, a + ra * half, b + rb * half,
+                               Color::white());
             if (road.centre_line && i % 3 == 0) {
                 const Vec3 up{0.0f, 0.03f, 0.0f};
-                lines.add_quad(a - ra * 0.14f + up, b - rb * 0.14f + up, a + ra * 0.14f + up, b + rb * 0.14f + up, Color::white());
+                lines.add_quad(a - ra * 0.14f + up, b - rb * 0.14f + up, a + ra * 0.14f + up,
+                               b + rb * 0.14f + up, Color::white());
             }
             // Edge lines.
             for (float s : {-1.0f, 1.0f}) {
                 const Vec3 up{0.0f, 0.03f, 0.0f};
-                const Vec3 ea = a + ra * (s * (half - 0.5f)) + up, eb = b + rb * (s * (half - 0.5f)) + up;
-                lines.add_quad(ea - ra * 0.12f, eb - rb * 0.12f, ea + ra * 0.12f, eb + rb * 0.12f, Color::white());
+                const Vec3 ea = a + ra * (s * (half - 0.5f)) + up,
+                           eb = b + rb * (s * (half - 0.5f)) + up;
+                lines.add_quad(ea - ra * 0.12f, eb - rb * 0.12f, ea + ra * 0.12f, eb + rb * 0.12f,
+                               Color::white());
             }
         }
         auto mesh = road_mesh.build();
-        GameObject& piece = kit::mesh_object(e, {.parent = &parent, .name = "Road", .mesh = mesh, .material = surface});
+        GameObject& piece = kit::mesh_object(
+            e, {.parent = &parent, .name = "Road", .mesh = mesh, .material = surface});
         piece.add<MeshCollider>().set_shared_mesh(collision_of(*mesh));
         if (auto line_mesh = lines.build()) {
-            if (auto* r = kit::mesh_object(e, {.parent = &piece.transform(), .name = "Lines", .mesh = line_mesh, .material = paint}).get<MeshRenderer>())
+            if (auto* r = kit::mesh_object(e, {.parent = &piece.transform(),
+                                               .name = "Lines",
+                                               .mesh = line_mesh,
+                                               .material = paint})
+                              .get<MeshRenderer>())
                 r->set_cast_shadows(false);
         }
     }
 }
 
-void build_pad(Engine& e, Transform& parent, Vec2 centre, Vec2 size, float height, Color surface, bool bays) {
+void build_pad(Engine& e, Transform& parent, Vec2 centre, Vec2 size, float height, Color surface,
+               bool bays) {
     constexpr float kThickness = 0.6f;
-    GameObject& pad = kit::mesh_object(e, {.parent = &parent, .name = "Pad", .mesh = make_box({size.x, kThickness, size.y}), .material = kit::material(surface, 0.2f), .position = {centre.x, height + kRoadLift - kThickness * 0.5f, centre.y}});
+    GameObject& pad = kit::mesh_object(
+        e, {.parent = &parent,
+            .name = "Pad",
+            .mesh = make_box({size.x, kThickness, size.y}),
+            .material = kit::material(surface, 0.2f),
+            .position = {centre.x, height + kRoadLift - kThickness * 0.5f, centre.y}});
     pad.add<BoxCollider>().set_size({size.x, kThickness, size.y});
     if (!bays) return;
     MeshBatch lines;
@@ -299,7 +344,10 @@ void build_pad(Engine& e, Transform& parent, Vec2 centre, Vec2 size, float heigh
         for (float x = -size.x * 0.5f + 4.0f; x <= size.x * 0.5f - 4.0f; x += 3.0f)
             lines.add_box({x, top, z}, {0.15f, 0.02f, 5.0f}, Color::white());
     if (auto mesh = lines.build())
-        kit::mesh_object(e, {.parent = &pad.transform(), .name = "Bays", .mesh = mesh, .material = kit::material({0.95f, 0.95f, 0.9f, 1.0f})});
+        kit::mesh_object(e, {.parent = &pad.transform(),
+                             .name = "Bays",
+                             .mesh = mesh,
+                             .material = kit::material({0.95f, 0.95f, 0.9f, 1.0f})});
 }
 
 } // namespace siren::roam

@@ -4,13 +4,13 @@
 // of it all into chunks: one mesh and one collider per chunk, so that far chunks are culled and
 // fogged out while the car drives on the near ones.
 
-#include <functional>
-#include <memory>
-#include <vector>
-
 #include "platform/core/color.h"
 #include "platform/core/math.h"
 #include "platform/scene/engine.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace siren::roam {
 
@@ -37,8 +37,8 @@ struct RoadPath {
     /// Empty: the road follows the ground. Otherwise one height per point, the road climbs
     /// evenly between them and the ground is shaped to it (causeways and cuttings).
     std::vector<float> heights{};
-    bool closed = false;   ///< a loop (a roundabout's ring)
-    float width = 11.0f;   ///< metres
+    bool closed = false; ///< a loop (a roundabout's ring)
+    float width = 11.0f; ///< metres
     bool centre_line = true;
 };
 
@@ -89,13 +89,14 @@ using GroundColour = std::function<Color(Vec3 point, float slope, float road_dis
 
 /// Builds the field as chunks of `chunk_cells` cells under `parent`: each a mesh with vertex
 /// colours and a static mesh collider.
-void build_ground(Engine& engine, Transform& parent, const Heightfield& field, const GroundColour& colour,
-                  int chunk_cells = 16);
+void build_ground(Engine& engine, Transform& parent, const Heightfield& field,
+                  const GroundColour& colour, int chunk_cells = 16);
 /// Builds the road surfaces (mesh and collider, in pieces of about 100 m) and their dashed
 /// centre lines under `parent`.
 void build_road(Engine& engine, Transform& parent, const RoadSamples& road, Color asphalt);
 /// A flat pad of asphalt or paving (a car park, a plaza) with a collider, its top at `height`,
 /// and parking bay lines when `bays`.
-void build_pad(Engine& engine, Transform& parent, Vec2 centre, Vec2 size, float height, Color surface, bool bays);
+void build_pad(Engine& engine, Transform& parent, Vec2 centre, Vec2 size, float height,
+               Color surface, bool bays);
 
 } // namespace siren::roam

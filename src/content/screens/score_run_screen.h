@@ -3,9 +3,9 @@
 // buttons, the run's score, best and current streak, the time left and an END RUN button, the
 // end screen with the run's figures and money, and the exit question on the back key.
 
-#include <string>
-
 #include "platform/scene/engine.h"
+
+#include <string>
 
 namespace siren {
 
@@ -16,9 +16,9 @@ class TouchDrivePanel;
 
 struct ScoreRunScreenSpec {
     std::string score_name = "DRIFT SCORE"; ///< what the end screen calls the run's score
-    float run_seconds = 180.0f;            ///< how long a run lasts
-    Transform* parent = nullptr;           ///< nullptr: a root canvas
-    std::string scene{};                   ///< DRIVE AGAIN loads it; empty: the active scene
+    float run_seconds = 180.0f;             ///< how long a run lasts
+    Transform* parent = nullptr;            ///< nullptr: a root canvas
+    std::string scene{};                    ///< DRIVE AGAIN loads it; empty: the active scene
 };
 
 struct ScoreRunScreen {
