@@ -1,6 +1,9 @@
-// Figures of the whole game running headless: a frame of a level with the car driven by the
-// autopilot (time and heap allocations in steady state), simulated seconds per wall second,
-// the level scene's build time and a menu frame.
+// Figures of the whole game: a frame of a level with the car driven by the autopilot (time and
+// heap allocations in steady state) headless, against a bare physics step of the same world;
+// simulated seconds per wall second; the level scene's build time; a menu frame headless; and
+// the menu and level frames drawn through OpenGL at 1280x720 at each quality level (Mesa's
+// llvmpipe on our machines, so the bench binds itself to what the caller allows: run it under
+// `taskset -c A,B` for the two-core figures).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +17,10 @@
 #include <unistd.h>
 
 #include "app/game_app.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/offscreen_gl_context.h"
+#include "platform/render/render_system.h"
+#include "platform/ui/ui_system.h"
 #include "progress/saved_state.h"
 
 
@@ -71,6 +78,76 @@ void BM_LevelFrame(benchmark::State& state) {
                                          static_cast<double>(std::max(1LL, frames));
 }
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+// The world of the same level stepped by itself: Bullet's step and the contact events, no
+// behaviours, no game. The level frame above is to be read against this.
+void BM_LevelBarePhysicsStep(benchmark::State& state) {
+    Game game(true);
+    game.start_level(0, 2);
+    Engine& e = game.app->engine();
+    e.simulate(4.0f);
+    PhysicsWorld& world = e.service<PhysicsWorld>();
+    for (auto _ : state) world.on_fixed_step(0.02f);
+    // A frame at 60 FPS runs 50/60 of a physics step on average.
+    state.counters["per_60fps_frame_us"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * 60.0 / 50.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LevelBarePhysicsStep)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+/// A game drawn through OpenGL at 1280x720 on an offscreen context.
+struct GlGame {
+    std::unique_ptr<OffscreenGlContext> context;
+    Game game;
+    RenderSystem* render = nullptr;
+    explicit GlGame(bool autopilot, int quality) : context(OffscreenGlContext::create()), game(autopilot) {
+        Engine& e = game.app->engine();
+        render = &e.service<RenderSystem>();
+        if (!context) return;
+        auto gl = create_gl_backend(e.log());
+        if (!gl.backend) return;
+        render->set_backend(std::move(gl.backend));
+        render->set_output_size(1280, 720);
+        render->set_drawing(true);
+        e.service<ui::UiSystem>().set_screen_size({1280.0f, 720.0f});
+        e.service<ui::UiSystem>().set_painting(true);
+        e.set_quality_level(quality);
+    }
+    bool ok() const { return context && std::string_view(render->backend().name()) == "gl"; }
+    ~GlGame() {
+        if (render) render->set_backend(nullptr);
+    }
+};
+
+void gl_frames(benchmark::State& state, GlGame& g) {
+    Engine& e = g.game.app->engine();
+    long long frames = 0;
+    for (auto _ : state) {
+        e.step(1.0f / 60.0f);
+        g.render->backend().finish();
+        ++frames;
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["draws"] = g.render->backend().stats().draw_calls;
+}
+
+// The garage menu as the player sees it, drawn through OpenGL.
+void BM_MenuFrame_Gl(benchmark::State& state) {
+    GlGame g(false, static_cast<int>(state.range(0)));
+    if (!g.ok()) return state.SkipWithError("no OpenGL 3.3 context");
+    g.game.app->engine().simulate(0.5f);
+    gl_frames(state, g);
+}
+BENCHMARK(BM_MenuFrame_Gl)->ArgName("quality")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// Ramp level 3 with the autopilot driving, drawn through OpenGL.
+void BM_LevelFrame_Gl(benchmark::State& state) {
+    GlGame g(true, static_cast<int>(state.range(0)));
+    if (!g.ok()) return state.SkipWithError("no OpenGL 3.3 context");
+    g.game.start_level(0, 2);
+    g.game.app->engine().simulate(4.0f);
+    gl_frames(state, g);
+}
+BENCHMARK(BM_LevelFrame_Gl)->ArgName("quality")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Heap allocations of 300 steady frames, counted without the benchmark's own bookkeeping.
 void BM_LevelSteadyAllocations(benchmark::State& state) {

@@ -3,6 +3,8 @@
 //   BM_SirenFrame      a whole engine frame of one physics step (adds the wheel visuals)
 //   BM_BareBullet      the same world built and stepped with Bullet directly
 //   BM_StepRatio       both, alternately in one loop: the cost ratio (goal <= 1.1)
+//   BM_ChaseCast       the chase camera's probe, a 0.35 m sphere cast (/1; a ray /0 for scale),
+//                      60 m out from the car at box height, sweeping round through the boxes
 // Heap allocations are counted over the timed steps (goal: zero in steady state), both through
 // operator new and through Bullet's own allocator.
 
@@ -22,6 +24,7 @@
 #include "platform/car/car_controller.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/scene/game_object.h"
 #include "support/physics_fixture.h"
@@ -273,6 +276,30 @@ void BM_StepRatio(benchmark::State& state) {
     state.counters["ratio"] = std::chrono::duration<double>(t_ours).count() / std::chrono::duration<double>(t_bare).count();
 }
 BENCHMARK(BM_StepRatio);
+
+void BM_ChaseCast(benchmark::State& state) {
+    SirenWorld w;
+    const bool sphere = state.range(0) != 0;
+    const long news = g_news.load();
+    const long bullet = g_bullet_allocs.load();
+    long hits = 0;
+    float heading = 0.0f;
+    for (auto _ : state) {
+        // Sweep round the car so the probe meets boxes at some headings and not at others.
+        heading += 7.0f;
+        Vec3 from = w.car->transform().position();
+        from.y = 1.0f;
+        const Vec3 to{std::sin(heading * kDegToRad), 0.0f, std::cos(heading * kDegToRad)};
+        RaycastHit hit;
+        const bool h = sphere ? w.f.world.sphere_cast(from, 0.35f, to, 60.0f, hit, w.car->rigidbody())
+                              : w.f.world.raycast(from, to, 60.0f, hit);
+        hits += h ? 1 : 0;
+        benchmark::DoNotOptimize(hit);
+    }
+    report_allocations(state, g_news.load() - news, g_bullet_allocs.load() - bullet);
+    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ChaseCast)->Arg(1)->Arg(0);
 
 } // namespace
 } // namespace siren

@@ -43,7 +43,10 @@ const char* usage_text() {
            "  --autoplay            let the autopilot play the first level\n"
            "  --script FILE         run an automation script and exit\n"
            "  --screenshot FILE     render SCENE after SECONDS to a PNG and exit\n"
-           "      --scene NAME --after SECONDS --width W --height H\n";
+           "      --scene NAME --after SECONDS --width W --height H\n"
+           "  --quality 0|1|2       graphics quality level for this run\n"
+           "  --frame-log FILE      window: log every buffer swap to FILE (performance runs)\n"
+           "  --display-rate HZ     window: the display's refresh rate, when the system's is wrong\n";
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string& error) {
@@ -126,6 +129,25 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                 error = "--after must be seconds from 0 to 3600, got '" + *v + "'";
                 return std::nullopt;
             }
+        } else if (a == "--quality") {
+            if (!(v = value(a))) return std::nullopt;
+            int q = 0;
+            if (!to_int(*v, 0, 2, q)) {
+                error = "--quality must be 0, 1 or 2, got '" + *v + "'";
+                return std::nullopt;
+            }
+            cl.quality = q;
+        } else if (a == "--display-rate") {
+            if (!(v = value(a))) return std::nullopt;
+            int hz = 0;
+            if (!to_int(*v, 1, 1000, hz)) {
+                error = "--display-rate must be 1 to 1000 Hz, got '" + *v + "'";
+                return std::nullopt;
+            }
+            cl.display_rate = hz;
+        } else if (a == "--frame-log") {
+            if (!(v = value(a))) return std::nullopt;
+            cl.frame_log = *v;
         } else if (a == "--width" || a == "--height") {
             if (!(v = value(a))) return std::nullopt;
             int& field = a == "--width" ? cl.width : cl.height;

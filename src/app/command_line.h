@@ -4,6 +4,7 @@
 //   siren-stunts [--headless] [--seconds N] [--data-dir DIR] [--ad-fill RATE]
 //                [--ad-latency SECONDS] [--seed N] [--autoplay] [--script FILE]
 //                [--screenshot FILE --scene NAME --after SECONDS] [--width W --height H]
+//                [--quality 0|1|2] [--frame-log FILE] [--display-rate HZ]
 //   siren-stunts prefs dump [--data-dir DIR]
 
 #include <cstdint>
@@ -30,6 +31,9 @@ struct CommandLine {
     float after = 1.0f;
     int width = 1280;
     int height = 720;
+    std::string frame_log;            ///< window runs: write every buffer swap here at exit
+    std::optional<int> quality;       ///< graphics quality level 0..2 for this run
+    std::optional<int> display_rate;  ///< window: frames per second the display shows (Hz)
 };
 
 /// Parses argv. On a bad command line returns nullopt and puts a message in `error`.

@@ -1,12 +1,15 @@
 #include "app/game_app.h"
 
 #include <chrono>
+#include <malloc.h>
 #include <random>
 #include <cstdio>
 #include <iostream>
 #include <fstream>
 #include <system_error>
 
+#include "app/frame_log.h"
+#include "app/frame_pacer.h"
 #include "app/game_hooks.h"
 #include "app/window/screenshot.h"
 #include "app/window/ui_overlay.h"
@@ -35,6 +38,8 @@ GameApp::GameApp(const CommandLine& cl)
     const std::uint64_t seed = cl.seed ? *cl.seed : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
                                                      static_cast<std::uint64_t>(std::random_device{}());
     es.seed = seed;
+    // Scenes are built in code: a load has nothing to wait for.
+    es.scene_load_seconds = 0.0f;
     m_engine = std::make_unique<Engine>(es);
     Log& log = m_engine->log();
     log.add_sink(Log::stderr_sink(LogLevel::Warning));
@@ -62,12 +67,24 @@ GameApp::GameApp(const CommandLine& cl)
                           GameServiceOptions{.screen_size = screen,
                                              .headless = cl.headless,
                                              .seed = seed,
-                                             .social_events_file = (m_data_dir / "social-events.jsonl").string()});
+                                             .social_events_file = (m_data_dir / "social-events.jsonl").string(),
+                                             // Headless, nobody listens: the null device still mixes
+                                             // every sound (voices start and end on time and tests
+                                             // can hear them), at the lowest rate that does.
+                                             .audio_sample_rate = cl.headless ? 8000 : 0});
     draw_ui_overlay(*m_engine);
+    // Headless, nothing would show what is painted: the UI lays out and takes pointers, but
+    // no draw lists are built until a picture is taken.
+    m_engine->service<ui::UiSystem>().set_painting(!cl.headless);
+    m_engine->service<RenderSystem>().set_drawing(!cl.headless);
     ContentOptions options;
     options.assets_dir = default_assets_dir();
     options.autopilot = cl.autoplay;
     m_catalog = register_game_content(*m_engine, m_settings, options);
+    // The engine keeps its quality level across runs, as the player last chose it.
+    if (m_prefs->has_key(saved_state::kQualitySettings))
+        m_engine->set_quality_level(m_prefs->get_int(saved_state::kQualitySettings));
+    if (cl.quality) m_engine->set_quality_level(*cl.quality);
 }
 
 GameApp::~GameApp() {
@@ -84,6 +101,7 @@ bool GameApp::quit_requested() {
 }
 
 bool GameApp::screenshot(const std::string& file, std::string& why) {
+    if (auto& ui = m_engine->service<ui::UiSystem>(); !ui.painting()) ui.repaint();
     const ScreenshotResult r = render_scene_screenshot(*m_engine, file, m_command_line.width, m_command_line.height);
     if (!r.ok) why = r.error;
     return r.ok;
@@ -126,48 +144,71 @@ int GameApp::run_window(const std::string* script) {
         return 1;
     }
     render->set_backend(std::move(gl.backend));
+    render->set_drawing(true);
     Input& input = m_engine->service<Input>();
     auto& ui = m_engine->service<ui::UiSystem>();
+    ui.set_painting(true);
     window->set_event_hook([&input](const void* e) { feed_sdl_event(input, e); });
     AudioMixer& mixer = m_engine->service<AudioMixer>();
     if (auto device = create_sdl_audio_device(mixer, m_engine->log())) mixer.set_device(std::move(device));
 
+    std::optional<FrameLog> frame_log;
+    if (!m_command_line.frame_log.empty()) frame_log.emplace();
+    auto save_frame_log = [&] {
+        std::string why;
+        if (frame_log && !frame_log->save(m_command_line.frame_log, &why))
+            std::fprintf(stderr, "siren-stunts: %s\n", why.c_str());
+    };
     auto frame = [&](float dt) {
         window->begin_frame(*render);
         const Vec2 px{static_cast<float>(window->drawable_width()), static_cast<float>(window->drawable_height())};
         input.set_screen_size(px);
         ui.set_screen_size(px);
+        const int generation = m_engine->scene_generation();
         m_engine->step(dt);
-        window->end_frame(*render);
+        const bool swapped = window->end_frame(*render);
+        // A scene change frees the old scene and the new one's build scratch: give the pages
+        // back rather than keep them resident.
+        if (m_engine->scene_generation() != generation) malloc_trim(0);
+        if (frame_log) {
+            frame_log->note_scene(m_engine->scene_generation(), m_engine->active_scene_name());
+            if (swapped) frame_log->swap();
+        }
+    };
+    using clock = std::chrono::steady_clock;
+    FramePacer pacer(FramePacerSettings{.display_rate = m_command_line.display_rate.value_or(window->display_rate())});
+    auto last = clock::now();
+    auto play_frame = [&] {
+        const int limit = pacer.frame_rate_limit(m_engine->target_frame_rate(),
+                                                 render->settings().frame_rate_limit);
+        const auto now = pacer.wait(limit);
+        const float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        frame(dt);
     };
     if (script) {
-        const ScriptHooks hooks = make_game_hooks(*m_engine, frame, [this](const std::string& file, std::string& why) {
+        ScriptHooks hooks = make_game_hooks(*m_engine, frame, [this](const std::string& file, std::string& why) {
             return screenshot(file, why);
         });
+        hooks.real_time_step = play_frame;
+        hooks.mark = [&frame_log](const std::string& name) {
+            if (frame_log) frame_log->mark(name);
+        };
         const ScriptResult r = run_script(*script, *m_engine, *m_prefs, hooks, std::cout);
         if (!r.ok) std::fprintf(stderr, "siren-stunts: %s\n", r.message.c_str());
         render->set_backend(nullptr);
         m_prefs->save();
+        save_frame_log();
         return r.ok ? 0 : 1;
     }
-    using clock = std::chrono::steady_clock;
-    auto last = clock::now();
     const std::optional<float> seconds = m_command_line.seconds;
     while (!window->quit_requested() && !quit_requested()) {
         if (seconds && m_engine->time().unscaled_time >= static_cast<double>(*seconds)) break;
-        window->begin_frame(*render);
-        const Vec2 px{static_cast<float>(window->drawable_width()), static_cast<float>(window->drawable_height())};
-        input.set_screen_size(px);
-        ui.set_screen_size(px);
-        const auto now = clock::now();
-        const float dt = std::chrono::duration<float>(now - last).count();
-        last = now;
-        m_engine->step(dt);
-        window->end_frame(*render);
+        play_frame();
     }
-    (void)frame;
     // The GL objects go while the window's context is still there.
     render->set_backend(nullptr);
+    save_frame_log();
     return m_prefs->save() ? 0 : 1;
 }
 

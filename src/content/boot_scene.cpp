@@ -5,6 +5,7 @@
 #include "progress/career_manager.h"
 #include "progress/load_controller.h"
 #include "progress/saved_state.h"
+#include "race/check_point_manager.h"
 
 namespace siren {
 
@@ -21,6 +22,8 @@ void build_boot_scene(Engine& e, const GameSettings& settings, int levels_per_wo
     ads.MediumEcpmAdId = settings.ads.interstitial_medium;
     ads.LowEcpmAdId = settings.ads.interstitial_low;
     ads.adUnitIdBanner = settings.ads.banner;
+
+    e.create_object("CheckPointManager").add<CheckPointManager>();
 
     auto& career = e.create_object("CareerManager").add<CareerManager>();
     for (const WorldInfo& world : world_table::worlds()) {

@@ -6,6 +6,7 @@
 
 #include "content/highway/highway_scene.h"
 #include "content/maps/open_map.h"
+#include "content/obstacles.h"
 #include "content/police_car.h"
 #include "content/promo_popup.h"
 #include "content/screens/level_cell.h"
@@ -104,6 +105,7 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
 
     register_promo_popup(engine, settings.cross_promotion, assets);
     register_police_cars(engine);
+    register_obstacle_templates(engine);
     register_cell_template(engine);
     engine.register_scene(scene_names::kBoot, [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); });
     engine.register_scene(scene_names::kMenu, [](Engine& e) { build_menu_scene(e); });

@@ -44,7 +44,9 @@ void install_game_services(Engine& engine, PrefStore& store, const GameSettings&
     engine.log().info("Assets from " + assets + ", fonts " + ui_settings.fonts.regular_path);
     engine.add_system<ui::UiSystem>(engine, ui_settings).set_screen_size(options.screen_size);
     engine.add_system<RenderSystem>(engine);
-    engine.add_system<AudioMixer>(engine);
+    AudioMixerSettings mixer;
+    if (options.audio_sample_rate > 0) mixer.sample_rate = options.audio_sample_rate;
+    engine.add_system<AudioMixer>(engine, mixer);
     engine.add_system<GameSounds>(engine);
     SceneLoader::install(engine);
 }

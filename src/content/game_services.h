@@ -17,6 +17,7 @@ struct GameServiceOptions {
     bool headless = true;              ///< ads close at once and links are only recorded
     std::uint64_t seed = 1;            ///< the simulated ad network's random numbers
     std::string social_events_file{};  ///< the social event log; empty: kept in memory
+    int audio_sample_rate = 0;         ///< the mixer's rate in Hz; 0: its default
 };
 
 /// Installs, in frame order: the saved state (`store`, which must outlive the engine's frames),

@@ -1,6 +1,8 @@
 #include "content/level_builder.h"
 
 #include "content/levels/world_table.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/static_batch.h"
 #include "content/scene_kit.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/collision_mesh.h"
@@ -42,22 +44,26 @@ void piece(Engine& e, Transform& parent, const TrackPiece& p, int index) {
     if (p.type == PieceType::Ramp) {
         auto mesh = make_wedge(p.size);
         GameObject& shape = kit::mesh_object(e, {.parent = &o.transform(), .name = "Shape", .mesh = mesh, .material = kit::material(colour, 0.25f), .position = centre});
+        shape.get<MeshRenderer>()->set_static_batching(true);
         shape.add<MeshCollider>().set_shared_mesh(collision_from(*mesh));
         // Chevrons on the slope show which way to drive.
         const float angle = std::atan2(p.size.y, p.size.z) * kRadToDeg;
         for (int i = 0; i < 3; ++i) {
             const float t = 0.25f + 0.25f * static_cast<float>(i);
-            kit::mesh_object(e, {.parent = &o.transform(), .name = "Chevron", .mesh = make_box({p.size.x * 0.5f, 0.02f, 0.3f}), .material = kit::material({1.0f, 0.95f, 0.85f, 1.0f}), .position = {0.0f, p.size.y * t + 0.02f, -p.size.z * 0.5f + p.size.z * t}, .euler = {-angle, 0.0f, 0.0f}});
+            kit::mesh_object(e, {.parent = &o.transform(), .name = "Chevron", .mesh = make_box({p.size.x * 0.5f, 0.02f, 0.3f}), .material = kit::material({1.0f, 0.95f, 0.85f, 1.0f}), .position = {0.0f, p.size.y * t + 0.02f, -p.size.z * 0.5f + p.size.z * t}, .euler = {-angle, 0.0f, 0.0f}})
+                .get<MeshRenderer>()->set_static_batching(true);
         }
         return;
     }
     GameObject& shape = kit::mesh_object(e, {.parent = &o.transform(), .name = "Shape", .mesh = make_box(p.size), .material = kit::material(colour, p.type == PieceType::Road ? 0.15f : 0.3f), .position = centre});
+    shape.get<MeshRenderer>()->set_static_batching(true);
     shape.add<BoxCollider>().set_size(p.size);
     if (p.type == PieceType::Road && p.size.z > 8.0f) {
         // Dashed centre line.
         const int dashes = static_cast<int>(p.size.z / 6.0f);
         for (int i = 0; i < dashes; ++i)
-            kit::mesh_object(e, {.parent = &o.transform(), .name = "Dash", .mesh = make_box({0.2f, 0.02f, 2.5f}), .material = kit::material({0.95f, 0.92f, 0.75f, 1.0f}), .position = {0.0f, p.size.y + 0.01f, -p.size.z * 0.5f + 3.0f + 6.0f * static_cast<float>(i)}});
+            kit::mesh_object(e, {.parent = &o.transform(), .name = "Dash", .mesh = make_box({0.2f, 0.02f, 2.5f}), .material = kit::material({0.95f, 0.92f, 0.75f, 1.0f}), .position = {0.0f, p.size.y + 0.01f, -p.size.z * 0.5f + 3.0f + 6.0f * static_cast<float>(i)}})
+                .get<MeshRenderer>()->set_static_batching(true);
     }
 }
 
@@ -69,6 +75,7 @@ GameObject& build_level(Engine& e, const LevelData& level, Transform& parent, Ga
     Transform& rt = root.transform();
 
     GameObject& track = e.create_object("Track", &rt);
+    track.add<StaticBatch>(); // the pieces are static: a few draws per look
     for (std::size_t i = 0; i < level.pieces.size(); ++i) piece(e, track.transform(), level.pieces[i], static_cast<int>(i));
 
     GameObject& checkpoints = e.create_object("Checkpoints", &rt);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/game_sounds.h"
+#include "content/race_camera.h"
 #include "content/scene_kit.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
@@ -10,7 +11,10 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/render/mesh_builders.h"
+#include "race/crash_detector.h"
 #include "race/spawn_level.h"
+#include "vehicle/color_change.h"
+#include "vehicle/qob_chassis.h"
 
 namespace siren {
 
@@ -34,6 +38,46 @@ void build_wheel_model(Engine& e, Transform& pivot, float radius, Color rim) {
     kit::mesh_object(e, {.parent = &pivot, .name = "Rim", .mesh = make_cylinder(radius * 0.62f, 0.28f, 12, Axis::X), .material = kit::material(rim, 0.7f)});
 }
 
+// The body's drift look and the wheel models it turns (under each wheel's pivot).
+void add_chassis_motion(GameObject& root, GameObject& chassis) {
+    auto& motion = chassis.add<QOBChassis>();
+    Ref<GameObject>* fields[] = {&motion.WheelFL, &motion.WheelFR, &motion.WheelRL, &motion.WheelRR};
+    const char* wheels[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+    for (int i = 0; i < 4; ++i)
+        if (Transform* model = root.transform().find(std::string("Wheels/") + wheels[i] + "/Pivot/Model"))
+            *fields[i] = &model->game_object();
+}
+
+// The race camera's anchors: chase, far chase, hood (over the windscreen) and bumper.
+void add_view_anchors(GameObject& root, const PoliceCarSpec& spec) {
+    const Vec3 b = spec.body;
+    const Vec3 places[] = {{0.0f, 2.1f + b.y, -(b.z * 0.5f + 4.3f)},
+                           {0.0f, 3.2f + b.y, -(b.z * 0.5f + 8.5f)},
+                           {0.0f, 0.35f + b.y * 0.5f + 0.55f, -0.25f + spec.cabin_length * 0.5f + 0.15f},
+                           {0.0f, 0.35f - b.y * 0.1f, b.z * 0.5f + 0.3f}};
+    for (int i = 0; i < 4; ++i) {
+        GameObject& anchor = root.engine().create_object(kCarViewAnchors[i], &root.transform());
+        anchor.transform().set_local_position(places[i]);
+        if (i == 2) anchor.transform().set_local_euler_angles({4.0f, 0.0f, 0.0f});
+    }
+}
+
+// The light bar flashes: each lamp pulses red to blue, the other the other way round.
+void add_light_pulse(Transform& body) {
+    const Color red{1.0f, 0.06f, 0.08f, 1.0f};
+    const Color blue{0.08f, 0.25f, 1.0f, 1.0f};
+    if (Transform* lamp = body.find("LightRed")) {
+        auto& pulse = lamp->game_object().add<colorChange>();
+        pulse.color01 = red;
+        pulse.color02 = blue;
+    }
+    if (Transform* lamp = body.find("LightBlue")) {
+        auto& pulse = lamp->game_object().add<colorChange>();
+        pulse.color01 = blue;
+        pulse.color02 = red;
+    }
+}
+
 void build_car(GameObject& root, const PoliceCarSpec& spec) {
     Engine& e = root.engine();
     root.set_tag("Player");
@@ -44,8 +88,12 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
     CarSettings s = car.settings();
     for (auto& p : s.torque_curve) p.torque *= spec.torque_scale;
     s.top_speed_kmh = spec.top_speed_kmh;
+    // The body's QOBChassis steers and spins the wheel models.
+    s.visual_steer = false;
+    s.visual_spin = false;
     car.set_settings(s);
     GameSounds::add_engine_sound(root);
+    root.add<CrashDetector>();
 
     const Vec3 b = spec.body;
     // The collider that touches trigger volumes: one level below the root, tagged like it.
@@ -54,7 +102,9 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
     body.transform().set_local_position({0.0f, 0.35f, 0.0f});
     body.add<BoxCollider>().set_size({b.x, 1.0f, b.z + 0.2f});
 
-    Transform* bt = &body.transform();
+    // The visual body, a grandchild of the root: it yaws into a drift on its own.
+    GameObject& chassis = e.create_object("Chassis", &body.transform());
+    Transform* bt = &chassis.transform();
     auto paint = kit::material(spec.paint, 0.55f);
     kit::mesh_object(e, {.parent = bt, .name = kPaintPart, .mesh = make_rounded_box(b, 0.14f, 3), .material = paint, .position = {0.0f, 0.0f, 0.0f}});
     // A stripe along each side.
@@ -105,8 +155,12 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
         ws.max_suspension_force *= k;
         wc.set_settings(ws);
         GameObject& pivot = e.create_object("Pivot", &w.transform());
-        build_wheel_model(e, pivot.transform(), ws.radius, {0.75f, 0.76f, 0.8f, 1.0f});
+        GameObject& model = e.create_object("Model", &pivot.transform());
+        build_wheel_model(e, model.transform(), ws.radius, {0.75f, 0.76f, 0.8f, 1.0f});
     }
+    add_chassis_motion(root, chassis);
+    add_view_anchors(root, spec);
+    add_light_pulse(*bt);
 }
 
 } // namespace

@@ -3,24 +3,30 @@
 #include "content/level_builder.h"
 #include "content/maps/roam_scene.h"
 #include "content/park/stunt_park.h"
+#include "content/obstacles.h"
 #include "content/levels/world_table.h"
+#include "content/race_camera.h"
 #include "content/scene_kit.h"
 #include "content/screens/countdown.h"
+#include "content/screens/damage_panel.h"
 #include "content/screens/end_screen.h"
+#include "content/screens/fail_screen.h"
 #include "content/screens/pause_panel.h"
 #include "content/screens/race_screen.h"
+#include "content/start_banner.h"
 #include "platform/car/touch_drive_panel.h"
 #include "platform/prefs/pref_store.h"
 #include "menu/world_manager.h"
 #include "platform/render/mesh_builders.h"
+#include "platform/render/mesh_renderer.h"
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
 #include "race/end_level_script.h"
+#include "race/rewarded_ads.h"
 #include "race/spawn_level.h"
 #include "race/start_level.h"
 #include "race/start_semaphore.h"
 #include "vehicle/autopilot.h"
-#include "vehicle/chase_camera.h"
 #include "vehicle/player_driver.h"
 
 namespace siren {
@@ -28,19 +34,21 @@ namespace siren {
 namespace {
 
 // The sky, sun, far ground, music and chase camera of a level of `world`.
-void build_level_world(Engine& e, const WorldInfo& world) {
+CameraController& build_level_world(Engine& e, const WorldInfo& world) {
     kit::look(e, world.look);
     kit::sun(e, {.pitch = 48.0f, .yaw = -40.0f, .intensity = 1.15f});
     kit::mesh_object(e, {.name = "Ground",
                          .mesh = make_plane({3000.0f, 3000.0f}),
                          .material = kit::material(world.ground, 0.05f),
-                         .position = {0.0f, -40.0f, 0.0f}});
+                         .position = {0.0f, -40.0f, 0.0f}})
+        .get<MeshRenderer>()
+        ->set_cast_shadows(false); // below everything: nothing to shadow
     GameSounds::add_music(e.create_object("Music"), 0.35f);
     GameObject& cam = kit::camera(e, {.name = "MainCamera",
                                       .position = {0.0f, 5.0f, -10.0f},
                                       .look_at = {0.0f, 0.0f, 0.0f},
                                       .field_of_view = 62.0f});
-    cam.add<ChaseCamera>();
+    return add_race_camera(cam);
 }
 
 // Both level families, every level inactive until StartLevel shows the chosen one.
@@ -71,7 +79,7 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     const bool free_roam = store.get_int(saved_state::kFreeRoam) == 1;
     auto& world_manager = e.create_object("WorldManager").add<WorldManager>();
     const WorldInfo& current_world = world_table::world_or_first(world_id);
-    build_level_world(e, level_world && !free_roam ? *level_world : current_world);
+    CameraController& camera = build_level_world(e, level_world && !free_roam ? *level_world : current_world);
     GameObject& levels = e.create_object("Levels");
     levels.set_active(!free_roam);
 
@@ -82,14 +90,24 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     build_countdown(race);
     build_end_screen(race);
     build_pause_panel(race);
+    build_view_button(race, camera);
+    RewardedAds& fail_screen = build_fail_screen(race);
+    build_damage_panel(race, fail_screen.game_object());
+    build_obstacles_db(e);
 
     build_level_families(e, catalog, *race.controls, levels.transform());
+    for (const char* family : {"MegaRampParent", "BumpslevelParent"})
+        if (GameObject* family_root = e.find(family)) {
+            fit_fail_volumes_and_checkpoints(family_root->transform(), fail_screen);
+            fit_obstacle_markers(family_root->transform());
+        }
 
     GameObject& spawn_point = e.create_object("SpawnPoint", &levels.transform());
     if (chosen) {
         spawn_point.transform().set_position(chosen->spawn.position);
         spawn_point.transform().set_euler_angles({0.0f, chosen->spawn.yaw, 0.0f});
     }
+    build_start_banner(e, spawn_point.transform());
     e.create_object("SpawnLevel", &levels.transform()).add<SpawnLevel>().SpawnPoint = &spawn_point;
     e.create_object("StartSemaphore", &levels.transform()).add<StartSemaphore>().ControlsCanvas = race.controls;
     auto& driver = e.create_object("PlayerDriver", &levels.transform()).add<PlayerDriver>();

@@ -35,6 +35,8 @@ inline constexpr std::string_view kSessionNumber = "session_number";
 inline constexpr std::string_view kQualitySettings = "QualitySettings";
 inline constexpr std::string_view kGdpr = "GDPR";
 inline constexpr std::string_view kFreeRoam = "FREEROAM";
+/// The race camera's view (0 chase, 1 far chase, 2 hood, 3 bumper), as last chosen.
+inline constexpr std::string_view kCameraView = "camera_view";
 /// The highway traffic mode: 0 one-way, 1 two-way (oncoming lanes).
 inline constexpr std::string_view kSelectedModeIndex = "SelectedModeIndex";
 inline constexpr std::string_view kSelectedPlayerCarIndex = "SelectedPlayerCarIndex";

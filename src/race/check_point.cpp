@@ -1,13 +1,18 @@
 #include "race/check_point.h"
 
-#include "race/player_collider.h"
+#include "platform/physics/collider.h"
+#include "platform/render/sprite_renderer.h"
+#include "race/check_point_manager.h"
 
 namespace siren {
 
 void CheckPoint::on_trigger_enter(Collider& other) {
-    if (passed || !is_player_collider(other)) return;
+    if (!other.game_object().compare_tag("Player")) return;
+    if (CheckPointManager* manager = CheckPointManager::Instance.get())
+        manager->SetCheckPointTransform(&transform());
+    if (tick) tick->set_sprite(tickImage);
+    if (!passed) engine().log().info("Checkpoint " + std::to_string(number));
     passed = true;
-    engine().log().info("Checkpoint " + std::to_string(number));
 }
 
 } // namespace siren

@@ -1,10 +1,14 @@
 #include "race/end_level_script.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "ads/ads_manager.h"
 #include "platform/audio/audio_mixer.h"
+#include "platform/car/car_controller.h"
+#include "platform/car/car_scene_manager.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/loader/scene_loader.h"
 #include "platform/prefs/prefs_system.h"
 #include "platform/prefs/saturating.h"
@@ -14,6 +18,7 @@
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
 #include "progress/star_rule.h"
+#include "race/check_point_manager.h"
 
 namespace siren {
 
@@ -156,6 +161,50 @@ void EndLevelScript::Pause() {
 void EndLevelScript::ResumePause() {
     engine().service<AudioMixer>().set_paused(false);
     engine().set_time_scale(1.0f);
+}
+
+bool faces_back(Quat rotation) {
+    // std::nearbyint rounds halves to the even neighbour in the default rounding mode:
+    // w = -0.5 gives -0 (not negative) and a yaw of 180.5 gives 180 (not above 180).
+    // The yaw read back from a float rotation is off by some millionths of a degree; snapped to
+    // a thousandth, a checkpoint placed at 180.5 reads 180.5 and rounds to 180 as it should.
+    const float yaw = std::round(euler_from_quat(rotation).y * 1000.0f) / 1000.0f;
+    return std::nearbyint(rotation.w) < 0.0f && std::nearbyint(yaw) > 180.0f;
+}
+
+void EndLevelScript::RespawnPlayer() {
+    CarController* car = engine().service<CarSceneManager>().active_car();
+    if (!car) return;
+    CheckPointManager* manager = CheckPointManager::Instance.get();
+    Transform* c = manager ? manager->GetCheckPointTransform() : nullptr;
+    if (!c) c = car->transform().parent();
+    if (!c) {
+        engine().log().error("EndLevelScript: the player car has neither a checkpoint nor a spawn point");
+        return;
+    }
+    if (faces_back(c->rotation())) {
+        const Vec3 e = c->euler_angles();
+        c->set_euler_angles({e.x, e.y - 180.0f, e.z});
+    }
+    car->transform().set_position(c->position());
+    car->transform().set_rotation(c->rotation());
+    auto* body = car->game_object().get<Rigidbody>();
+    if (!body) {
+        engine().log().error("EndLevelScript: the player car has no rigid body");
+        return;
+    }
+    body->set_velocity({0.0f, 0.0f, 0.0f});
+    // A tumbling car must not resume its spin when it is let go.
+    body->set_angular_velocity({0.0f, 0.0f, 0.0f});
+    body->set_constraints(RigidbodyConstraints::FreezeAll);
+    cancel_invoke(&EndLevelScript::Unfrze);
+    invoke(&EndLevelScript::Unfrze, kRespawnFreezeSeconds);
+}
+
+void EndLevelScript::Unfrze() {
+    CarController* car = engine().service<CarSceneManager>().active_car();
+    if (!car) return;
+    if (auto* body = car->game_object().get<Rigidbody>()) body->set_constraints(RigidbodyConstraints::None);
 }
 
 void EndLevelScript::LoadURL(const std::string& url) { engine().service<SystemServices>().open_url(url); }

@@ -49,6 +49,16 @@ public:
     void ResumePause();
     void LoadURL(const std::string& url);
 
+    /// Puts the active player car on the last checkpoint (the spawn point before any, or once
+    /// the checkpoint is gone), facing on, stopped (linear and angular velocity zero) and frozen
+    /// for 1 s of game time. A checkpoint stored facing back (w < 0 and yaw > 180, both rounded
+    /// half to even) is first turned by 180° about the vertical, for good. Nothing without a car.
+    void RespawnPlayer();
+    /// Unfreezes the active player car (scheduled 1 s after a respawn).
+    void Unfrze();
+    /// Seconds of game time a respawned car stays frozen.
+    static constexpr float kRespawnFreezeSeconds = 1.0f;
+
     /// How many times the level end has paid in this scene (0 or 1).
     int payouts() const { return m_payouts; }
     /// Seconds of game time since the driving controls appeared (0 before).
@@ -65,6 +75,10 @@ private:
     double m_race_start = -1.0;
     float m_finish_time = 0.0f;
 };
+
+/// The turn-around test of the respawn: true when `rotation` (as stored) has w rounding to a
+/// negative integer and a yaw rounding above 180 degrees (halves round to the even neighbour).
+bool faces_back(Quat rotation);
 
 /// Moves the stored level of `gameplay_type` past `level`: the next index, or the next world's
 /// first level (index 0) when `level` was its world's last. Shared by the end screens.

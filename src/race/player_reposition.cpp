@@ -1,13 +1,18 @@
 #include "race/player_reposition.h"
 
-#include "race/player_collider.h"
+#include "platform/physics/collider.h"
 
 namespace siren {
 
 void PlayerReposition::on_trigger_enter(Collider& other) {
-    if (!is_player_collider(other)) return;
+    if (!other.game_object().compare_tag("Player")) return;
     ++falls;
     engine().log().warning("Fell off the track");
+    if (!canvasFail) {
+        engine().log().error("PlayerReposition: canvasFail is not set");
+        return;
+    }
+    canvasFail->set_active(true);
 }
 
 } // namespace siren

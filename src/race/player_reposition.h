@@ -1,15 +1,18 @@
 #pragma once
-// The volume below a level's track. Today it only reports the player's car falling into it;
-// putting the car back on the track comes with the checkpoint manager.
+// A fail volume (below and beside a level's track): the player's car dropping into it opens the
+// fail screen.
 
 #include "platform/scene/engine.h"
 
 namespace siren {
 
-/// Below the track: logs "Fell off the track" when the player's car drops into it.
 class PlayerReposition final : public Behaviour {
 public:
+    Ref<GameObject> canvasFail; ///< the fail screen to open
+    /// How often the player's car entered (diagnostics and the level tests).
     int falls = 0;
+
+    /// A collider tagged "Player" entering: activates canvasFail. Others are ignored.
     void on_trigger_enter(Collider& other) override;
 };
 

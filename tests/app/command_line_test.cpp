@@ -16,6 +16,11 @@ TEST(CommandLine, ParsesTheProductsFlags) {
     EXPECT_EQ(cl->data_dir, "/tmp/x");
     EXPECT_FLOAT_EQ(*cl->ad_fill, 0.5f);
     EXPECT_FLOAT_EQ(*cl->ad_latency, 2.0f);
+    cl = parse_command_line({"--quality", "2", "--frame-log", "f.log", "--display-rate", "144"}, err);
+    ASSERT_TRUE(cl) << err;
+    EXPECT_EQ(cl->quality, 2);
+    EXPECT_EQ(cl->frame_log, "f.log");
+    EXPECT_EQ(cl->display_rate, 144);
     cl = parse_command_line({"prefs", "dump", "--data-dir", "d"}, err);
     ASSERT_TRUE(cl);
     EXPECT_EQ(cl->command, Command::PrefsDump);
@@ -35,6 +40,10 @@ TEST(CommandLine, RejectsBadInputWithAMessage) {
         {{"prefs", "erase"}, "unknown prefs command"},
         {{"--screenshot", "a.png"}, "--scene"},
         {{"--width", "10"}, "64 to 8192"},
+        {{"--quality", "3"}, "0, 1 or 2"},
+        {{"--quality", "-1"}, "0, 1 or 2"},
+        {{"--display-rate", "0"}, "1 to 1000"},
+        {{"--frame-log"}, "needs a value"},
     };
     for (const auto& c : cases) {
         std::string err;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "app/script/object_path.h"
 #include "app/script/script_runner.h"
@@ -106,6 +108,28 @@ TEST_F(ScriptTest, AScriptCannotRunForever) {
     const auto r = run_script("frames 11\n", engine, store, hooks, out, s);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("limit"), std::string::npos);
+}
+
+// `run` plays frames as the game does (through the real-time hook when there is one) for a
+// stretch of real time; `mark` reaches the frame log's hook and is harmless without one.
+TEST_F(ScriptTest, RunPlaysRealTimeFramesAndMarksReachTheirHook) {
+    int paced = 0;
+    std::vector<std::string> marks;
+    hooks.real_time_step = [&] {
+        ++paced;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // as a paced frame would
+    };
+    hooks.mark = [&](const std::string& name) { marks.push_back(name); };
+    ASSERT_TRUE(run("mark start\nrun 0.05\nmark end\n").ok);
+    EXPECT_GT(paced, 0);
+    EXPECT_EQ(marks, (std::vector<std::string>{"start", "end"}));
+
+    hooks = ScriptHooks{};
+    const double before = engine.time().unscaled_time;
+    ASSERT_TRUE(run("mark ignored\nrun 0.05\n").ok);
+    EXPECT_GT(engine.time().unscaled_time, before) << "without a hook the engine steps by the real time";
+    EXPECT_FALSE(run("run -1\n").ok);
+    EXPECT_FALSE(run("mark\n").ok);
 }
 
 } // namespace

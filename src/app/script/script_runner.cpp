@@ -1,9 +1,11 @@
 #include "app/script/script_runner.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "app/script/object_path.h"
 
@@ -78,6 +80,43 @@ struct Runner {
             const double end = engine.time().unscaled_time + static_cast<double>(s) - 1e-9;
             while (engine.time().unscaled_time < end)
                 if (!frame(why)) return false;
+            return true;
+        }
+        if (cmd == "run") {
+            float s;
+            if (!need(2, "run SECONDS")) return false;
+            if (!to_float(w[1], s) || s < 0.0f) return (why = "run needs seconds from 0"), false;
+            using clock = std::chrono::steady_clock;
+            const auto begin = clock::now();
+            auto last = begin;
+            const auto length = std::chrono::duration<double>(static_cast<double>(s));
+            while (clock::now() - begin < length) {
+                if (frames_run >= settings.max_frames) {
+                    why = "the script ran past its limit of " + std::to_string(settings.max_frames) + " frames";
+                    return false;
+                }
+                ++frames_run;
+                if (hooks.real_time_step) {
+                    hooks.real_time_step();
+                    continue;
+                }
+                // No pacing from outside: a frame every frame_delta of real time.
+                std::this_thread::sleep_until(
+                    last + std::chrono::duration_cast<clock::duration>(
+                               std::chrono::duration<float>(settings.frame_delta)));
+                const auto now = clock::now();
+                const float dt = std::chrono::duration<float>(now - last).count();
+                last = now;
+                if (hooks.step)
+                    hooks.step(dt);
+                else
+                    engine.step(dt);
+            }
+            return true;
+        }
+        if (cmd == "mark") {
+            if (!need(2, "mark NAME")) return false;
+            if (hooks.mark) hooks.mark(w[1]);
             return true;
         }
         if (cmd == "frames") {

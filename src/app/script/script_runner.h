@@ -5,6 +5,8 @@
 //
 //   wait SECONDS              frames until this much real time has passed
 //   frames N                  N frames
+//   run SECONDS               frames of the real time between them, for this much real time
+//   mark NAME                 a named mark in the frame log (performance runs)
 //   click PATH                press and release the pointer at the widget's centre
 //   key NAME tap|down|up      a key
 //   touch FINGER PHASE X Y    a touch (PHASE: began, moved, stationary, ended, canceled)
@@ -48,6 +50,12 @@ struct ScriptHooks {
     /// The text the object's text widget shows, or nullopt when it has none.
     std::function<std::optional<std::string>(GameObject& object)> text_of;
     std::function<bool(const std::string& file, std::string& why)> screenshot;
+    /// One frame as the game plays it: paced like the main loop, its delta the real time since
+    /// the last. `run` uses it; empty: `run` steps through `step` every frame_delta of real
+    /// time, with the measured delta.
+    std::function<void()> real_time_step;
+    /// Records a named mark (performance runs); empty: marks are ignored.
+    std::function<void(const std::string& name)> mark;
 };
 
 struct ScriptResult {

@@ -22,6 +22,8 @@ ScreenshotResult render_scene_screenshot(Engine& engine, const std::string& path
         result.method = "the render system's own context";
         const int old_w = render->output_width(), old_h = render->output_height();
         render->set_output_size(width, height);
+        // The window may have been shown this frame already: draw it again into the back buffer.
+        render->invalidate();
         render->render();
         result.ok = render->save_png(path, &result.error);
         render->set_output_size(old_w, old_h);

@@ -118,6 +118,7 @@ void Window::pump_events() {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) m_quit = true;
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) m_exposed = true;
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 e.window.event == SDL_WINDOWEVENT_RESIZED)
                 update_drawable_size();
@@ -138,14 +139,29 @@ void Window::begin_frame(RenderSystem& render) {
     pump_events();
     update_drawable_size();
     render.set_output_size(m_drawable_w, m_drawable_h);
+    // The back buffer holds no picture after a swap: a screenshot, or a window the system
+    // wants drawn again, needs a frame drawn anew.
+    if (m_screenshot_requested || m_exposed) render.invalidate();
+    m_exposed = false;
 }
 
-void Window::end_frame(RenderSystem& render) {
+bool Window::end_frame(RenderSystem& render) {
     if (m_screenshot_requested) {
         m_screenshot_requested = false;
         save_screenshot(render);
     }
+    // Nothing changed: the picture on screen is still right, and the back buffer holds none.
+    if (render.last_change() == FrameChange::Nothing) return false;
     SDL_GL_SwapWindow(sdl(m_window));
+    return true;
+}
+
+int Window::display_rate() const {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(sdl(m_window));
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 60;
 }
 
 void Window::save_screenshot(RenderSystem& render) {

@@ -56,11 +56,17 @@ public:
     /// Pumps pending events: quit requests, size changes, F11 (fullscreen), F12 (screenshot
     /// at the next end_frame); each event then goes to the hook.
     void pump_events();
-    /// pump_events, then passes the drawable size to `render` as its output size.
+    /// pump_events, then passes the drawable size to `render` as its output size (and has it
+    /// draw the next frame even if nothing changed when a screenshot is due or the system asked
+    /// for the window to be drawn again).
     void begin_frame(RenderSystem& render);
     /// Saves a requested screenshot of the frame `render` just drew, then swaps buffers (waits
-    /// for vsync when on).
-    void end_frame(RenderSystem& render);
+    /// for vsync when on) unless the render system left the frame out because nothing changed.
+    /// Returns whether it swapped.
+    bool end_frame(RenderSystem& render);
+    /// The refresh rate of the window's display in Hz (60 when the system does not say).
+    int display_rate() const;
+
 
     /// True once the user closed the window or the system asked the game to quit.
     bool quit_requested() const { return m_quit; }
@@ -101,6 +107,7 @@ private:
     bool m_controllers = false; // the gamepad subsystem was started for this window
     bool m_fullscreen = false;
     bool m_screenshot_requested = false;
+    bool m_exposed = false;
     int m_drawable_w = 0;
     int m_drawable_h = 0;
     std::string m_last_screenshot;

@@ -1,6 +1,7 @@
 #include "content/maps/roam_scene.h"
 
 #include "content/game_sounds.h"
+#include "content/race_camera.h"
 #include "content/police_car.h"
 #include "menu/selected_car_spawner.h"
 #include "platform/car/touch_drive_panel.h"
@@ -9,7 +10,6 @@
 #include "race/score_creator.h"
 #include "race/score_run_clock.h"
 #include "race/spawn_level.h"
-#include "vehicle/chase_camera.h"
 #include "vehicle/player_driver.h"
 
 namespace siren::roam {
@@ -25,7 +25,7 @@ RoamScene build_roam_scene(Engine& e, const RoamSceneSpec& spec) {
                                           .look_at = spec.spawn,
                                           .field_of_view = 62.0f});
         cam.get<Camera>()->far_clip = spec.far_clip;
-        cam.add<ChaseCamera>();
+        add_race_camera(cam);
     }
     GameObject& spawn_point = e.create_object("SpawnPoint", spec.parent);
     spawn_point.transform().set_position(spec.spawn);

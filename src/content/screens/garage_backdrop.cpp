@@ -5,6 +5,7 @@
 #include "platform/car/car_controller.h"
 #include "platform/physics/box_collider.h"
 #include "platform/render/mesh_builders.h"
+#include "platform/render/mesh_renderer.h"
 #include "race/spawn_level.h"
 
 namespace siren {
@@ -19,6 +20,7 @@ void build_garage_backdrop(Engine& e) {
     look.ambient_intensity = 0.6f;
     look.sun_disc = false;
     look.shadow_distance = 30.0f;
+    look.frame_rate_limit = 30; // the slowly orbiting garage camera needs no more
     kit::look(e, look);
     kit::sun(e, {.pitch = 62.0f, .yaw = -30.0f, .intensity = 1.0f});
 
@@ -28,6 +30,7 @@ void build_garage_backdrop(Engine& e) {
                              .material = kit::material({0.30f, 0.31f, 0.34f, 1.0f}, 0.5f),
                              .position = {0.0f, -0.1f, 0.0f}});
     floor.add<BoxCollider>().set_size({40.0f, 0.2f, 40.0f});
+    floor.get<MeshRenderer>()->set_cast_shadows(false); // under everything: nothing to shadow
     kit::mesh_object(e, {.name = "Stage",
                          .mesh = make_cylinder(3.4f, 0.12f, 48, Axis::Y),
                          .material = kit::material({0.16f, 0.17f, 0.20f, 1.0f}, 0.7f),

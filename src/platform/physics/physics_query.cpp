@@ -8,6 +8,7 @@
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/scene/game_object.h"
 
@@ -180,6 +181,65 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
     Vec3 n = to_vec(cb.m_normal);
     const float nl = glm::length(n);
     hit.normal = nl > 1e-12f ? n / nl : -dir;
+    return true;
+}
+
+namespace {
+
+// The closest hit of a swept sphere, with the same filters as the rays: own body skipped, triggers
+// skipped on request, only the world's own objects.
+struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
+    ClosestSweep(const btVector3& from, const btVector3& to, bool hit_triggers, const btCollisionObject* skip)
+        : ClosestConvexResultCallback(from, to), m_hit_triggers(hit_triggers), m_skip(skip) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == m_skip) return false;
+        if (!m_hit_triggers && !has_contact_response(*o)) return false;
+        return o->getUserIndex() == detail::kTagBody || o->getUserIndex() == detail::kTagCollider;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+        // A compound reports its child as the "triangle" of the shape info.
+        if (r.m_hitFraction < m_closestHitFraction)
+            m_child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+    }
+
+    bool m_hit_triggers;
+    const btCollisionObject* m_skip;
+    int m_child = -1;
+};
+
+} // namespace
+
+bool PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance, RaycastHit& hit,
+                               const Rigidbody* ignore, bool ignore_triggers) {
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !(max_distance > 0.0f) || !std::isfinite(max_distance) || !std::isfinite(len) ||
+        !(radius > 0.0f) || !std::isfinite(radius) || !std::isfinite(origin.x + origin.y + origin.z))
+        return false;
+    sync();
+    const Vec3 dir = direction / len;
+    const btVector3 from = to_bt(origin);
+    const btVector3 to = to_bt(origin + dir * max_distance);
+    const btCollisionObject* skip = ignore && ignore->m_slot ? ignore->m_slot->body.get() : nullptr;
+    ClosestSweep cb(from, to, !ignore_triggers, skip);
+    const btSphereShape sphere(radius);
+    m_impl->world.convexSweepTest(&sphere, btTransform(btMatrix3x3::getIdentity(), from),
+                                  btTransform(btMatrix3x3::getIdentity(), to), cb);
+    if (!cb.hasHit()) return false;
+    Collider* c = detail::collider_of(cb.m_hitCollisionObject, cb.m_child);
+    if (!c) return false;
+    hit.collider = c;
+    hit.rigidbody = c->attached_rigidbody();
+    hit.distance = cb.m_closestHitFraction * max_distance;
+    hit.point = to_vec(cb.m_hitPointWorld);
+    Vec3 n = to_vec(cb.m_hitNormalWorld);
+    const float nl = glm::length(n);
+    hit.normal = nl > 1e-12f ? n / nl : -dir;
+    if (glm::dot(hit.normal, dir) > 0.0f) hit.normal = -hit.normal;
     return true;
 }
 

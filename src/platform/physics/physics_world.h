@@ -66,6 +66,16 @@ public:
     /// ray (zero direction, non-positive or non-finite distance, non-finite origin).
     bool raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit, bool ignore_triggers = true);
 
+    /// Closest hit of a sphere of `radius` metres swept from `origin` in `direction` (need not be
+    /// normalised) up to `max_distance` metres: `hit.distance` is how far the centre travels before
+    /// the sphere touches, `hit.point` the touching point. The colliders of `ignore` (a body, for
+    /// a cast that starts inside its own car) and, while `ignore_triggers`, triggers are skipped;
+    /// so is anything the sphere already overlaps at `origin`. Returns false (hit untouched) when
+    /// nothing is hit or the cast is not one (zero direction, non-positive or non-finite distance
+    /// or radius, non-finite origin).
+    bool sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance, RaycastHit& hit,
+                     const Rigidbody* ignore = nullptr, bool ignore_triggers = true);
+
     /// Re-resolves which body each collider belongs to. The world does this by itself whenever a
     /// collider or body is enabled or disabled; call it after re-parenting an object that carries
     /// colliders under a different body (the engine does not report re-parenting).

@@ -8,7 +8,11 @@
 
 namespace siren::gl_shaders {
 
-const char* const kMeshVertex = R"(#version 330 core
+// The mesh shaders are compiled once per variant: a prefix of #defines picks LIT (0/1),
+// SHADOW_TAPS (0: no shadows, 1 or 4 lookups), TEXTURED (0/1) and FOG (0 off, 1 linear,
+// 2 exponential, 3 exponential squared). A software rasteriser runs every branch of a shader
+// with masks, so what a draw does not need must not be in its program at all.
+const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -16,98 +20,153 @@ layout(location = 3) in vec4 a_color;
 uniform mat4 u_model;
 uniform mat3 u_normal_matrix;
 uniform mat4 u_view_projection;
-out vec3 v_world;
+uniform vec4 u_base_color;
+uniform vec3 u_light_direction;
+uniform vec3 u_camera_position;
+#if SHADOW_TAPS > 0
+uniform mat4 u_shadow_matrix;
+uniform vec4 u_shadow_params; // strength, texel size in metres, sphere radius, 1 / resolution
+uniform vec3 u_shadow_center;
+out vec3 v_shadow; // shadow map coordinates (0..1) and depth
+out vec3 v_rim;    // from the shadow sphere's centre, in radii
+#endif
+out vec3 v_view;    // from the surface to the camera
 out vec3 v_normal;
+out vec4 v_albedo;  // linear colour, alpha
+out vec3 v_diffuse; // front n.l, back n.l, height of the normal 0..1 (ambient mix)
+#if TEXTURED
 out vec2 v_uv;
-out vec4 v_color;
+#endif
 void main() {
     vec4 world = u_model * vec4(a_position, 1.0);
-    v_world = world.xyz;
-    v_normal = u_normal_matrix * a_normal;
+    v_view = u_camera_position - world.xyz;
+    vec3 n = u_normal_matrix * a_normal;
+    v_normal = n;
+    // Colours convert to linear light here: x^2.2 of a product is the product of the powers,
+    // so a texture can still multiply in per pixel.
+    vec4 c = u_base_color * a_color;
+    v_albedo = vec4(pow(max(c.rgb, vec3(0.0)), vec3(2.2)), c.a);
+#if LIT
+    vec3 nn = normalize(n);
+    float d = dot(nn, -u_light_direction);
+    v_diffuse = vec3(max(d, 0.0), max(-d, 0.0), nn.y * 0.5 + 0.5);
+#else
+    vec3 nn = vec3(0.0, 1.0, 0.0);
+    v_diffuse = vec3(0.0);
+#endif
+#if SHADOW_TAPS > 0
+    // The light's projection is orthographic, so map coordinates are affine in the position
+    // and interpolate exactly. Pushing the lookup out along the normal by a texel and a half
+    // keeps flat surfaces from shadowing themselves (lit side; the light never reaches the
+    // other one).
+    vec3 offset = nn * (d >= 0.0 ? 1.0 : -1.0) * (u_shadow_params.y * 1.5);
+    v_shadow = (u_shadow_matrix * vec4(world.xyz + offset, 1.0)).xyz;
+    v_rim = (world.xyz - u_shadow_center) / u_shadow_params.z;
+#endif
+#if TEXTURED
     // Mesh coordinates count v from the bottom; textures are stored top row first.
     v_uv = vec2(a_uv.x, 1.0 - a_uv.y);
-    v_color = a_color;
+#endif
     gl_Position = u_view_projection * world;
 }
 )";
 
-const char* const kMeshFragment = R"(#version 330 core
-in vec3 v_world;
+const char* const kMeshFragment = R"(
+in vec3 v_view;
 in vec3 v_normal;
+#if SHADOW_TAPS > 0
+in vec3 v_shadow;
+in vec3 v_rim;
+#endif
+in vec4 v_albedo;
+in vec3 v_diffuse;
+#if TEXTURED
 in vec2 v_uv;
-in vec4 v_color;
 uniform sampler2D u_texture;
+#endif
 uniform sampler2DShadow u_shadow_map;
-uniform vec4 u_base_color;
-uniform vec3 u_emission;
-uniform int u_lit;
+uniform vec3 u_emission;  // linear
 uniform float u_smoothness;
-uniform vec3 u_camera_position;
 uniform vec3 u_light_direction;
 uniform vec3 u_light_color;
 uniform vec3 u_ambient_sky;
 uniform vec3 u_ambient_ground;
-uniform int u_shadows;
-uniform mat4 u_shadow_matrix;
 uniform vec4 u_shadow_params; // strength, texel size in metres, sphere radius, 1 / resolution
-uniform vec3 u_shadow_center;
-uniform int u_fog_mode;
-uniform vec3 u_fog_params; // start, end, density
+uniform vec3 u_fog_params; // start, 1 / (end - start), density
 uniform vec3 u_fog_color;
 out vec4 o_color;
 
-vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
-vec3 to_srgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+// x^(1/2.2) from three square roots (a least-squares fit, within 2/255 over 0..1): a software
+// rasteriser pays for every pow, and this is the last step of every pixel.
+vec3 to_srgb(vec3 c) {
+    vec3 s1 = sqrt(clamp(c, vec3(0.0), vec3(1.0)));
+    vec3 s2 = sqrt(s1);
+    vec3 s3 = sqrt(s2);
+    return 0.776737647 * s1 + 0.329557150 * s2 - 0.105721471 * s3;
+}
 
-float shadow_light(vec3 n) {
-    // Pushing the lookup out along the normal by a texel and a half keeps flat surfaces from
-    // shadowing themselves.
-    vec3 p = v_world + n * (u_shadow_params.y * 1.5);
-    vec4 s = u_shadow_matrix * vec4(p, 1.0);
-    vec3 c = s.xyz / s.w;
+#if SHADOW_TAPS > 0
+float shadow_light() {
+    vec3 c = v_shadow;
     if (c.z >= 1.0 || c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0) return 1.0;
+#if SHADOW_TAPS == 4
     float t = u_shadow_params.w;
     float lit = texture(u_shadow_map, vec3(c.xy + vec2(-0.5, -0.5) * t, c.z))
               + texture(u_shadow_map, vec3(c.xy + vec2( 0.5, -0.5) * t, c.z))
               + texture(u_shadow_map, vec3(c.xy + vec2(-0.5,  0.5) * t, c.z))
               + texture(u_shadow_map, vec3(c.xy + vec2( 0.5,  0.5) * t, c.z));
     lit *= 0.25;
-    float rim = smoothstep(0.8, 1.0, length(v_world - u_shadow_center) / u_shadow_params.z);
+#else
+    float lit = texture(u_shadow_map, c); // one filtered lookup: a 2x2 comparison
+#endif
+    float rim = smoothstep(0.8, 1.0, length(v_rim));
     return mix(1.0 - u_shadow_params.x * (1.0 - lit), 1.0, rim);
 }
+#endif
 
 void main() {
-    vec4 base = u_base_color * v_color * texture(u_texture, v_uv);
-    vec3 albedo = to_linear(base.rgb);
+    vec3 albedo = v_albedo.rgb;
+    float alpha = v_albedo.a;
+#if TEXTURED
+    vec4 t = texture(u_texture, v_uv);
+    albedo *= pow(max(t.rgb, vec3(0.0)), vec3(2.2));
+    alpha *= t.a;
+#endif
     vec3 color = albedo;
-    if (u_lit == 1) {
-        vec3 n = normalize(v_normal);
-        if (!gl_FrontFacing) n = -n;
-        vec3 l = -u_light_direction;
-        float ndl = max(dot(n, l), 0.0);
-        float sh = (u_shadows == 1 && ndl > 0.0) ? shadow_light(n) : 1.0;
-        vec3 ambient = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
-        vec3 v = normalize(u_camera_position - v_world);
-        vec3 h = normalize(l + v);
-        float shininess = mix(8.0, 160.0, u_smoothness);
-        float highlight = pow(max(dot(n, h), 0.0), shininess) * u_smoothness * ndl;
-        color = albedo * (ambient + u_light_color * (ndl * sh)) + u_light_color * (highlight * sh * 0.6);
-    }
-    color += to_linear(u_emission);
-    if (u_fog_mode != 0) {
-        float d = length(v_world - u_camera_position);
-        float f;
-        if (u_fog_mode == 1) {
-            f = clamp((d - u_fog_params.x) / max(u_fog_params.y - u_fog_params.x, 0.0001), 0.0, 1.0);
-        } else if (u_fog_mode == 2) {
-            f = 1.0 - exp(-u_fog_params.z * d);
-        } else {
-            float k = u_fog_params.z * d;
-            f = 1.0 - exp(-k * k);
-        }
-        color = mix(color, u_fog_color, f);
-    }
-    o_color = vec4(to_srgb(color), base.a);
+#if LIT
+    bool front = gl_FrontFacing;
+    float ndl = front ? v_diffuse.x : v_diffuse.y;
+    vec3 ambient = mix(u_ambient_ground, u_ambient_sky, front ? v_diffuse.z : 1.0 - v_diffuse.z);
+    vec3 n = normalize(v_normal);
+    if (!front) n = -n;
+#if SHADOW_TAPS > 0
+    float sh = ndl > 0.0 ? shadow_light() : 1.0;
+#else
+    float sh = 1.0;
+#endif
+    vec3 l = -u_light_direction;
+    float view_distance = length(v_view);
+    vec3 v = v_view / max(view_distance, 1e-6);
+    vec3 h = normalize(l + v);
+    float shininess = mix(8.0, 160.0, u_smoothness);
+    float highlight = pow(max(dot(n, h), 0.0), shininess) * u_smoothness * ndl;
+    color = albedo * (ambient + u_light_color * (ndl * sh)) + u_light_color * (highlight * sh * 0.6);
+#endif
+    color += u_emission;
+#if !LIT
+    float view_distance = length(v_view);
+#endif
+#if FOG == 1
+    float f = clamp((view_distance - u_fog_params.x) * u_fog_params.y, 0.0, 1.0);
+    color = mix(color, u_fog_color, f);
+#elif FOG == 2
+    float f = 1.0 - exp(-u_fog_params.z * view_distance);
+    color = mix(color, u_fog_color, f);
+#elif FOG == 3
+    float k = u_fog_params.z * view_distance;
+    color = mix(color, u_fog_color, 1.0 - exp(-k * k));
+#endif
+    o_color = vec4(to_srgb(color), alpha);
 }
 )";
 
@@ -122,19 +181,14 @@ const char* const kShadowFragment = R"(#version 330 core
 void main() {}
 )";
 
-const char* const kSkyVertex = R"(#version 330 core
-out vec2 v_ndc;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    v_ndc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
-const char* const kSkyFragment = R"(#version 330 core
-in vec2 v_ndc;
-uniform mat4 u_inverse_view_projection;
-uniform vec3 u_camera_position;
+// The sky is a dome of directions around the camera, pinned to the far plane and drawn after
+// the opaque scene (so covered pixels are never shaded). Its colour is worked out at the
+// dome's vertices (rings close together near the horizon, where the gradient and the haze
+// change fastest) and only interpolated per pixel; a quad around the sun then works out the
+// sun's disc and glow per pixel, where they are too sharp for the dome.
+const char* const kSkyVertex = R"(
+layout(location = 0) in vec3 a_direction; // world space
+uniform mat4 u_rotation_projection;       // projection * the view's rotation
 uniform vec3 u_sky_top;
 uniform vec3 u_sky_horizon;
 uniform vec3 u_sky_ground;
@@ -143,20 +197,65 @@ uniform vec3 u_sun_color;
 uniform int u_sun;
 uniform float u_haze;         // 0..1: how much the fog colour veils the horizon
 uniform vec3 u_fog_color;
-out vec4 o_color;
-vec3 to_srgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+#if SUN_PASS
+out vec3 v_direction;
+#else
+out vec3 v_color;
+#endif
+SKY_COMMON
 void main() {
-    vec4 far_point = u_inverse_view_projection * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far_point.xyz / far_point.w - u_camera_position);
+    vec4 p = u_rotation_projection * vec4(a_direction, 1.0);
+    gl_Position = p.xyww;
+#if SUN_PASS
+    v_direction = a_direction;
+#else
+    v_color = to_srgb(sky(normalize(a_direction)));
+#endif
+}
+)";
+
+const char* const kSkyFragment = R"(
+uniform vec3 u_sky_top;
+uniform vec3 u_sky_horizon;
+uniform vec3 u_sky_ground;
+uniform vec3 u_sun_direction;
+uniform vec3 u_sun_color;
+uniform int u_sun;
+uniform float u_haze;
+uniform vec3 u_fog_color;
+#if SUN_PASS
+in vec3 v_direction;
+#else
+in vec3 v_color;
+#endif
+out vec4 o_color;
+SKY_COMMON
+void main() {
+#if SUN_PASS
+    o_color = vec4(to_srgb(sky(normalize(v_direction))), 1.0);
+#else
+    o_color = vec4(v_color, 1.0);
+#endif
+}
+)";
+
+const char* const kSkyCommon = R"(
+vec3 to_srgb(vec3 c) {
+    vec3 s1 = sqrt(clamp(c, vec3(0.0), vec3(1.0)));
+    vec3 s2 = sqrt(s1);
+    vec3 s3 = sqrt(s2);
+    return 0.776737647 * s1 + 0.329557150 * s2 - 0.105721471 * s3;
+}
+vec3 sky(vec3 dir) {
     float y = dir.y;
     vec3 c = y >= 0.0 ? mix(u_sky_horizon, u_sky_top, pow(y, 0.55))
                       : mix(u_sky_horizon, u_sky_ground, pow(min(-y * 4.0, 1.0), 0.6));
     if (u_sun == 1) {
-        float s = max(dot(dir, u_sun_direction), 0.0);
-        c += u_sun_color * (pow(s, 1200.0) * 6.0 + pow(s, 48.0) * 0.25 + pow(s, 6.0) * 0.06);
+        // One logarithm for the three powers of the glow.
+        float ls = log2(max(dot(dir, u_sun_direction), 1e-6));
+        c += u_sun_color * (exp2(1200.0 * ls) * 6.0 + exp2(48.0 * ls) * 0.25 + exp2(6.0 * ls) * 0.06);
     }
-    c = mix(c, u_fog_color, u_haze * (1.0 - smoothstep(0.0, 0.22, abs(y))));
-    o_color = vec4(to_srgb(c), 1.0);
+    return mix(c, u_fog_color, u_haze * (1.0 - smoothstep(0.0, 0.22, abs(y))));
 }
 )";
 
@@ -204,9 +303,16 @@ GLuint compile_shader(GLenum type, const char* source, std::string& error) {
 } // namespace
 
 unsigned link_program(const char* vertex, const char* fragment, std::string& error) {
-    const GLuint vs = compile_shader(GL_VERTEX_SHADER, vertex, error);
+    return link_program(vertex, fragment, std::string(), error);
+}
+
+unsigned link_program(const char* vertex, const char* fragment, const std::string& prefix,
+                      std::string& error) {
+    const std::string vs_text = prefix.empty() ? std::string(vertex) : prefix + vertex;
+    const std::string fs_text = prefix.empty() ? std::string(fragment) : prefix + fragment;
+    const GLuint vs = compile_shader(GL_VERTEX_SHADER, vs_text.c_str(), error);
     if (!vs) return 0;
-    const GLuint fs = compile_shader(GL_FRAGMENT_SHADER, fragment, error);
+    const GLuint fs = compile_shader(GL_FRAGMENT_SHADER, fs_text.c_str(), error);
     if (!fs) {
         glDeleteShader(vs);
         return 0;

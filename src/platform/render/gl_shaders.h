@@ -12,17 +12,24 @@ namespace siren::gl_shaders {
 /// Compiles and links a program from two sources on the current context. Returns its name, or
 /// 0 with the compiler's message in `error`.
 unsigned link_program(const char* vertex, const char* fragment, std::string& error);
+/// The same with `prefix` (a #version line and #defines) put before both sources.
+unsigned link_program(const char* vertex, const char* fragment, const std::string& prefix,
+                      std::string& error);
 
-/// Meshes: positions, normals, uvs, colours at attribute locations 0..3.
+/// Meshes: positions, normals, uvs, colours at attribute locations 0..3. No #version line:
+/// the backend puts it and the variant's #defines (LIT, SHADOW_TAPS, TEXTURED, FOG) before.
 extern const char* const kMeshVertex;
-/// Lit, unlit and sprite shading, fog, shadow lookups.
+/// Lit, unlit and sprite shading, fog, shadow lookups (per variant).
 extern const char* const kMeshFragment;
 /// Shadow map: depth only.
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
-/// Gradient sky with a sun disc, one full-screen triangle.
+/// Gradient sky with a sun disc: a dome of directions coloured per vertex, and (SUN_PASS 1) a
+/// quad around the sun coloured per pixel. No #version line; the backend puts it, the
+/// SUN_PASS define and kSkyCommon (in place of the SKY_COMMON line) before and in them.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
+extern const char* const kSkyCommon;
 /// Screen overlay: pixels with a top-left origin, texture times vertex colour.
 extern const char* const kOverlayVertex;
 extern const char* const kOverlayFragment;

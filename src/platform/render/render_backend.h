@@ -33,6 +33,7 @@ struct DrawItem {
     Mat4 model{1.0f};                   ///< object to world
     Color tint = Color::white();        ///< multiplied with the material colour
     float distance = 0.0f;              ///< along the camera's forward axis to the box centre
+    Aabb bounds;                        ///< world box of what is drawn (empty: unknown)
     bool receive_shadows = true;
     bool double_sided = false;
     bool mirrored = false; ///< model has a negative determinant (winding flips)
@@ -52,6 +53,8 @@ struct LightData {
     Mat4 shadow_view_projection{1.0f}; ///< world to the light's clip space (OpenGL, -1..1)
     Vec3 shadow_center{0.0f};          ///< centre of the shadowed sphere around the camera
     float shadow_radius = 0.0f;        ///< its radius in metres; shadows fade out at the rim
+    int shadow_taps = 1;               ///< filtered lookups per pixel: 1 or 4
+    bool reuse_shadow_map = false;     ///< the map of the previous frame still holds (not drawn again)
 };
 
 /// One camera's picture.

@@ -1,16 +1,20 @@
 // The OpenGL 3.3 core backend.
 //
-// A frame is drawn into framebuffers of our own: the 3D views into a (multisampled, possibly
-// down-scaled) scene target, which is resolved and stretched into an output target of the
-// output size; the overlays go on top of that. The output target is what screenshots read and
-// what a window gets copied to. This keeps multisampling and render scale independent of the
-// window's own framebuffer, so the quality level can change without recreating the window, and
-// the same path works with no window at all.
+// A frame goes to the output: the window's framebuffer when the backend presents into a window,
+// or an output target of our own (offscreen contexts; screenshots read it). The 3D views are
+// drawn straight into the output when the quality level asks for neither multisampling nor a
+// render scale; otherwise into a scene target of our own (multisampled, possibly down-scaled),
+// which is resolved and stretched into the output. The overlays go on top in the same pass.
+// So the quality level can change without recreating the window, and the same path works
+// with no window at all.
+//
+// Software rasterisers (Mesa's llvmpipe) pay for every pixel and every shader instruction:
+// on them multisampling is off whatever the quality level asks, the sky is drawn after the
+// opaque scene behind it with the depth test (so covered pixels are never shaded), and each
+// mesh draw uses a program built for exactly what it needs (see gl_shaders.cpp).
 
-#include "platform/core/log.h"
+#include "platform/render/gl_backend.h"
 #include "platform/render/gl_shaders.h"
-#include "platform/render/render_backend.h"
-#include "platform/render/texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,143 +32,16 @@
 
 namespace siren {
 
-namespace {
+namespace gl_backend {
 
-struct GpuVertex {
-    float position[3];
-    float normal[3];
-    float uv[2];
-    std::uint8_t color[4];
-};
-static_assert(sizeof(GpuVertex) == 36);
-
-const void* gl_offset(std::size_t bytes) {
-    return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes));
+void Target::release() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (color) glDeleteRenderbuffers(1, &color);
+    fbo = color = 0;
+    width = height = samples = 0;
 }
 
-std::uint8_t to_byte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 1.0f) return 255;
-    return static_cast<std::uint8_t>(std::lround(v * 255.0f));
-}
-
-float to_linear(float c) {
-    return c > 0.0f ? std::pow(c, 2.2f) : 0.0f;
-}
-Vec3 to_linear(Color c) {
-    return {to_linear(c.r), to_linear(c.g), to_linear(c.b)};
-}
-
-/// Frames an unused mesh or texture is kept on the GPU before it is released.
-constexpr std::uint64_t kEvictAfterFrames = 600;
-
-/// Kinds of problems, each logged once per backend.
-enum Problem : unsigned {
-    kProblemGlError = 1u << 0,
-    kProblemBadOverlay = 1u << 1,
-    kProblemFramebuffer = 1u << 2,
-};
-
-/// A framebuffer with a colour and/or depth attachment.
-struct Target {
-    GLuint fbo = 0;
-    GLuint color = 0; // renderbuffer
-    GLuint depth = 0; // renderbuffer, or the shadow map texture
-    int width = 0;
-    int height = 0;
-    int samples = 0;
-
-    void release() {
-        if (fbo) glDeleteFramebuffers(1, &fbo);
-        if (color) glDeleteRenderbuffers(1, &color);
-        fbo = color = 0;
-        width = height = samples = 0;
-    }
-};
-
-class GlBackend final : public RenderBackend {
-public:
-    GlBackend(Log& log, GlBackendSettings settings) : m_log(log), m_settings(settings) {}
-    ~GlBackend() override;
-    GlBackend(const GlBackend&) = delete;
-    GlBackend& operator=(const GlBackend&) = delete;
-
-    bool init(std::string& error);
-    const char* name() const override { return "gl"; }
-    void render_frame(const FrameData& frame) override;
-    bool read_pixels(PixelImage& out) override;
-    void finish() override { glFinish(); }
-    const BackendStats& stats() const override { return m_stats; }
-
-private:
-    struct GpuMesh {
-        GLuint vao = 0, vbo = 0, ibo = 0;
-        GLsizeiptr vbo_bytes = 0, ibo_bytes = 0;
-        GLsizei index_count = 0;
-        std::uint64_t revision = 0;
-        std::uint64_t last_used = 0;
-    };
-    struct GpuTexture {
-        GLuint id = 0;
-        std::uint64_t revision = 0;
-        std::uint64_t last_used = 0;
-    };
-    struct MeshProgram {
-        GLuint id = 0;
-        GLint model, normal_matrix, view_projection, base_color, emission, lit, smoothness,
-            camera_position, light_direction, light_color, ambient_sky, ambient_ground, shadows,
-            shadow_matrix, shadow_params, shadow_center, fog_mode, fog_params, fog_color, texture,
-            shadow_map;
-    };
-
-    void problem(Problem kind, const std::string& text);
-    bool ensure_color_target(Target& t, int width, int height, int samples, bool depth);
-    bool ensure_shadow_map(int resolution);
-    const GpuMesh* mesh_for(const Mesh& mesh);
-    GLuint texture_for(const Texture* texture);
-    void evict_unused();
-
-    void draw_view(const ViewData& view, int scene_width, int scene_height);
-    void draw_shadow_map(const ViewData& view);
-    void draw_sky(const ViewData& view);
-    void draw_items(std::span<const DrawItem> items, bool transparent);
-    void resolve_scene();
-    void draw_overlay(const DrawList2D& list);
-
-    Log& m_log;
-    GlBackendSettings m_settings;
-    BackendStats m_stats;
-    unsigned m_logged = 0;
-    std::uint64_t m_frame = 0;
-    int m_max_samples = 0;
-
-    MeshProgram m_mesh;
-    GLuint m_shadow_program = 0;
-    GLint m_shadow_model = -1, m_shadow_vp = -1;
-    GLuint m_sky_program = 0;
-    GLint m_sky_inverse_vp = -1, m_sky_camera = -1, m_sky_top = -1, m_sky_horizon = -1,
-          m_sky_ground = -1, m_sky_sun_dir = -1, m_sky_sun_color = -1, m_sky_sun = -1,
-          m_sky_haze = -1, m_sky_fog_color = -1;
-    GLuint m_overlay_program = 0;
-    GLint m_overlay_display = -1, m_overlay_texture = -1;
-
-    GLuint m_empty_vao = 0; // for the full-screen sky triangle
-    GLuint m_overlay_vao = 0, m_overlay_vbo = 0, m_overlay_ibo = 0;
-    GLsizeiptr m_overlay_vbo_bytes = 0, m_overlay_ibo_bytes = 0;
-    GLuint m_white = 0;
-    GLuint m_dummy_shadow = 0;
-
-    Target m_scene;   // 3D views: multisampled, at the render scale
-    Target m_resolve; // single-sample copy of m_scene when it must also be scaled
-    Target m_output;  // the finished frame at the output size
-    Target m_shadow;  // depth-only, m_shadow.depth is the shadow map texture
-    bool m_has_frame = false;
-    bool m_shadows_this_view = false;
-
-    std::unordered_map<const Mesh*, GpuMesh> m_meshes;
-    std::unordered_map<const Texture*, GpuTexture> m_textures;
-    std::vector<GpuVertex> m_vertex_scratch;
-};
+void GlBackend::finish() { glFinish(); }
 
 GlBackend::~GlBackend() {
     for (auto& [mesh, gpu] : m_meshes) {
@@ -182,13 +59,18 @@ GlBackend::~GlBackend() {
     if (m_shadow.depth) glDeleteTextures(1, &m_shadow.depth);
     const GLuint textures[2] = {m_white, m_dummy_shadow};
     glDeleteTextures(2, textures);
-    glDeleteVertexArrays(1, &m_empty_vao);
+    const GLuint sky_vaos[2] = {m_dome_vao, m_sun_vao};
+    glDeleteVertexArrays(2, sky_vaos);
+    const GLuint sky_buffers[3] = {m_dome_vbo, m_dome_ibo, m_sun_vbo};
+    glDeleteBuffers(3, sky_buffers);
+    for (const SkyProgram& p : m_sky)
+        if (p.id) glDeleteProgram(p.id);
     glDeleteVertexArrays(1, &m_overlay_vao);
     glDeleteBuffers(1, &m_overlay_vbo);
     glDeleteBuffers(1, &m_overlay_ibo);
-    glDeleteProgram(m_mesh.id);
+    for (const MeshProgram& p : m_mesh)
+        if (p.id) glDeleteProgram(p.id);
     glDeleteProgram(m_shadow_program);
-    glDeleteProgram(m_sky_program);
     glDeleteProgram(m_overlay_program);
 }
 
@@ -204,56 +86,24 @@ bool GlBackend::init(std::string& error) {
     }
     glGetIntegerv(GL_MAX_SAMPLES, &m_max_samples);
 
-    m_mesh.id = gl_shaders::link_program(gl_shaders::kMeshVertex, gl_shaders::kMeshFragment, error);
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    const std::string renderer_name = renderer ? reinterpret_cast<const char*>(renderer) : "";
+    for (const char* soft : {"llvmpipe", "softpipe", "SWR", "Software Rasterizer"})
+        if (renderer_name.find(soft) != std::string::npos) m_software = true;
+
     m_shadow_program =
         gl_shaders::link_program(gl_shaders::kShadowVertex, gl_shaders::kShadowFragment, error);
-    m_sky_program =
-        gl_shaders::link_program(gl_shaders::kSkyVertex, gl_shaders::kSkyFragment, error);
     m_overlay_program =
         gl_shaders::link_program(gl_shaders::kOverlayVertex, gl_shaders::kOverlayFragment, error);
-    if (!m_mesh.id || !m_shadow_program || !m_sky_program || !m_overlay_program) return false;
-
-    const GLuint p = m_mesh.id;
-    auto loc = [p](const char* n) { return glGetUniformLocation(p, n); };
-    m_mesh.model = loc("u_model");
-    m_mesh.normal_matrix = loc("u_normal_matrix");
-    m_mesh.view_projection = loc("u_view_projection");
-    m_mesh.base_color = loc("u_base_color");
-    m_mesh.emission = loc("u_emission");
-    m_mesh.lit = loc("u_lit");
-    m_mesh.smoothness = loc("u_smoothness");
-    m_mesh.camera_position = loc("u_camera_position");
-    m_mesh.light_direction = loc("u_light_direction");
-    m_mesh.light_color = loc("u_light_color");
-    m_mesh.ambient_sky = loc("u_ambient_sky");
-    m_mesh.ambient_ground = loc("u_ambient_ground");
-    m_mesh.shadows = loc("u_shadows");
-    m_mesh.shadow_matrix = loc("u_shadow_matrix");
-    m_mesh.shadow_params = loc("u_shadow_params");
-    m_mesh.shadow_center = loc("u_shadow_center");
-    m_mesh.fog_mode = loc("u_fog_mode");
-    m_mesh.fog_params = loc("u_fog_params");
-    m_mesh.fog_color = loc("u_fog_color");
-    m_mesh.texture = loc("u_texture");
-    m_mesh.shadow_map = loc("u_shadow_map");
-    glUseProgram(p);
-    glUniform1i(m_mesh.texture, 0);
-    glUniform1i(m_mesh.shadow_map, 1);
+    if (!m_shadow_program || !m_overlay_program || !build_sky(error)) return false;
+    // The plain lit variant proves the mesh shaders build; the others follow on first use.
+    if (!mesh_program(variant_key(true, 0, false, FogMode::Linear))) {
+        error = m_mesh_error;
+        return false;
+    }
 
     m_shadow_model = glGetUniformLocation(m_shadow_program, "u_model");
     m_shadow_vp = glGetUniformLocation(m_shadow_program, "u_light_view_projection");
-
-    const GLuint s = m_sky_program;
-    m_sky_inverse_vp = glGetUniformLocation(s, "u_inverse_view_projection");
-    m_sky_camera = glGetUniformLocation(s, "u_camera_position");
-    m_sky_top = glGetUniformLocation(s, "u_sky_top");
-    m_sky_horizon = glGetUniformLocation(s, "u_sky_horizon");
-    m_sky_ground = glGetUniformLocation(s, "u_sky_ground");
-    m_sky_sun_dir = glGetUniformLocation(s, "u_sun_direction");
-    m_sky_sun_color = glGetUniformLocation(s, "u_sun_color");
-    m_sky_sun = glGetUniformLocation(s, "u_sun");
-    m_sky_haze = glGetUniformLocation(s, "u_haze");
-    m_sky_fog_color = glGetUniformLocation(s, "u_fog_color");
 
     m_overlay_display = glGetUniformLocation(m_overlay_program, "u_display_size");
     m_overlay_texture = glGetUniformLocation(m_overlay_program, "u_texture");
@@ -261,7 +111,6 @@ bool GlBackend::init(std::string& error) {
     glUniform1i(m_overlay_texture, 0);
     glUseProgram(0);
 
-    glGenVertexArrays(1, &m_empty_vao);
     glGenVertexArrays(1, &m_overlay_vao);
     glGenBuffers(1, &m_overlay_vbo);
     glGenBuffers(1, &m_overlay_ibo);
@@ -498,6 +347,9 @@ void GlBackend::evict_unused() {
     }
 }
 
+
+
+
 void GlBackend::render_frame(const FrameData& frame) {
     ++m_frame;
     const std::uint64_t frames = m_stats.frames + 1;
@@ -514,18 +366,36 @@ void GlBackend::render_frame(const FrameData& frame) {
         std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
     const int scene_h =
         std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
-    int samples = std::min(frame.quality.msaa_samples, m_max_samples);
+    int samples = m_software ? 0 : std::min(frame.quality.msaa_samples, m_max_samples);
     if (samples < 2) samples = 0;
     const bool scaled = scene_w != width || scene_h != height;
-    if (!ensure_color_target(m_output, width, height, 0, false) ||
-        !ensure_color_target(m_scene, scene_w, scene_h, samples, true) ||
-        (samples > 0 && scaled && !ensure_color_target(m_resolve, scene_w, scene_h, 0, false))) {
+    const bool direct = samples == 0 && !scaled;
+    if (m_settings.present_to_default_framebuffer) {
+        m_output.release();
+        m_output.width = width;
+        m_output.height = height;
+        m_output_fbo = 0;
+    } else {
+        if (!ensure_color_target(m_output, width, height, 0, direct)) {
+            m_has_frame = false;
+            return;
+        }
+        m_output_fbo = m_output.fbo;
+    }
+    if (direct) {
+        m_scene.release();
+        m_resolve.release();
+    } else if (!ensure_color_target(m_scene, scene_w, scene_h, samples, true) ||
+               (samples > 0 && scaled &&
+                !ensure_color_target(m_resolve, scene_w, scene_h, 0, false))) {
         m_has_frame = false;
         return;
     }
+    const GLuint scene_fbo = direct ? m_output_fbo : m_scene.fbo;
 
     glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_scene.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+    if (scene_fbo == 0) glDrawBuffer(GL_BACK);
     glViewport(0, 0, scene_w, scene_h);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
@@ -534,20 +404,14 @@ void GlBackend::render_frame(const FrameData& frame) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     for (const ViewData& view : frame.views)
-        draw_view(view, scene_w, scene_h);
-    resolve_scene();
+        draw_view(view, scene_fbo, scene_w, scene_h);
+    if (!direct) resolve_scene();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, m_output.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_output_fbo);
     glViewport(0, 0, width, height);
     for (const DrawList2D& list : frame.overlays)
         draw_overlay(list);
 
-    if (m_settings.present_to_default_framebuffer) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_output.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
     glUseProgram(0);
@@ -560,54 +424,30 @@ void GlBackend::render_frame(const FrameData& frame) {
     if (m_frame % 120 == 0) evict_unused();
 }
 
-void GlBackend::draw_view(const ViewData& view, int scene_w, int scene_h) {
-    const RenderSettings& rs = *view.settings;
+void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int scene_h) {
     const bool shadows =
         view.light.enabled && view.light.shadows && ensure_shadow_map(view.light.shadow_resolution);
-    if (shadows) draw_shadow_map(view);
+    if (shadows && !view.light.reuse_shadow_map) draw_shadow_map(view);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, m_scene.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, scene_w, scene_h);
     glDepthMask(GL_TRUE);
     switch (view.clear) {
     case CameraClear::Sky:
+    case CameraClear::DepthOnly:
         glClear(GL_DEPTH_BUFFER_BIT);
-        draw_sky(view);
         break;
     case CameraClear::SolidColor:
         glClearColor(view.background.r, view.background.g, view.background.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
-    case CameraClear::DepthOnly:
-        glClear(GL_DEPTH_BUFFER_BIT);
-        break;
     case CameraClear::Nothing:
         break;
     }
 
-    glUseProgram(m_mesh.id);
-    glUniformMatrix4fv(m_mesh.view_projection, 1, GL_FALSE, glm::value_ptr(view.view_projection));
-    glUniform3fv(m_mesh.camera_position, 1, glm::value_ptr(view.camera_position));
-    const Vec3 light_color =
-        view.light.enabled ? to_linear(view.light.color) * view.light.intensity : Vec3(0.0f);
-    glUniform3fv(m_mesh.light_direction, 1, glm::value_ptr(view.light.direction));
-    glUniform3fv(m_mesh.light_color, 1, glm::value_ptr(light_color));
-    const Vec3 sky = to_linear(rs.ambient_sky) * rs.ambient_intensity;
-    const Vec3 ground = to_linear(rs.ambient_ground) * rs.ambient_intensity;
-    glUniform3fv(m_mesh.ambient_sky, 1, glm::value_ptr(sky));
-    glUniform3fv(m_mesh.ambient_ground, 1, glm::value_ptr(ground));
-    // Shadow clip space to texture space: scale and shift -1..1 into 0..1.
-    const Mat4 bias{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.0f};
-    const Mat4 shadow_matrix = bias * view.light.shadow_view_projection;
-    glUniformMatrix4fv(m_mesh.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow_matrix));
-    const float res = static_cast<float>(std::max(view.light.shadow_resolution, 1));
-    glUniform4f(m_mesh.shadow_params, view.light.shadow_strength,
-                2.0f * view.light.shadow_radius / res, std::max(view.light.shadow_radius, 1e-3f),
-                1.0f / res);
-    glUniform3fv(m_mesh.shadow_center, 1, glm::value_ptr(view.light.shadow_center));
-    glUniform1i(m_mesh.fog_mode, static_cast<int>(rs.fog_mode));
-    glUniform3f(m_mesh.fog_params, rs.fog_start, rs.fog_end, rs.fog_density);
-    glUniform3fv(m_mesh.fog_color, 1, glm::value_ptr(to_linear(rs.fog_color)));
+    m_view = &view;
+    ++m_view_stamp;
+    m_current_mesh_program = nullptr;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows ? m_shadow.depth : m_dummy_shadow);
     glActiveTexture(GL_TEXTURE0);
@@ -620,12 +460,17 @@ void GlBackend::draw_view(const ViewData& view, int scene_w, int scene_h) {
     glCullFace(GL_BACK);
     draw_items(view.opaque, false);
 
+    // The sky goes behind what is drawn: only the pixels still at the far plane are shaded.
+    if (view.clear == CameraClear::Sky) draw_sky(view);
+
+    glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     draw_items(view.transparent, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glFrontFace(GL_CCW);
+    m_view = nullptr;
 }
 
 void GlBackend::draw_shadow_map(const ViewData& view) {
@@ -652,30 +497,6 @@ void GlBackend::draw_shadow_map(const ViewData& view) {
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void GlBackend::draw_sky(const ViewData& view) {
-    const RenderSettings& rs = *view.settings;
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(m_sky_program);
-    const Mat4 inverse_vp = glm::inverse(view.view_projection);
-    glUniformMatrix4fv(m_sky_inverse_vp, 1, GL_FALSE, glm::value_ptr(inverse_vp));
-    glUniform3fv(m_sky_camera, 1, glm::value_ptr(view.camera_position));
-    glUniform3fv(m_sky_top, 1, glm::value_ptr(to_linear(rs.sky_top)));
-    glUniform3fv(m_sky_horizon, 1, glm::value_ptr(to_linear(rs.sky_horizon)));
-    glUniform3fv(m_sky_ground, 1, glm::value_ptr(to_linear(rs.sky_ground)));
-    const Vec3 to_sun = -view.light.direction;
-    glUniform3fv(m_sky_sun_dir, 1, glm::value_ptr(to_sun));
-    const Vec3 sun = to_linear(view.light.color) * std::min(view.light.intensity, 2.0f);
-    glUniform3fv(m_sky_sun_color, 1, glm::value_ptr(sun));
-    glUniform1i(m_sky_sun, rs.sun_disc && view.light.enabled ? 1 : 0);
-    glUniform1f(m_sky_haze, rs.fog_mode == FogMode::Off ? 0.0f : 1.0f);
-    glUniform3fv(m_sky_fog_color, 1, glm::value_ptr(to_linear(rs.fog_color)));
-    glBindVertexArray(m_empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glDepthMask(GL_TRUE);
-}
 
 void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
     BlendMode blend = BlendMode::Opaque;
@@ -700,18 +521,46 @@ void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
         // on-screen winding, so front faces stay clockwise unless the model mirrors them.
         glFrontFace(item.mirrored ? GL_CCW : GL_CW);
 
-        glUniformMatrix4fv(m_mesh.model, 1, GL_FALSE, glm::value_ptr(item.model));
+        const GLuint texture = texture_for(item.texture);
+        const bool lit = m.shader() == ShaderKind::Lit;
+        // Work a pixel cannot need is left out of its program: shadow lookups for an object
+        // wholly outside the shadowed sphere, linear fog for one wholly nearer than the fog.
+        const bool known = item.bounds.min.x <= item.bounds.max.x;
+        const LightData& light = m_view->light;
+        const Vec3 nearest = glm::clamp(light.shadow_center, item.bounds.min, item.bounds.max);
+        const bool in_shadow_reach =
+            !known || glm::length(nearest - light.shadow_center) <= light.shadow_radius;
+        const int taps = lit && m_shadows_this_view && item.receive_shadows && in_shadow_reach
+                             ? std::max(light.shadow_taps, 1)
+                             : 0;
+        FogMode fog = m_view->settings->fog_mode;
+        if (fog == FogMode::Linear && known) {
+            const Vec3 c = m_view->camera_position;
+            const Vec3 far{c.x < item.bounds.center().x ? item.bounds.max.x : item.bounds.min.x,
+                           c.y < item.bounds.center().y ? item.bounds.max.y : item.bounds.min.y,
+                           c.z < item.bounds.center().z ? item.bounds.max.z : item.bounds.min.z};
+            if (glm::length(far - c) <= m_view->settings->fog_start) fog = FogMode::Off;
+        }
+        MeshProgram* p = mesh_program(variant_key(lit, taps, texture != m_white, fog));
+        if (!p) {
+            ++m_stats.skipped;
+            continue;
+        }
+        if (p != m_current_mesh_program) {
+            glUseProgram(p->id);
+            m_current_mesh_program = p;
+        }
+        set_view_uniforms(*p);
+        glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(item.model));
         const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(item.model));
-        glUniformMatrix3fv(m_mesh.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+        glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
         const Color c = m.color();
-        glUniform4f(m_mesh.base_color, c.r * item.tint.r, c.g * item.tint.g, c.b * item.tint.b,
+        glUniform4f(p->base_color, c.r * item.tint.r, c.g * item.tint.g, c.b * item.tint.b,
                     c.a * item.tint.a);
-        const Color e = m.emission_color();
-        glUniform3f(m_mesh.emission, e.r, e.g, e.b);
-        glUniform1i(m_mesh.lit, m.shader() == ShaderKind::Lit ? 1 : 0);
-        glUniform1f(m_mesh.smoothness, m.smoothness());
-        glUniform1i(m_mesh.shadows, m_shadows_this_view && item.receive_shadows ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, texture_for(item.texture));
+        const Vec3 e = to_linear(m.emission_color());
+        glUniform3f(p->emission, e.x, e.y, e.z);
+        glUniform1f(p->smoothness, m.smoothness());
+        glBindTexture(GL_TEXTURE_2D, texture);
         glBindVertexArray(gpu->vao);
         glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
         ++m_stats.draw_calls;
@@ -729,89 +578,23 @@ void GlBackend::resolve_scene() {
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_resolve.fbo);
     }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_output.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_output_fbo);
+    if (m_output_fbo == 0) glDrawBuffer(GL_BACK);
     glBlitFramebuffer(0, 0, m_scene.width, m_scene.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                       scaled ? GL_LINEAR : GL_NEAREST);
 }
 
-void GlBackend::draw_overlay(const DrawList2D& list) {
-    const std::size_t index_total = list.index_count();
-    if (list.vertices.empty() || index_total == 0 || list.commands.empty()) return;
-    const float out_w = static_cast<float>(m_output.width),
-                out_h = static_cast<float>(m_output.height);
-    const Vec2 display = (list.display_size.x > 0.0f && list.display_size.y > 0.0f)
-                             ? list.display_size
-                             : Vec2(out_w, out_h);
-    const float sx = out_w / display.x, sy = out_h / display.y;
-
-    glUseProgram(m_overlay_program);
-    glUniform2f(m_overlay_display, display.x, display.y);
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_SCISSOR_TEST);
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(m_overlay_vao);
-
-    const auto vbytes = static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex2D));
-    glBindBuffer(GL_ARRAY_BUFFER, m_overlay_vbo);
-    if (vbytes > m_overlay_vbo_bytes) {
-        glBufferData(GL_ARRAY_BUFFER, vbytes, list.vertices.data(), GL_STREAM_DRAW);
-        m_overlay_vbo_bytes = vbytes;
-    } else {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, list.vertices.data());
-    }
-    const std::size_t index_size = list.wide_indices ? 4 : 2;
-    const void* index_data = list.wide_indices ? static_cast<const void*>(list.indices32.data())
-                                               : static_cast<const void*>(list.indices16.data());
-    const auto ibytes = static_cast<GLsizeiptr>(index_total * index_size);
-    if (ibytes > m_overlay_ibo_bytes) {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, ibytes, index_data, GL_STREAM_DRAW);
-        m_overlay_ibo_bytes = ibytes;
-    } else {
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, index_data);
-    }
-    const GLenum index_type = list.wide_indices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-    const std::size_t vertex_total = list.vertices.size();
-
-    for (const DrawCommand2D& cmd : list.commands) {
-        if (cmd.index_count == 0) continue;
-        // The UI's lists are ours, but a bad range would make the GPU read outside the buffers.
-        if (static_cast<std::size_t>(cmd.index_offset) + cmd.index_count > index_total ||
-            cmd.vertex_offset >= vertex_total) {
-            ++m_stats.skipped;
-            problem(kProblemBadOverlay, "an overlay command reaches outside its lists; skipped");
-            continue;
-        }
-        const float x0 = std::max(cmd.clip_rect.x * sx, 0.0f);
-        const float y0 = std::max(cmd.clip_rect.y * sy, 0.0f);
-        const float x1 = std::min(cmd.clip_rect.z * sx, out_w);
-        const float y1 = std::min(cmd.clip_rect.w * sy, out_h);
-        if (!(x1 > x0) || !(y1 > y0)) continue;
-        // Scissor boxes count from the bottom-left corner.
-        glScissor(static_cast<GLint>(x0), static_cast<GLint>(out_h - y1),
-                  static_cast<GLsizei>(x1 - x0 + 0.5f), static_cast<GLsizei>(y1 - y0 + 0.5f));
-        glBindTexture(GL_TEXTURE_2D, texture_for(cmd.texture));
-        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.index_count), index_type,
-                                 gl_offset(static_cast<std::size_t>(cmd.index_offset) * index_size),
-                                 static_cast<GLint>(cmd.vertex_offset));
-        ++m_stats.overlay_draw_calls;
-    }
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-}
 
 bool GlBackend::read_pixels(PixelImage& out) {
     out = PixelImage{};
-    if (!m_has_frame || !m_output.fbo) return false;
+    if (!m_has_frame || m_output.width <= 0) return false;
     const int w = m_output.width, h = m_output.height;
     out.width = w;
     out.height = h;
     out.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_output.fbo);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // In a window the frame is in the back buffer until the swap.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_output_fbo);
+    glReadBuffer(m_output_fbo == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -828,7 +611,9 @@ bool GlBackend::read_pixels(PixelImage& out) {
     return glGetError() == GL_NO_ERROR;
 }
 
-} // namespace
+} // namespace gl_backend
+
+using gl_backend::GlBackend;
 
 GlBackendResult create_gl_backend(Log& log, GlBackendSettings settings) {
     GlBackendResult result;

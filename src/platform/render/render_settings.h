@@ -33,18 +33,28 @@ struct RenderSettings {
     bool sun_disc = true;                         ///< a bright disc toward the main light
 
     float shadow_distance = 50.0f; ///< metres from the camera that shadows reach
+
+    /// Frames per second the scene needs at most (a menu whose camera orbits slowly: 30);
+    /// 0: no limit beyond the display's rate. The window's main loop reads it.
+    int frame_rate_limit = 0;
 };
 
 /// What one quality level renders with.
 struct QualityLevelSettings {
     int shadow_resolution = 1024; ///< pixels per side of the shadow map; 0: no shadows
-    int msaa_samples = 2;         ///< multisampling: 0 (off), 2, 4 or 8 (capped by the driver)
-    float render_scale = 1.0f;    ///< 3D scene resolution relative to the output, 0.25..1
+    /// Multisampling: 0 (off), 2, 4 or 8 (capped by the driver). Software rasterisers get none:
+    /// there it costs as much as drawing the frame again.
+    int msaa_samples = 0;
+    float render_scale = 1.0f;     ///< 3D scene resolution relative to the output, 0.25..1
+    float shadow_distance = 50.0f; ///< metres from the camera that shadows reach at most
+    int shadow_taps = 1;           ///< filtered shadow lookups per pixel: 1 or 4 (softer edges)
 };
 
 struct RenderSystemSettings {
     /// Quality levels 0 (low), 1 and 2 (high), picked by Engine::quality_level().
-    std::array<QualityLevelSettings, 3> quality{{{0, 0, 0.75f}, {1024, 2, 1.0f}, {2048, 4, 1.0f}}};
+    std::array<QualityLevelSettings, 3> quality{{{0, 0, 0.75f, 0.0f, 1},
+                                                 {1024, 0, 1.0f, 40.0f, 1},
+                                                 {2048, 4, 1.0f, 60.0f, 4}}};
     int output_width = 1280; ///< initial output size in pixels (a window sets its own)
     int output_height = 720;
 };

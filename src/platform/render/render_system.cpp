@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace siren {
@@ -71,6 +72,8 @@ QualityLevelSettings sanitized(QualityLevelSettings q) {
                      : q.msaa_samples >= 2 ? 2
                                            : 0;
     if (!std::isfinite(q.render_scale)) q.render_scale = 1.0f;
+    if (!std::isfinite(q.shadow_distance) || q.shadow_distance < 0.0f) q.shadow_distance = 0.0f;
+    q.shadow_taps = q.shadow_taps >= 4 ? 4 : 1;
     q.render_scale = std::clamp(q.render_scale, 0.25f, 1.0f);
     return q;
 }
@@ -82,6 +85,24 @@ bool finite(Vec3 v) {
 float luminance(Color c) {
     return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
 }
+
+/// FNV-1a over raw bytes, eight at a time: the frame's change test (a hash, not a copy, so it
+/// allocates nothing; a whole menu's overlay is a few hundred kilobytes).
+struct Hasher {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            h = (h ^ w) * 1099511628211ull;
+            h ^= h >> 29;
+        }
+        for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    }
+    template <class T> void value(const T& v) { bytes(&v, sizeof v); }
+};
 
 /// Metres behind the shadowed sphere (toward the light) that still cast into it: tall
 /// objects and ramps outside the camera's reach.
@@ -146,17 +167,87 @@ void RenderSystem::set_system_settings(const RenderSystemSettings& settings) {
 }
 
 void RenderSystem::set_output_size(int width, int height) {
-    m_width = std::clamp(width, 1, 16384);
-    m_height = std::clamp(height, 1, 16384);
+    width = std::clamp(width, 1, 16384);
+    height = std::clamp(height, 1, 16384);
+    if (width != m_width || height != m_height) m_force_draw = true;
+    m_width = width;
+    m_height = height;
+}
+
+std::uint64_t RenderSystem::hash_scene() const {
+    Hasher h;
+    for (const Prepared& p : m_prepared) {
+        h.value(p.item.mesh);
+        h.value(p.item.mesh->revision());
+        h.value(p.item.material);
+        h.value(p.item.material->color());
+        h.value(p.item.material->emission_color());
+        h.value(p.item.texture);
+        if (p.item.texture) h.value(p.item.texture->revision());
+        h.value(p.item.model);
+        h.value(p.item.tint);
+    }
+    for (std::size_t i = 0; i < m_view_count; ++i) {
+        const LightData& l = m_views[i].light;
+        h.value(l.enabled);
+        h.value(l.direction);
+        h.value(l.color);
+        h.value(l.intensity);
+        h.value(l.shadows);
+        h.value(l.shadow_resolution);
+        h.value(m_views[i].clear);
+        h.value(m_views[i].background);
+    }
+    h.value(m_settings.ambient_sky);
+    h.value(m_settings.ambient_ground);
+    h.value(m_settings.ambient_intensity);
+    h.value(m_settings.fog_mode);
+    h.value(m_settings.fog_color);
+    h.value(m_settings.fog_start);
+    h.value(m_settings.fog_end);
+    h.value(m_settings.fog_density);
+    h.value(m_settings.sky_top);
+    h.value(m_settings.sky_horizon);
+    h.value(m_settings.sky_ground);
+    h.value(m_settings.sun_disc);
+    h.value(m_engine.quality_level());
+    for (std::size_t i = 0; i < m_overlay_count; ++i) {
+        const DrawList2D& o = m_overlays[i];
+        h.value(o.display_size);
+        h.bytes(o.vertices.data(), o.vertices.size() * sizeof(Vertex2D));
+        h.bytes(o.indices16.data(), o.indices16.size() * sizeof(std::uint16_t));
+        h.bytes(o.indices32.data(), o.indices32.size() * sizeof(std::uint32_t));
+        for (const DrawCommand2D& c : o.commands) {
+            h.value(c.clip_rect);
+            h.value(c.texture);
+            if (c.texture) h.value(c.texture->revision());
+            h.value(c.index_offset);
+            h.value(c.index_count);
+            h.value(c.vertex_offset);
+        }
+    }
+    return h.h;
+}
+
+std::uint64_t RenderSystem::hash_cameras() const {
+    Hasher h;
+    for (std::size_t i = 0; i < m_view_count; ++i) {
+        h.value(m_views[i].view_projection);
+        h.value(m_views[i].camera_position);
+    }
+    return h.h;
 }
 
 std::unique_ptr<RenderBackend> RenderSystem::set_backend(std::unique_ptr<RenderBackend> backend) {
+    m_force_draw = true;
+    m_shadow_map_valid = false;
     std::unique_ptr<RenderBackend> old = std::move(m_backend);
     m_backend = backend ? std::move(backend) : create_null_backend();
     return old;
 }
 
 void RenderSystem::submit_overlay(const DrawList2D& list) {
+    if (!m_drawing && !m_rendering) return; // no frame will take it
     if (m_overlay_count == m_overlays.size()) m_overlays.emplace_back();
     DrawList2D& dst = m_overlays[m_overlay_count++];
     dst.display_size = list.display_size;
@@ -233,6 +324,7 @@ void RenderSystem::prepare_renderers() {
         p.item.sorting_order = r->m_sorting_order;
         p.item.id = r->id();
         p.bounds = mesh->bounds().transformed(p.item.model);
+        p.item.bounds = p.bounds;
         if (!finite(p.bounds.min) || !finite(p.bounds.max)) {
             // NaN would also break the depth sort's ordering; leave the object out.
             if (!r->m_warned) {
@@ -295,12 +387,14 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
                                  ? std::clamp(light->shadow_strength, 0.0f, 1.0f)
                                  : 1.0f;
         const float reach = std::isfinite(m_settings.shadow_distance)
-                                ? std::min(m_settings.shadow_distance, camera.far_clip)
+                                ? std::min({m_settings.shadow_distance, quality.shadow_distance,
+                                            camera.far_clip})
                                 : 0.0f;
         const float near = std::max(camera.near_clip, 0.001f);
         if (light->shadows && quality.shadow_resolution > 0 && reach > near) {
             ld.shadows = true;
             ld.shadow_resolution = quality.shadow_resolution;
+            ld.shadow_taps = quality.shadow_taps;
             // The smallest sphere around the slice of the view from near to `reach`. A sphere
             // keeps its size as the camera turns, which keeps shadow edges from crawling.
             const float tan_half =
@@ -310,8 +404,12 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
             float zc = (reach * reach + rf * rf - near * near - rn * rn) / (2.0f * (reach - near));
             zc = std::clamp(zc, near, reach);
             float radius = std::sqrt((reach - zc) * (reach - zc) + rf * rf);
-            radius = std::ceil(radius * 4.0f) / 4.0f;
-            const Vec3 centre = view.camera_position + forward * zc;
+            // The centre moves in steps of an eighth of the radius (the sphere grows to cover
+            // the slice from anywhere in its step), so while the camera moves within a step
+            // the map is the same and need not be drawn again (see render()).
+            const float step = std::max(radius / 8.0f, 0.25f);
+            radius = std::ceil((radius + step * 0.87f) * 4.0f) / 4.0f;
+            const Vec3 centre = glm::round((view.camera_position + forward * zc) / step) * step;
             const Vec3 up = std::fabs(ld.direction.y) > 0.99f ? kForward : kUp;
             const Vec3 eye = centre - ld.direction * (radius + kShadowCasterReach);
             const Mat4 light_view = glm::lookAt(eye, centre, up);
@@ -330,6 +428,15 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
             const Frustum shadow_frustum(ld.shadow_view_projection);
             for (const Prepared& p : m_prepared)
                 if (p.casts && shadow_frustum.intersects(p.bounds)) lists.casters.push_back(p.item);
+            Hasher h;
+            h.value(ld.shadow_view_projection);
+            h.value(ld.shadow_resolution);
+            for (const DrawItem& c : lists.casters) {
+                h.value(c.mesh);
+                h.value(c.mesh->revision());
+                h.value(c.model);
+            }
+            lists.shadow_hash = h.h;
         }
     }
 
@@ -370,18 +477,53 @@ void RenderSystem::render() {
     m_view_count = m_sorted_cameras.size();
     for (std::size_t i = 0; i < m_view_count; ++i)
         build_view(*m_sorted_cameras[i], m_view_lists[i], m_views[i], light, quality);
+    // The backend keeps one shadow map: with a single shadowed view whose map would come out
+    // as last time (same light placement, same casters where they were), it is not drawn again.
+    ViewData* shadowed = nullptr;
+    int shadowed_views = 0;
+    for (std::size_t i = 0; i < m_view_count; ++i)
+        if (m_views[i].light.shadows) {
+            shadowed = &m_views[i];
+            ++shadowed_views;
+        }
+    if (shadowed_views == 1) {
+        const std::uint64_t h = m_view_lists[static_cast<std::size_t>(shadowed - m_views.data())].shadow_hash;
+        shadowed->light.reuse_shadow_map = m_shadow_map_valid && h == m_shadow_hash;
+        m_shadow_hash = h;
+        m_shadow_map_valid = true;
+    } else {
+        m_shadow_map_valid = false;
+    }
 
     // Sources may submit (and so grow the overlay list): call them before taking the span.
+    m_rendering = true;
     for (std::size_t i = 0; i < m_overlay_sources.size(); ++i)
         m_overlay_sources[i].second(*this);
+    m_rendering = false;
 
-    FrameData frame;
-    frame.width = m_width;
-    frame.height = m_height;
-    frame.quality = quality;
-    frame.views = {m_views.data(), m_view_count};
-    frame.overlays = {m_overlays.data(), m_overlay_count};
-    m_backend->render_frame(frame);
+    const std::uint64_t scene_hash = hash_scene();
+    const std::uint64_t camera_hash = hash_cameras();
+    if (m_force_draw || scene_hash != m_scene_hash)
+        m_last_change = FrameChange::Scene;
+    else if (camera_hash != m_camera_hash)
+        m_last_change = FrameChange::CamerasOnly;
+    else
+        m_last_change = FrameChange::Nothing;
+    m_force_draw = false;
+    m_scene_hash = scene_hash;
+    m_camera_hash = camera_hash;
+
+    if (m_last_change != FrameChange::Nothing) {
+        FrameData frame;
+        frame.width = m_width;
+        frame.height = m_height;
+        frame.quality = quality;
+        frame.views = {m_views.data(), m_view_count};
+        frame.overlays = {m_overlays.data(), m_overlay_count};
+        m_backend->render_frame(frame);
+    } else {
+        ++m_skipped_frames;
+    }
 
     m_stats = RenderStats{};
     m_stats.quality_level = level;

@@ -23,6 +23,13 @@
 
 namespace siren {
 
+/// What changed on screen since the previous frame.
+enum class FrameChange {
+    Nothing,     ///< every view, object and overlay as before: the frame was not drawn again
+    CamerasOnly, ///< only cameras moved
+    Scene,       ///< objects, lights, look or overlays changed
+};
+
 /// Counts of the last rendered frame.
 struct RenderStats {
     int renderers = 0;      ///< active and enabled renderers with something to draw
@@ -47,7 +54,14 @@ public:
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;
 
-    void on_render() override { render(); }
+    void on_render() override {
+        if (m_drawing) render();
+    }
+    /// With drawing off (headless runs: nothing would show) the render phase does nothing and
+    /// overlays submitted outside render() are dropped; render() called directly (a
+    /// screenshot) still draws. On by default.
+    void set_drawing(bool on) { m_drawing = on; }
+    bool drawing() const { return m_drawing; }
     /// Puts the render settings back to their defaults for the next scene.
     void on_scene_unloading() override { reset_settings(); }
 
@@ -84,6 +98,14 @@ public:
     void remove_overlay_source(int id);
 
     const RenderStats& stats() const { return m_stats; }
+    /// What changed in the last frame. With FrameChange::Nothing the backend was not called:
+    /// the picture on screen is still right, and a window need not present again.
+    FrameChange last_change() const { return m_last_change; }
+    /// Frames left out because nothing changed, since the system was made.
+    std::uint64_t skipped_frames() const { return m_skipped_frames; }
+    /// Draws the next frame even if nothing changed (after a resize, a new backend, a
+    /// screenshot request).
+    void invalidate() { m_force_draw = true; }
     /// The views handed to the backend in the last frame. The spans are valid until the next
     /// render; the meshes and materials they point at only while their owners live.
     std::span<const ViewData> last_views() const { return {m_views.data(), m_view_count}; }
@@ -121,6 +143,7 @@ private:
         std::vector<DrawItem> opaque;
         std::vector<DrawItem> transparent;
         std::vector<DrawItem> casters;
+        std::uint64_t shadow_hash = 0; ///< what the shadow map of this view would hold
     };
 
     void prepare_renderers();
@@ -153,6 +176,17 @@ private:
     int m_next_source_id = 1;
     bool m_warned_camera = false;
     RenderStats m_stats;
+    FrameChange m_last_change = FrameChange::Scene;
+    std::uint64_t m_skipped_frames = 0;
+    std::uint64_t m_scene_hash = 0;
+    std::uint64_t m_camera_hash = 0;
+    bool m_force_draw = true;
+    std::uint64_t m_shadow_hash = 0;
+    bool m_shadow_map_valid = false; ///< the backend's map holds m_shadow_hash
+    bool m_drawing = true;
+    bool m_rendering = false;
+    std::uint64_t hash_scene() const;
+    std::uint64_t hash_cameras() const;
 };
 
 } // namespace siren

@@ -177,7 +177,12 @@ Selectable* UiSystem::pointer_target(Vec2 p) const {
 void UiSystem::on_render() {
     // Optional: a UI without input (layout and drawing tests) receives no pointer events.
     m_events.process(m_engine->find_service<Input>(), m_engine->time().unscaled_delta_time);
+    layout(m_painting);
+}
 
+void UiSystem::repaint() { layout(true); }
+
+void UiSystem::layout(bool paint) {
     // Draw order: ascending sort order, then the order canvases were enabled in. An insertion
     // sort keeps this allocation-free and is fast for the handful of canvases a scene has.
     m_draw_order.clear();
@@ -205,7 +210,8 @@ void UiSystem::on_render() {
     std::size_t vertices = 0;
     std::size_t indices = 0;
     for (std::size_t slot = 0; slot < m_draw_order.size(); ++slot) {
-        draw_canvas(*m_draw_order[slot], static_cast<int>(slot));
+        draw_canvas(*m_draw_order[slot], static_cast<int>(slot), paint);
+        if (!paint) continue;
         const Impl::Out& o = m_impl->out[slot];
         UiDrawList l;
         l.sort_order = m_draw_order[slot]->sort_order;
@@ -222,21 +228,24 @@ void UiSystem::on_render() {
     m_draw_data.index_count = indices;
 }
 
-void UiSystem::draw_canvas(Canvas& canvas, int slot) {
-    const auto s = static_cast<std::size_t>(slot);
-    ImDrawList& dl = m_impl->list(s);
-    dl._ResetForNewFrame();
-    dl.PushClipRectFullScreen();
-    dl.PushTextureID(m_fonts->impl().atlas.TexID);
-    UiPainter painter(dl, *m_fonts);
-
+void UiSystem::draw_canvas(Canvas& canvas, int slot, bool paint) {
     const float k = canvas.scale_for(m_screen);
     canvas.m_scale = k;
     Node root;
     root.rect = {Vec2(0.0f), m_screen / k};
     root.scale = Vec2(k);
     root.clip = {Vec2(0.0f), m_screen};
-    walk(canvas.transform(), root, slot, true, painter);
+    if (!paint) {
+        walk(canvas.transform(), root, slot, true, nullptr);
+        return;
+    }
+    const auto s = static_cast<std::size_t>(slot);
+    ImDrawList& dl = m_impl->list(s);
+    dl._ResetForNewFrame();
+    dl.PushClipRectFullScreen();
+    dl.PushTextureID(m_fonts->impl().atlas.TexID);
+    UiPainter painter(dl, *m_fonts);
+    walk(canvas.transform(), root, slot, true, &painter);
 
     if (Selectable* sel = m_events.selected(); sel && m_events.selection_visible()) {
         const RectTransform* rt = sel->rect_transform();
@@ -268,7 +277,7 @@ void UiSystem::draw_canvas(Canvas& canvas, int slot) {
     }
 }
 
-void UiSystem::walk(Transform& t, const Node& parent, int slot, bool root, UiPainter& painter) {
+void UiSystem::walk(Transform& t, const Node& parent, int slot, bool root, UiPainter* painter) {
     GameObject& go = t.game_object();
     if (!root && (!go.active_self() || !go.is_alive())) return;
     RectTransform* rt = root ? nullptr : go.get<RectTransform>();
@@ -315,7 +324,7 @@ void UiSystem::walk(Transform& t, const Node& parent, int slot, bool root, UiPai
         grid = first_live<GridLayout>(go);
     }
     if (g && g->is_alive() && g->enabled()) {
-        g->draw(painter, screen, abs_scale);
+        if (painter) g->draw(*painter, screen, abs_scale);
         if (g->raycast_target) m_hits.push_back({Ref<Graphic>(g), screen, n.clip});
     }
     if (grid && grid->is_alive() && grid->enabled()) grid->arrange(n.rect.size());
@@ -323,10 +332,10 @@ void UiSystem::walk(Transform& t, const Node& parent, int slot, bool root, UiPai
     const bool clip = rt && rt->clip_children;
     if (clip) {
         n.clip = intersect(n.clip, screen);
-        painter.push_clip(n.clip);
+        if (painter) painter->push_clip(n.clip);
     }
     for (Transform* c : t.children()) walk(*c, n, slot, false, painter);
-    if (clip) painter.pop_clip();
+    if (clip && painter) painter->pop_clip();
 }
 
 } // namespace siren::ui

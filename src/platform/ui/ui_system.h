@@ -66,7 +66,17 @@ public:
     /// The selectable a press at that point would reach (see selectable.h), or nullptr.
     Selectable* pointer_target(Vec2 pixels) const;
 
+    /// Processes pointer events, lays the canvases out and paints them.
     void on_render() override;
+
+    /// With painting off (headless runs: nothing would show), the render phase still lays out
+    /// and hit-tests every widget, so pointer events reach them, but builds no draw lists;
+    /// draw_data() then holds none. On by default.
+    void set_painting(bool on) { m_painting = on; }
+    bool painting() const { return m_painting; }
+    /// Lays out and paints the canvases now, painting on or off, without processing events:
+    /// for a picture taken of a headless run.
+    void repaint();
 
     // --- used by canvases and selectables as they are enabled and disabled ----------------
     void register_canvas(Canvas& canvas);
@@ -84,8 +94,9 @@ private:
     };
     struct Impl;
 
-    void draw_canvas(Canvas& canvas, int slot);
-    void walk(Transform& t, const Node& parent, int slot, bool root, UiPainter& painter);
+    void layout(bool paint);
+    void draw_canvas(Canvas& canvas, int slot, bool paint);
+    void walk(Transform& t, const Node& parent, int slot, bool root, UiPainter* painter);
 
     Engine* m_engine;
     UiSettings m_settings;
@@ -94,6 +105,7 @@ private:
     EventSystem m_events;
     Vec2 m_screen{1280.0f, 720.0f};
     std::uint64_t m_layout_frame = 0;
+    bool m_painting = true;
     std::uint64_t m_next_canvas_serial = 1;
     std::vector<Canvas*> m_canvases;
     std::vector<Canvas*> m_draw_order;

@@ -189,6 +189,26 @@ TEST_P(WindowOnDriver, DrawsAtTheDrawableSizeAndF12SavesAScreenshot) {
     EXPECT_EQ(render->backend().stats().errors, 0);
 }
 
+// A frame that would look like the one on screen is neither drawn nor presented; a change,
+// or a screenshot (which needs a drawn back buffer), brings the next one back.
+TEST_P(WindowOnDriver, UnchangedFramesAreNotPresented) {
+    build_red_box(engine);
+    auto present = [&] {
+        window->begin_frame(*render);
+        engine.step(1.0f / 60.0f);
+        return window->end_frame(*render);
+    };
+    EXPECT_TRUE(present());
+    EXPECT_FALSE(present());
+    EXPECT_FALSE(present());
+    engine.set_quality_level(engine.quality_level() == 2 ? 1 : 2);
+    EXPECT_TRUE(present());
+    EXPECT_FALSE(present());
+    window->request_screenshot();
+    EXPECT_TRUE(present());
+    EXPECT_EQ(render->backend().stats().errors, 0);
+}
+
 TEST_P(WindowOnDriver, QuitRequestsAndF11AreHandled) {
     EXPECT_FALSE(window->quit_requested());
     push_key(SDLK_F11);

@@ -4,6 +4,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include "support/expect_near.h"
 
@@ -337,6 +338,108 @@ TEST(DrawList2D, WidensIndicesPastSixteenBits) {
     // The last rectangle's first index still addresses its own first vertex.
     EXPECT_EQ(list.indices32[16399u * 6u] + list.commands.back().vertex_offset, 16399u * 4u);
     EXPECT_EQ(pack_rgba({1, 0, 0, 1}), 0xff0000ffu) << "R in the lowest byte, like IM_COL32";
+}
+
+// A frame that would look exactly like the last one is not drawn again; what changed decides
+// how the window's loop may pace the next one.
+TEST_F(RenderScene, FramesWhereNothingChangedAreLeftOut) {
+    MeshRenderer& crate = box("Crate", {0, 0, 5});
+    sun();
+    DrawList2D hud;
+    hud.vertices = {{{0, 0}, {0, 0}, 0xffffffffu}, {{10, 0}, {0, 0}, 0xffffffffu}, {{0, 10}, {0, 0}, 0xffffffffu}};
+    hud.indices16 = {0, 1, 2};
+    hud.commands.push_back(DrawCommand2D{nullptr, {0, 0, 1e9f, 1e9f}, 0, 3, 0});
+    float hud_x = 0.0f;
+    rs.add_overlay_source([&](RenderSystem& r) {
+        hud.vertices[0].pos.x = hud_x;
+        r.submit_overlay(hud);
+    });
+    engine.step(kDt);
+    ASSERT_EQ(rs.last_change(), FrameChange::Scene) << "the first frame is always drawn";
+    const auto drawn = rs.backend().stats().frames;
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        FrameChange expected;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, FrameChange::Nothing},
+        {"the camera turns", [&] { camera->transform().set_euler_angles({0, 5, 0}); }, FrameChange::CamerasOnly},
+        {"nothing again", [] {}, FrameChange::Nothing},
+        {"the crate moves", [&] { crate.transform().set_position({0.1f, 0, 5}); }, FrameChange::Scene},
+        {"its colour changes", [&] { opaque->set_color({0, 1, 0, 1}); }, FrameChange::Scene},
+        {"the overlay changes", [&] { hud_x = 2.0f; }, FrameChange::Scene},
+        {"the quality level changes", [&] { engine.set_quality_level(2); }, FrameChange::Scene},
+        {"the fog changes", [&] { rs.settings().fog_end = 300.0f; }, FrameChange::Scene},
+        {"the output is resized", [&] { rs.set_output_size(640, 360); }, FrameChange::Scene},
+        {"a redraw is asked for", [&] { rs.invalidate(); }, FrameChange::Scene},
+        {"nothing at the end", [] {}, FrameChange::Nothing},
+    };
+    auto frames = drawn;
+    for (const Step& s : steps) {
+        s.change();
+        engine.step(kDt);
+        EXPECT_EQ(rs.last_change(), s.expected) << s.what;
+        if (s.expected != FrameChange::Nothing) ++frames;
+        EXPECT_EQ(rs.backend().stats().frames, frames) << s.what << ": the backend draws exactly the changed frames";
+    }
+    EXPECT_EQ(rs.skipped_frames(), 3u);
+}
+
+// Headless runs switch drawing off: the render phase builds no lists and keeps no overlays,
+// but a direct render (a screenshot) still draws everything.
+TEST_F(RenderScene, DrawingOffDoesNothingUntilAFrameIsAskedFor) {
+    box("Crate", {0, 0, 5});
+    DrawList2D hud;
+    hud.vertices = {{{0, 0}, {0, 0}, 0xffffffffu}, {{10, 0}, {0, 0}, 0xffffffffu}, {{0, 10}, {0, 0}, 0xffffffffu}};
+    hud.indices16 = {0, 1, 2};
+    hud.commands.push_back(DrawCommand2D{nullptr, {0, 0, 1e9f, 1e9f}, 0, 3, 0});
+    int source_calls = 0;
+    rs.add_overlay_source([&](RenderSystem& r) {
+        ++source_calls;
+        r.submit_overlay(hud);
+    });
+    rs.set_drawing(false);
+    for (int i = 0; i < 5; ++i) {
+        rs.submit_overlay(hud); // from outside the render phase: dropped, not piled up
+        engine.step(kDt);
+    }
+    EXPECT_EQ(rs.backend().stats().frames, 0u);
+    EXPECT_EQ(source_calls, 0);
+    rs.render();
+    EXPECT_EQ(rs.backend().stats().frames, 1u);
+    EXPECT_EQ(rs.stats().opaque, 1);
+    EXPECT_EQ(rs.stats().overlay_lists, 1) << "only the source's list, none of the dropped ones";
+}
+
+// The shadow map is drawn again only when what it would hold changed: the casters, or the
+// light's placement, which moves in steps as the camera moves.
+TEST_F(RenderScene, TheShadowMapIsReusedWhileItWouldComeOutTheSame) {
+    MeshRenderer& crate = box("Crate", {0, 0, 5});
+    sun().shadows = true;
+    engine.set_quality_level(1);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool reused;
+    };
+    const Step steps[] = {
+        {"the first frame", [] {}, false},
+        {"nothing moved", [] {}, true},
+        {"the camera turns a little", [&] { camera->transform().set_euler_angles({0, 0.5f, 0}); }, true},
+        {"a caster moves", [&] { crate.transform().set_position({0.5f, 0, 5}); }, false},
+        {"still again", [] {}, true},
+        {"the camera travels", [&] { camera->transform().set_position({0, 0, 30}); }, false},
+        {"the quality level changes the map's size", [&] { engine.set_quality_level(2); }, false},
+        {"a new backend has no map", [&] { rs.set_backend(nullptr); }, false},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        engine.step(kDt);
+        ASSERT_TRUE(view().light.shadows) << s.what;
+        EXPECT_EQ(view().light.reuse_shadow_map, s.reused) << s.what;
+    }
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+#include "app/frame_pacer.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace siren {
+
+FramePacer::FramePacer(FramePacerSettings settings) : m_settings(settings) {
+    m_settings.display_rate = std::max(m_settings.display_rate, 1);
+}
+
+int FramePacer::frame_rate_limit(int target_frame_rate, int scene_limit) const {
+    int rate = m_settings.display_rate;
+    // A game asking for more frames than the display shows (1000) gets the display's rate.
+    if (target_frame_rate > 0) rate = std::min(rate, target_frame_rate);
+    if (scene_limit > 0) rate = std::min(rate, scene_limit);
+    return std::max(rate, 1);
+}
+
+FramePacer::Clock::time_point FramePacer::wait(int frames_per_second) {
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / static_cast<double>(std::max(frames_per_second, 1))));
+    const auto now = Clock::now();
+    if (!m_started) {
+        m_started = true;
+        m_last = now;
+        return now;
+    }
+    const auto due = m_last + period;
+    if (due > now) {
+        std::this_thread::sleep_until(due);
+        m_last = due;
+    } else if (now - due > period) {
+        m_last = now;
+    } else {
+        m_last = due; // a little late: keep the cadence
+    }
+    return std::max(m_last, now);
+}
+
+} // namespace siren

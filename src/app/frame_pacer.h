@@ -1,0 +1,36 @@
+#pragma once
+// How fast the window's main loop runs: never faster than the display shows, never faster
+// than the engine's target frame rate when that is lower, and never faster than the scene's
+// own limit (the garage menu: 30). Between frames the loop sleeps instead of spinning; frames
+// where nothing changed are not drawn at all (see RenderSystem::last_change).
+
+#include <chrono>
+
+
+namespace siren {
+
+struct FramePacerSettings {
+    int display_rate = 60; ///< frames per second the display shows (Hz), at least 1
+};
+
+class FramePacer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit FramePacer(FramePacerSettings settings = {});
+
+    /// Frames per second allowed for the next frame, given the engine's target frame rate
+    /// (0 or less: none) and the scene's limit (0 or less: none). At least 1.
+    int frame_rate_limit(int target_frame_rate, int scene_limit) const;
+    /// Sleeps until the next frame at `frames_per_second` is due and returns the time it wakes.
+    /// A loop that fell behind by more than a frame starts counting again from now, so it does
+    /// not rush to catch up.
+    Clock::time_point wait(int frames_per_second);
+
+private:
+    FramePacerSettings m_settings;
+    Clock::time_point m_last{};
+    bool m_started = false;
+};
+
+} // namespace siren

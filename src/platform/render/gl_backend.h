@@ -1,0 +1,174 @@
+#pragma once
+// The OpenGL 3.3 core backend's class, shared by its two source files (render_gl.cpp: set-up,
+// targets, uploads and the frame; render_gl_programs.cpp: shader programs, sky and overlays).
+// Internal to platform/render: include it nowhere else. It names no OpenGL type, so OpenGL's
+// header stays in the .cpp files (GLuint is unsigned, GLint and GLsizei int).
+
+#include "platform/core/log.h"
+#include "platform/render/render_backend.h"
+#include "platform/render/texture.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace siren::gl_backend {
+
+struct GpuVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    std::uint8_t color[4];
+};
+static_assert(sizeof(GpuVertex) == 36);
+
+inline const void* gl_offset(std::size_t bytes) {
+    return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes));
+}
+
+inline std::uint8_t to_byte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return static_cast<std::uint8_t>(std::lround(v * 255.0f));
+}
+
+inline float to_linear(float c) {
+    return c > 0.0f ? std::pow(c, 2.2f) : 0.0f;
+}
+inline Vec3 to_linear(Color c) {
+    return {to_linear(c.r), to_linear(c.g), to_linear(c.b)};
+}
+
+/// Frames an unused mesh or texture is kept on the GPU before it is released.
+inline constexpr std::uint64_t kEvictAfterFrames = 600;
+
+/// Kinds of problems, each logged once per backend.
+enum Problem : unsigned {
+    kProblemGlError = 1u << 0,
+    kProblemBadOverlay = 1u << 1,
+    kProblemFramebuffer = 1u << 2,
+};
+
+/// A framebuffer with a colour and/or depth attachment.
+struct Target {
+    unsigned fbo = 0;
+    unsigned color = 0; // renderbuffer
+    unsigned depth = 0; // renderbuffer, or the shadow map texture
+    int width = 0;
+    int height = 0;
+    int samples = 0;
+
+    void release(); ///< the framebuffer and colour renderbuffer (not the depth attachment)
+};
+
+class GlBackend final : public RenderBackend {
+public:
+    GlBackend(Log& log, GlBackendSettings settings) : m_log(log), m_settings(settings) {}
+    ~GlBackend() override;
+    GlBackend(const GlBackend&) = delete;
+    GlBackend& operator=(const GlBackend&) = delete;
+
+    bool init(std::string& error);
+    const char* name() const override { return "gl"; }
+    void render_frame(const FrameData& frame) override;
+    bool read_pixels(PixelImage& out) override;
+    void finish() override;
+    const BackendStats& stats() const override { return m_stats; }
+
+private:
+    struct GpuMesh {
+        unsigned vao = 0, vbo = 0, ibo = 0;
+        std::ptrdiff_t vbo_bytes = 0, ibo_bytes = 0;
+        int index_count = 0;
+        std::uint64_t revision = 0;
+        std::uint64_t last_used = 0;
+    };
+    struct GpuTexture {
+        unsigned id = 0;
+        std::uint64_t revision = 0;
+        std::uint64_t last_used = 0;
+    };
+    struct MeshProgram {
+        unsigned id = 0;
+        int model, normal_matrix, view_projection, base_color, emission, smoothness,
+            camera_position, light_direction, light_color, ambient_sky, ambient_ground,
+            shadow_matrix, shadow_params, shadow_center, fog_params, fog_color, texture,
+            shadow_map;
+        std::uint64_t view_stamp = 0; ///< the view whose uniforms it holds
+    };
+    /// Variant key: lit (1 bit), shadow taps 0/1/4 (2 bits), textured (1 bit), fog mode (2 bits).
+    static unsigned variant_key(bool lit, int shadow_taps, bool textured, FogMode fog) {
+        const unsigned taps = shadow_taps >= 4 ? 2u : shadow_taps > 0 ? 1u : 0u;
+        return (lit ? 1u : 0u) | taps << 1 | (textured ? 1u : 0u) << 3 |
+               static_cast<unsigned>(fog) << 4;
+    }
+    static constexpr unsigned kVariantCount = 64;
+    MeshProgram* mesh_program(unsigned key);
+    void set_view_uniforms(MeshProgram& p);
+
+    void problem(Problem kind, const std::string& text);
+    bool ensure_color_target(Target& t, int width, int height, int samples, bool depth);
+    bool ensure_shadow_map(int resolution);
+    const GpuMesh* mesh_for(const Mesh& mesh);
+    unsigned texture_for(const Texture* texture);
+    void evict_unused();
+
+    void draw_view(const ViewData& view, unsigned target, int scene_width, int scene_height);
+    void draw_shadow_map(const ViewData& view);
+    void draw_sky(const ViewData& view);
+    void draw_items(std::span<const DrawItem> items, bool transparent);
+    void resolve_scene();
+    void draw_overlay(const DrawList2D& list);
+
+    Log& m_log;
+    GlBackendSettings m_settings;
+    BackendStats m_stats;
+    unsigned m_logged = 0;
+    std::uint64_t m_frame = 0;
+    int m_max_samples = 0;
+
+    MeshProgram m_mesh[kVariantCount];
+    bool m_mesh_failed[kVariantCount] = {};
+    const ViewData* m_view = nullptr; // the view being drawn
+    MeshProgram* m_current_mesh_program = nullptr;
+    std::uint64_t m_view_stamp = 0;
+    bool m_software = false; // a software rasteriser: no multisampling
+    unsigned m_shadow_program = 0;
+    int m_shadow_model = -1, m_shadow_vp = -1;
+    struct SkyProgram {
+        unsigned id = 0;
+        int rotation_projection = -1, top = -1, horizon = -1, ground = -1, sun_dir = -1,
+              sun_color = -1, sun = -1, haze = -1, fog_color = -1;
+    };
+    SkyProgram m_sky[2]; // the dome, the sun's quad
+    unsigned m_dome_vao = 0, m_dome_vbo = 0, m_dome_ibo = 0;
+    int m_dome_index_count = 0;
+    unsigned m_sun_vao = 0, m_sun_vbo = 0;
+    bool build_sky(std::string& error);
+    unsigned m_overlay_program = 0;
+    int m_overlay_display = -1, m_overlay_texture = -1;
+
+    unsigned m_overlay_vao = 0, m_overlay_vbo = 0, m_overlay_ibo = 0;
+    std::ptrdiff_t m_overlay_vbo_bytes = 0, m_overlay_ibo_bytes = 0;
+    unsigned m_white = 0;
+    unsigned m_dummy_shadow = 0;
+    std::string m_mesh_error;
+
+    Target m_scene;   // 3D views when they need a resolve: multisampled or at the render scale
+    Target m_resolve; // single-sample copy of m_scene when it must also be scaled
+    Target m_output;  // the finished frame at the output size (offscreen contexts only)
+    unsigned m_output_fbo = 0; // where the finished frame is: 0 (the window) or m_output.fbo
+    Target m_shadow;  // depth-only, m_shadow.depth is the shadow map texture
+    bool m_has_frame = false;
+    bool m_shadows_this_view = false;
+
+    std::unordered_map<const Mesh*, GpuMesh> m_meshes;
+    std::unordered_map<const Texture*, GpuTexture> m_textures;
+    std::vector<GpuVertex> m_vertex_scratch;
+};
+
+} // namespace siren::gl_backend

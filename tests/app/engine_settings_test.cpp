@@ -1,0 +1,88 @@
+// What the game's process keeps across runs and how its window loop is paced: the stored
+// quality level, headless painting, the frame-rate limits.
+
+#include <gtest/gtest.h>
+
+#include "app/frame_pacer.h"
+#include "game_fixture.h"
+#include "platform/ui/ui_system.h"
+#include "progress/saved_state.h"
+
+namespace siren {
+namespace {
+
+// A player's quality choice is the engine's level at every later start, whatever the menu's
+// start-up does; the first start sets 1.
+TEST(EngineQuality, StoredQualitySettingsIsRestoredAtEveryStart) {
+    const testkit::TempFolder folder("quality");
+    const auto& dir = folder.path();
+    auto start = [&](std::optional<int> flag) {
+        CommandLine cl;
+        cl.headless = true;
+        cl.data_dir = dir.string();
+        cl.quality = flag;
+        return std::make_unique<GameApp>(cl);
+    };
+    {
+        auto app = start(std::nullopt);
+        app->boot();
+        ASSERT_EQ(app->run_headless(4.0f), 0);
+        EXPECT_EQ(app->store().get_int(saved_state::kQualitySettings), 1) << "first run";
+        EXPECT_EQ(app->engine().quality_level(), 1);
+    }
+    for (int chosen : {2, 0, 1}) {
+        {
+            auto app = start(std::nullopt);
+            app->store().set_int(saved_state::kQualitySettings, chosen); // what the settings panel stores
+            app->store().save();
+        }
+        auto app = start(std::nullopt);
+        EXPECT_EQ(app->engine().quality_level(), chosen) << "restored before anything runs";
+        app->boot();
+        ASSERT_EQ(app->run_headless(4.0f), 0);
+        EXPECT_EQ(app->engine().quality_level(), chosen) << "and kept through the menu's start-up";
+    }
+    auto app = start(0);
+    EXPECT_EQ(app->engine().quality_level(), 0) << "--quality overrides the stored level for one run";
+    app.reset();
+}
+
+// Headless, nothing shows: the UI builds no draw lists, yet clicks still reach the widgets
+// (the level panel opens), and a screenshot's picture gets the UI painted for it.
+TEST(EngineQuality, HeadlessPaintsNothingButStillTakesClicks) {
+    testing_game::HeadlessGame game("paint");
+    game.app->boot();
+    ASSERT_TRUE(game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\nclick MenuCanvas/GarageScreen/Play\n").ok)
+        << game.out.str();
+    EXPECT_TRUE(game.active("MenuCanvas/LevelPanel"));
+    auto* ui = &game.engine().service<ui::UiSystem>();
+    EXPECT_FALSE(ui->painting());
+    EXPECT_TRUE(ui->draw_data().lists.empty());
+    ui->repaint();
+    EXPECT_FALSE(ui->draw_data().lists.empty());
+    EXPECT_GT(ui->draw_data().vertex_count, 0u);
+}
+
+TEST(FramePacer, NeverFasterThanTheDisplayTheTargetOrTheScene) {
+    struct Case {
+        int display, target, scene, expected;
+    };
+    const Case cases[] = {
+        {60, 1000, 0, 60},  // the start-up's 1000 FPS request does not uncap the loop
+        {144, 1000, 0, 144},
+        {60, 30, 0, 30},    // a lower target holds
+        {60, 0, 0, 60},     // no target
+        {60, 1000, 30, 30}, // the garage menu
+        {20, 1000, 30, 20}, // a slow display wins over the scene
+        {60, -5, -1, 60},
+        {0, 0, 0, 1},       // a display that reports nothing still gives a rate
+    };
+    for (const Case& c : cases) {
+        FramePacer pacer(FramePacerSettings{.display_rate = c.display});
+        EXPECT_EQ(pacer.frame_rate_limit(c.target, c.scene), c.expected)
+            << c.display << " Hz, target " << c.target << ", scene " << c.scene;
+    }
+}
+
+} // namespace
+} // namespace siren
