@@ -70,6 +70,7 @@ struct Place {
         }
         RenderSystem& render = engine().service<RenderSystem>();
         previous = render.set_backend(std::move(gl.backend));
+        render.set_drawing(true); // headless runs leave drawing off: nothing would show
         render.set_output_size(1280, 720);
         engine().set_quality_level(1);
         return true;
