@@ -24,6 +24,25 @@ ScoreCreator& score_of(HeadlessGame& game) {
     return *o->get<ScoreCreator>();
 }
 
+TEST(RoamFlow, FreeRoamThenALevelFromTheGridShowsTheLevelAgain) {
+    HeadlessGame game("roam-park", false);
+    game.app->boot();
+    // The free-roam choice stores the mark; the ramp scene opens as the park.
+    auto r =
+        game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\n"
+                 "set-pref FREEROAM int 1\nload-scene RampsScene\nwait 0.5\n"
+                 "expect-active FreeRoam true\nexpect-active Levels false\nexpect-active "
+                 "ControlsCanvas false\n"
+                 "expect-active FreeRoam/InRaceUI/UiCanvas true\n"
+                 "load-scene DemoGlobalMap\nwait 0.5\n"
+                 "click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/Ramps\nframes 2\n"
+                 "click MenuCanvas/LevelPanel/LevelsGrid/#0\nwait 1\n"
+                 "expect-scene RampsScene\nexpect-pref FREEROAM 0\n"
+                 "expect-active Levels true\nexpect-active FreeRoam false\nexpect-active "
+                 "ControlsCanvas true\n");
+    EXPECT_TRUE(r.ok) << r.message;
+}
+
 TEST(RoamFlow, AMapDriftRunEndsByTheButtonPaysAndStoresTheBest) {
     HeadlessGame game("roam-map", false);
     game.app->boot();
