@@ -14,6 +14,7 @@
 #include "race/near_miss_detector.h"
 #include "race/rain_shower.h"
 #include "race/road_recycler.h"
+#include "race/road_spray.h"
 #include "race/score_creator.h"
 #include "race/score_run_clock.h"
 #include "race/surface_grip.h"
@@ -269,6 +270,17 @@ void build_highway_scene(Engine& e, HighwayWeather weather, const HighwayOptions
             if (auto* r = d.get<MeshRenderer>()) r->set_cast_shadows(false);
             shower.drops.push_back(&d);
         }
+        // Spray thrown up by the wheels on the wet road.
+        auto& spray = rain.add<RoadSpray>();
+        spray.follow = shower.follow;
+        auto droplet = make_sphere(0.06f, 6, 4);
+        auto mist = kit::glow({0.46f, 0.49f, 0.54f, 1.0f});
+        for (int i = 0; i < 240; ++i) {
+            GameObject& d = kit::mesh_object(e, {.parent = &rain.transform(), .name = "Spray", .mesh = droplet, .material = mist});
+            if (auto* r = d.get<MeshRenderer>()) r->set_cast_shadows(false);
+            spray.drops.push_back(&d);
+        }
+        spray.cars = traffic.pool;
     }
     if (options.autopilot) {
         auto& pilot = e.create_object("Autopilot").add<Autopilot>();
