@@ -92,8 +92,9 @@ int live_traffic(Engine& e) {
     return live;
 }
 
-void highway_frames(benchmark::State& state, bool gl) {
-    Place place(scene_names::kHighwaySunny, true);
+void highway_frames(benchmark::State& state, bool gl,
+                    const char* scene = scene_names::kHighwaySunny) {
+    Place place(scene, true);
     if (gl && !place.render_with_gl(state)) return;
     place.engine().simulate(6.0f); // up to speed, the traffic settled, the renderer warmed up
     int fewest = 1000;
@@ -120,6 +121,12 @@ void BM_HighwayFrame(benchmark::State& state) {
     highway_frames(state, false);
 }
 BENCHMARK(BM_HighwayFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+// The rainy highway: the rain's streaks and the wheels' spray on top of the traffic.
+void BM_HighwayRainyFrame(benchmark::State& state) {
+    highway_frames(state, false, scene_names::kHighwayRainy);
+}
+BENCHMARK(BM_HighwayRainyFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 void BM_HighwayFrameRendered(benchmark::State& state) {
     highway_frames(state, true);
