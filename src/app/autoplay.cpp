@@ -10,6 +10,41 @@
 
 namespace siren {
 
+namespace {
+
+// Steps until the end screen shows, printing the countdown on the way.
+bool drive_one_level(GameApp& app, std::ostream& out, const AutoplaySettings& settings) {
+    Engine& engine = app.engine();
+    const float dt = 1.0f / 60.0f;
+    bool ready = false, go = false, driving = false;
+    const double start = engine.time().time;
+    while (engine.time().time - start < static_cast<double>(settings.time_limit)) {
+        engine.step(dt);
+        if (engine.active_scene_name() != scene_names::kRamps) continue;
+        GameObject* r = find_by_path(engine, "ControlsCanvas/Ready");
+        GameObject* g = find_by_path(engine, "ControlsCanvas/Go");
+        GameObject* u = find_by_path(engine, "ControlsCanvas/UiCanvas");
+        if (r && r->active_self() && !ready) out << "Countdown: READY\n", ready = true;
+        if (g && g->active_self() && !go) out << "Countdown: GO!\n", go = true;
+        if (u && u->active_self() && !driving) out << "Driving\n", driving = true;
+        if (GameObject* end = find_by_path(engine, "ControlsCanvas/EndScreen"); end && end->active_self()) {
+            PrefStore& store = app.store();
+            // What is printed is durable first.
+            store.commit_now();
+            const int type = store.get_int(saved_state::kGameplayType);
+            const int level = store.get_int(saved_state::current_selected_level(type));
+            out << "End screen shown: money " << store.get_int(saved_state::kMoney) << ", stars "
+                << store.get_int(saved_state::level_stars(world_table::world_or_first(0).id, level)) << '\n';
+            out.flush();
+            return true;
+        }
+    }
+    out << "autoplay: the end screen did not show within " << settings.time_limit << " s\n";
+    return false;
+}
+
+} // namespace
+
 int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
     Engine& engine = app.engine();
     // What happens in the race reaches the log; echo the lines a player would notice.
@@ -31,6 +66,7 @@ int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
 
     out << "Booting\n";
     if (!run("wait 3.5\nexpect-scene DemoGlobalMap\n")) return 1;
+    app.store().commit_now();
     out << "Menu: money " << app.store().get_int(saved_state::kMoney) << '\n';
     if (GameObject* tos = find_by_path(engine, "MenuCanvas/TOSPanel"); tos && tos->active_self())
         if (!run("click MenuCanvas/TOSPanel/Accept\n")) return 1;
@@ -41,25 +77,16 @@ int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
     out << "Clicked LEVEL 1 of the ramp levels\n";
 
     const float dt = 1.0f / 60.0f;
-    bool ready = false, go = false, driving = false;
-    const double start = engine.time().time;
-    while (engine.time().time - start < static_cast<double>(settings.time_limit)) {
-        engine.step(dt);
-        if (engine.active_scene_name() != scene_names::kRamps) continue;
-        GameObject* r = find_by_path(engine, "ControlsCanvas/Ready");
-        GameObject* g = find_by_path(engine, "ControlsCanvas/Go");
-        GameObject* u = find_by_path(engine, "ControlsCanvas/UiCanvas");
-        if (r && r->active_self() && !ready) out << "Countdown: READY\n", ready = true;
-        if (g && g->active_self() && !go) out << "Countdown: GO!\n", go = true;
-        if (u && u->active_self() && !driving) out << "Driving\n", driving = true;
-        if (GameObject* end = find_by_path(engine, "ControlsCanvas/EndScreen"); end && end->active_self()) {
-            out << "End screen shown: money " << app.store().get_int(saved_state::kMoney) << ", stars "
-                << app.store().get_int(saved_state::level_stars(world_table::world_or_first(0).id, 0)) << '\n';
-            return 0;
+    for (int played = 0; played < settings.levels; ++played) {
+        if (played > 0) {
+            if (!run("click ControlsCanvas/EndScreen/Next\n")) return 1;
+            out << "Clicked NEXT LEVEL\n";
+            // The end screen of the level just left must not count for the next one.
+            for (int i = 0; i < 600 && engine.active_scene_name() == scene_names::kRamps; ++i) engine.step(dt);
         }
+        if (!drive_one_level(app, out, settings)) return 1;
     }
-    out << "autoplay: the end screen did not show within " << settings.time_limit << " s\n";
-    return 1;
+    return 0;
 }
 
 } // namespace siren

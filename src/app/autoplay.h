@@ -10,10 +10,12 @@ namespace siren {
 class GameApp;
 
 struct AutoplaySettings {
-    float time_limit = 240.0f; ///< game seconds before giving up
+    float time_limit = 240.0f; ///< game seconds before giving up on a level
+    int levels = 1;            ///< levels played one after the other (NEXT LEVEL on the end screen)
 };
 
-/// 0 once the end screen shows; 1 (with the reason printed) when it does not in time.
+/// 0 once the end screen of the last level shows; 1 (with the reason printed) when one does not
+/// in time.
 int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings = {});
 
 } // namespace siren

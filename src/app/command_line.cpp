@@ -41,12 +41,16 @@ const char* usage_text() {
            "  --ad-latency SECONDS  how long an ad takes to load\n"
            "  --seed N              seed of the game's random numbers\n"
            "  --autoplay            let the autopilot play the first level\n"
+           "  --levels N            with --autoplay: play N levels, one after the other\n"
            "  --script FILE         run an automation script and exit\n"
            "  --screenshot FILE     render SCENE after SECONDS to a PNG and exit\n"
            "      --scene NAME --after SECONDS --width W --height H\n"
            "  --quality 0|1|2       graphics quality level for this run\n"
            "  --frame-log FILE      window: log every buffer swap to FILE (performance runs)\n"
-           "  --display-rate HZ     window: the display's refresh rate, when the system's is wrong\n";
+           "  --display-rate HZ     window: the display's refresh rate, when the system's is wrong\n"
+
+           "Exit status: 0 done, 1 the run failed, 2 bad command line, 3 the data folder is in\n"
+           "use by another copy, 4 changes could not be saved.\n";
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string& error) {
@@ -66,6 +70,12 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
     auto value = [&](const std::string& flag) -> const std::string* {
         if (i + 1 >= args.size()) {
             error = flag + " needs a value";
+            return nullptr;
+        }
+        // An empty value is never meant: `--data-dir ""` from an unset variable must not fall
+        // back to the default folder, nor `--script ""` to playing.
+        if (args[i + 1].empty()) {
+            error = flag + " needs a value, got an empty one";
             return nullptr;
         }
         return &args[++i];
@@ -114,6 +124,12 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             cl.seed = seed;
+        } else if (a == "--levels") {
+            if (!(v = value(a))) return std::nullopt;
+            if (!to_int(*v, 1, 1000, cl.levels)) {
+                error = "--levels must be a count from 1 to 1000, got '" + *v + "'";
+                return std::nullopt;
+            }
         } else if (a == "--script") {
             if (!(v = value(a))) return std::nullopt;
             cl.script = *v;

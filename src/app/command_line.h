@@ -2,7 +2,7 @@
 // The command line of siren-stunts.
 //
 //   siren-stunts [--headless] [--seconds N] [--data-dir DIR] [--ad-fill RATE]
-//                [--ad-latency SECONDS] [--seed N] [--autoplay] [--script FILE]
+//                [--ad-latency SECONDS] [--seed N] [--autoplay [--levels N]] [--script FILE]
 //                [--screenshot FILE --scene NAME --after SECONDS] [--width W --height H]
 //                [--quality 0|1|2] [--frame-log FILE] [--display-rate HZ]
 //   siren-stunts prefs dump [--data-dir DIR]
@@ -16,6 +16,13 @@ namespace siren {
 
 enum class Command { Play, PrefsDump, Help };
 
+/// The process's exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;       ///< the run failed (a script step, a missing window)
+inline constexpr int kExitUsage = 2;        ///< bad command line
+inline constexpr int kExitFolderInUse = 3;  ///< another copy of the game holds the data folder
+inline constexpr int kExitNotSaved = 4;     ///< the run ended with changes that are not saved
+
 struct CommandLine {
     Command command = Command::Play;
     bool headless = false;
@@ -25,6 +32,7 @@ struct CommandLine {
     std::optional<float> ad_latency;     ///< real seconds
     std::optional<std::uint64_t> seed; ///< empty: a fresh seed every run
     bool autoplay = false;
+    int levels = 1; ///< levels --autoplay plays in a row
     std::string script;
     std::string screenshot;
     std::string scene;

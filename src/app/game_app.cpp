@@ -91,6 +91,7 @@ GameApp::~GameApp() {
     // Behaviours may still write the saved state while they are destroyed: end them first,
     // then make the store's last commit.
     m_engine->shutdown();
+    detach_prefs(*m_engine);
     m_prefs.reset();
 }
 
@@ -209,7 +210,7 @@ int GameApp::run_window(const std::string* script) {
     // The GL objects go while the window's context is still there.
     render->set_backend(nullptr);
     save_frame_log();
-    return m_prefs->save() ? 0 : 1;
+    return m_prefs->save() ? kExitOk : kExitNotSaved;
 }
 
 int GameApp::run_headless(std::optional<float> seconds, float frame_delta) {
@@ -218,7 +219,7 @@ int GameApp::run_headless(std::optional<float> seconds, float frame_delta) {
         if (seconds && m_engine->time().unscaled_time + 1e-9 >= end) break;
         m_engine->step(frame_delta);
     }
-    return m_prefs->save() ? 0 : 1;
+    return m_prefs->save() ? kExitOk : kExitNotSaved;
 }
 
 } // namespace siren

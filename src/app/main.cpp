@@ -1,28 +1,46 @@
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "app/autoplay.h"
 #include "app/command_line.h"
-#include "app/game_hooks.h"
+#include "app/data_folder_lock.h"
 #include "app/game_app.h"
+#include "app/game_hooks.h"
+#include "app/window/window.h"
+#include "platform/core/file_read.h"
+#include "platform/prefs/pref_file.h"
 #include "platform/prefs/pref_store.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
 
 using namespace siren;
 
 namespace {
 
+constexpr std::size_t kMaxScriptBytes = 32u << 20;
+
+// Reads the saved state without creating, moving or writing anything.
 int prefs_dump(const CommandLine& cl) {
     Log log;
     log.add_sink(Log::stderr_sink(LogLevel::Warning));
-    const std::string dir = cl.data_dir.empty() ? default_data_dir() : cl.data_dir;
-    PrefStore store = PrefStore::open(dir, log);
-    const std::string text = store.dump();
+    const std::filesystem::path dir = cl.data_dir.empty() ? default_data_dir() : cl.data_dir;
+    std::vector<PrefEntry> rows;
+    std::string error;
+    if (!PrefFile::read_only(dir / PrefFileSettings{}.file_name, log, rows, error)) {
+        std::fprintf(stderr, "siren-stunts: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    const std::string text = dump_entries(std::move(rows));
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
+    return kExitOk;
+}
+
+// A run that changed the saved state but could not write it must not end as a success.
+int unless_unsaved(GameApp& app, int code) {
+    if (app.store().save()) return code;
+    std::fprintf(stderr, "siren-stunts: progress could not be saved: %s\n",
+                 app.store().save_problem().c_str());
+    return code == kExitOk ? kExitNotSaved : code;
 }
 
 } // namespace
@@ -33,43 +51,61 @@ int main(int argc, char** argv) {
     const auto cl = parse_command_line(args, error);
     if (!cl) {
         std::fprintf(stderr, "siren-stunts: %s\n\n%s", error.c_str(), usage_text());
-        return 2;
+        return kExitUsage;
     }
     if (cl->command == Command::Help) {
         std::fputs(usage_text(), stdout);
-        return 0;
+        return kExitOk;
     }
     if (cl->command == Command::PrefsDump) return prefs_dump(*cl);
+
+    // The lock comes before anything touches the folder: a second copy changes nothing.
+    const std::filesystem::path dir = cl->data_dir.empty() ? default_data_dir() : cl->data_dir;
+    DataFolderLock::Attempt lock = DataFolderLock::acquire(dir);
+    if (!lock.lock && !lock.read_only) {
+        std::fprintf(stderr, "siren-stunts: %s\n", lock.error.c_str());
+        const bool windowed = !cl->headless && cl->screenshot.empty();
+        if (windowed) show_error_box("Siren Stunts", lock.error);
+        return lock.in_use ? kExitFolderInUse : kExitFailed;
+    }
+    // A read-only folder can be played from (nothing will be saved, and the menu says so).
+    if (!lock.lock)
+        std::fprintf(stderr, "siren-stunts: %s; playing without saving\n", lock.error.c_str());
+
+    std::string script;
+    if (!cl->script.empty()) {
+        FileReadResult read = read_regular_file(cl->script, kMaxScriptBytes);
+        if (!read.ok()) {
+            std::fprintf(stderr, "siren-stunts: cannot read the script %s\n", read.error.c_str());
+            return kExitUsage;
+        }
+        script = std::move(read.text);
+    }
 
     GameApp app(*cl);
     if (!cl->screenshot.empty()) {
         app.boot();
-        return app.run_screenshot(cl->screenshot, cl->scene, cl->after);
+        return unless_unsaved(app, app.run_screenshot(cl->screenshot, cl->scene, cl->after));
     }
     app.boot();
     if (!cl->script.empty()) {
-        std::ifstream in(cl->script);
-        if (!in) {
-            std::fprintf(stderr, "siren-stunts: cannot read the script %s\n", cl->script.c_str());
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!cl->headless) {
-            const std::string script = text.str();
-            return app.run_window(&script);
-        }
+        if (!cl->headless) return unless_unsaved(app, app.run_window(&script));
         Engine& engine = app.engine();
         const ScriptHooks hooks = make_game_hooks(
             engine, [&engine](float dt) { engine.step(dt); },
-            [&app](const std::string& file, std::string& why) { return app.screenshot(file, why); });
-        const ScriptResult r = run_script(text.str(), engine, app.store(), hooks, std::cout);
+            [&app](const std::string& file, std::string& why) {
+                return app.screenshot(file, why);
+            });
+        const ScriptResult r = run_script(script, engine, app.store(), hooks, std::cout);
         if (!r.ok) std::fprintf(stderr, "siren-stunts: %s\n", r.message.c_str());
-        app.store().save();
-        return r.ok ? 0 : 1;
+        return unless_unsaved(app, r.ok ? kExitOk : kExitFailed);
     }
     // With a script, --autoplay only lets the autopilot drive the level scenes.
-    if (cl->headless && cl->autoplay) return run_autoplay(app, std::cout);
-    if (cl->headless) return app.run_headless(cl->seconds);
-    return app.run_window();
+    if (cl->headless && cl->autoplay) {
+        AutoplaySettings settings;
+        settings.levels = cl->levels;
+        return unless_unsaved(app, run_autoplay(app, std::cout, settings));
+    }
+    if (cl->headless) return unless_unsaved(app, app.run_headless(cl->seconds));
+    return unless_unsaved(app, app.run_window());
 }

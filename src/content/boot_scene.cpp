@@ -2,6 +2,7 @@
 #include "content/game_content.h"
 #include "content/levels/world_table.h"
 #include "content/screens/start_up_screen.h"
+#include "menu/fb_init.h"
 #include "progress/career_manager.h"
 #include "progress/load_controller.h"
 #include "progress/saved_state.h"
@@ -14,6 +15,7 @@ void build_boot_scene(Engine& e, const GameSettings& settings, int levels_per_wo
     build_start_up_screen(e);
 
     e.create_object("LoadController").add<LoadController>();
+    e.create_object("FbInit").add<FbInit>();
 
     GameObject& ads_object = e.create_object("AdsManager");
     auto& ads = ads_object.add<AdsManager>();

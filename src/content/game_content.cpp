@@ -11,14 +11,25 @@
 #include "content/promo_popup.h"
 #include "content/screens/level_cell.h"
 #include "content/screens/loading_screen.h"
+#include "menu/level_selection.h"
 #include "progress/saved_state.h"
+
+#include <charconv>
+#include <map>
 
 namespace siren {
 
 const LevelData* LevelCatalog::find(GameplayType type, int index) const {
+    if (!is_available(type, index)) return nullptr;
     const auto& list = type == GameplayType::Bumps ? bumps : ramps;
-    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
     return &list[static_cast<std::size_t>(index)];
+}
+
+bool LevelCatalog::is_available(GameplayType type, int index) const {
+    const auto& refusals = type == GameplayType::Bumps ? bump_refusals : ramp_refusals;
+    const auto& list = type == GameplayType::Bumps ? bumps : ramps;
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return false;
+    return static_cast<std::size_t>(index) >= refusals.size() || refusals[static_cast<std::size_t>(index)].empty();
 }
 
 std::string default_assets_dir() {
@@ -64,6 +75,58 @@ ui::FontSettings find_game_fonts(const std::string& assets_dir) {
     return fonts;
 }
 
+namespace {
+
+// "ramp_07.json" -> ramp level index 6; false for any other name.
+bool level_of_file_name(const std::string& name, LevelFamily& family, int& index) {
+    std::string_view rest = name;
+    if (rest.rfind("ramp_", 0) == 0)
+        family = LevelFamily::Ramp;
+    else if (rest.rfind("bump_", 0) == 0)
+        family = LevelFamily::Bump;
+    else
+        return false;
+    rest.remove_prefix(5);
+    if (rest.size() < 6 || rest.substr(rest.size() - 5) != ".json") return false;
+    rest.remove_suffix(5);
+    int number = 0;
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+    if (ec != std::errc() || end != rest.data() + rest.size() || number < 1 || number > 1000) return false;
+    index = number - 1;
+    return true;
+}
+
+struct FamilySlots {
+    std::map<int, LevelData> levels;
+    std::map<int, std::string> refusals;
+};
+
+void fill(const FamilySlots& slots, LevelFamily family, std::vector<LevelData>& levels,
+          std::vector<std::string>& refusals, std::vector<std::string>& problems) {
+    int count = 0;
+    if (!slots.levels.empty()) count = std::max(count, slots.levels.rbegin()->first + 1);
+    if (!slots.refusals.empty()) count = std::max(count, slots.refusals.rbegin()->first + 1);
+    levels.assign(static_cast<std::size_t>(count), LevelData{});
+    refusals.assign(static_cast<std::size_t>(count), std::string());
+    for (int i = 0; i < count; ++i) {
+        LevelData& slot = levels[static_cast<std::size_t>(i)];
+        if (auto it = slots.levels.find(i); it != slots.levels.end()) {
+            slot = it->second;
+            continue;
+        }
+        slot.family = family;
+        slot.index = i;
+        auto refused = slots.refusals.find(i);
+        refusals[static_cast<std::size_t>(i)] =
+            refused != slots.refusals.end() ? refused->second : "no level file";
+        if (refused == slots.refusals.end())
+            problems.push_back(std::string(level_family_name(family)) + " level " + std::to_string(i + 1) +
+                               ": no level file; the level is unavailable");
+    }
+}
+
+} // namespace
+
 LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::string>& problems) {
     LevelCatalog catalog;
     std::error_code ec;
@@ -72,27 +135,45 @@ LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::stri
         if (entry.path().extension() == ".json") files.push_back(entry.path());
     if (ec) problems.push_back("cannot read the level folder " + folder + ": " + ec.message());
     std::sort(files.begin(), files.end());
+    FamilySlots ramps, bumps;
     for (const auto& f : files) {
+        LevelFamily named_family = LevelFamily::Ramp;
+        int named_index = 0;
+        const bool named = level_of_file_name(f.filename().string(), named_family, named_index);
         auto r = load_level(f);
-        if (!r.ok()) {
+        if (r.ok()) {
+            FamilySlots& slots = r.level->family == LevelFamily::Bump ? bumps : ramps;
+            const int index = r.level->index;
+            if (slots.levels.count(index) != 0) {
+                problems.push_back(r.level->file_name + ": index: level " + std::to_string(index + 1) +
+                                   " is already given by " + slots.levels[index].file_name + "; file ignored");
+                continue;
+            }
+            slots.refusals.erase(index);
+            slots.levels.emplace(index, std::move(*r.level));
+            continue;
+        }
+        if (!named) {
             problems.push_back(r.error);
             continue;
         }
-        auto& list = r.level->family == LevelFamily::Bump ? catalog.bumps : catalog.ramps;
-        list.push_back(std::move(*r.level));
+        // Only this level is lost: it stays in the grid as unavailable.
+        FamilySlots& slots = named_family == LevelFamily::Bump ? bumps : ramps;
+        problems.push_back(r.error + " (level " + std::to_string(named_index + 1) + " is unavailable)");
+        if (slots.levels.count(named_index) == 0) slots.refusals.emplace(named_index, r.error);
     }
-    for (auto* list : {&catalog.ramps, &catalog.bumps}) {
-        std::sort(list->begin(), list->end(), [](const LevelData& a, const LevelData& b) { return a.index < b.index; });
-        // Indexes must run 0, 1, 2...: the grid and the saved state count levels that way.
-        for (std::size_t i = 0; i < list->size(); ++i)
-            if ((*list)[i].index != static_cast<int>(i)) {
-                problems.push_back((*list)[i].file_name + ": index: expected " + std::to_string(i) +
-                                   " (levels of a family are numbered without gaps)");
-                list->resize(i);
-                break;
-            }
-    }
+    fill(ramps, LevelFamily::Ramp, catalog.ramps, catalog.ramp_refusals, problems);
+    fill(bumps, LevelFamily::Bump, catalog.bumps, catalog.bump_refusals, problems);
     return catalog;
+}
+
+void wire_level_availability(Engine& engine, std::shared_ptr<const LevelCatalog> catalog) {
+    std::vector<LevelSelection*> grids;
+    engine.find_objects_of_type<LevelSelection>(grids, true);
+    for (LevelSelection* grid : grids)
+        grid->levelAvailable = [catalog](int type, int level) {
+            return catalog->is_available(saved_state::gameplay_type(type), level);
+        };
 }
 
 std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const GameSettings& settings,
@@ -108,8 +189,14 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
     register_obstacle_templates(engine);
     register_cell_template(engine);
     engine.register_scene(scene_names::kBoot, [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); });
-    engine.register_scene(scene_names::kMenu, [](Engine& e) { build_menu_scene(e); });
-    engine.register_scene(scene_names::kGarage, [](Engine& e) { build_menu_scene(e); });
+    engine.register_scene(scene_names::kMenu, [catalog, settings](Engine& e) {
+        build_menu_scene(e, settings);
+        wire_level_availability(e, catalog);
+    });
+    engine.register_scene(scene_names::kGarage, [catalog, settings](Engine& e) {
+        build_menu_scene(e, settings);
+        wire_level_availability(e, catalog);
+    });
     engine.register_scene(scene_names::kLoadScreen, [](Engine& e) { build_load_screen(e); });
     engine.register_scene(scene_names::kRamps, [catalog, options](Engine& e) { build_ramps_scene(e, *catalog, options); });
     engine.register_scene(scene_names::kWinter, [](Engine& e) { build_winter_scene(e); });

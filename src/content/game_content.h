@@ -13,17 +13,28 @@
 
 namespace siren {
 
-/// The shipped levels, by family, in level-index order.
+/// The shipped levels, by family, one per level index. A level whose file was refused keeps its
+/// place as an empty level (no pieces) with its refusal, so the levels after it keep their
+/// numbers and their saved locks and stars.
 struct LevelCatalog {
     std::vector<LevelData> ramps;
     std::vector<LevelData> bumps;
-    /// The level a scene shows for a gameplay type and index, or nullptr.
+    std::vector<std::string> ramp_refusals; ///< per index: why the level is unavailable, or ""
+    std::vector<std::string> bump_refusals;
+    /// The level a scene shows for a gameplay type and index, or nullptr (also for an
+    /// unavailable level).
     const LevelData* find(GameplayType type, int index) const;
+    /// False for an index outside the family or a level whose file was refused.
+    bool is_available(GameplayType type, int index) const;
 };
 
-/// Reads every level file in `folder` (ramp_NN.json, bump_NN.json). Files that fail to load
-/// are reported in `problems` and left out.
+/// Reads every level file in `folder` (ramp_NN.json, bump_NN.json: level NN). A file that fails
+/// to load is reported in `problems` and leaves only its own level unavailable (the level its
+/// name gives); a number without a file is unavailable too.
 LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::string>& problems);
+
+/// Lets the menu's level grid show the catalogue's unavailable levels as such.
+void wire_level_availability(Engine& engine, std::shared_ptr<const LevelCatalog> catalog);
 
 /// How the scenes are set up beyond the settings file.
 struct ContentOptions {
@@ -49,7 +60,7 @@ ui::FontSettings find_game_fonts(const std::string& assets_dir);
 
 // Scene assemblies (one file each); their screens are built in content/screens/.
 void build_boot_scene(Engine& engine, const GameSettings& settings, int levels_per_world);
-void build_menu_scene(Engine& engine);
+void build_menu_scene(Engine& engine, const GameSettings& settings);
 void build_ramps_scene(Engine& engine, const LevelCatalog& levels, const ContentOptions& options);
 
 } // namespace siren

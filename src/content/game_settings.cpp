@@ -1,9 +1,9 @@
 #include "content/game_settings.h"
 
+#include "platform/core/file_read.h"
+
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <type_traits>
 
 namespace siren {
@@ -46,8 +46,16 @@ bool parse_int(std::string_view text, long long lo, long long hi, long long& out
 void parse_game_settings(std::string_view text, GameSettings& s, std::vector<std::string>& problems) {
     std::string section;
     int line_no = 0;
+    // Editors on some systems start a UTF-8 file with a byte-order mark: it is not part of the
+    // first line.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::size_t dropped = 0;
+    const std::size_t first = problems.size();
     auto problem = [&](const std::string& what) {
-        if (problems.size() < 100) problems.push_back("line " + std::to_string(line_no) + ": " + what);
+        if (problems.size() - first < GameSettings::kMaxProblems)
+            problems.push_back("line " + std::to_string(line_no) + ": " + what);
+        else
+            ++dropped;
     };
     while (!text.empty()) {
         ++line_no;
@@ -147,21 +155,29 @@ void parse_game_settings(std::string_view text, GameSettings& s, std::vector<std
         }
         if (!known) problem("unknown setting '" + key + "'" + (section.empty() ? "" : " in [" + section + "]"));
     }
+    if (dropped > 0) problems.push_back(std::to_string(dropped) + " more problems not shown");
 }
 
 GameSettings load_game_settings(const std::string& path, std::vector<std::string>& problems) {
     GameSettings s;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return s;
-    std::string text(GameSettings::kMaxFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > GameSettings::kMaxFileBytes) {
+    FileReadResult read = read_regular_file(path, GameSettings::kMaxFileBytes);
+    switch (read.status) {
+    case FileReadStatus::Ok:
+        parse_game_settings(read.text, s, problems);
+        break;
+    case FileReadStatus::Missing:
+        break; // no settings file: every default holds
+    case FileReadStatus::TooLarge:
         problems.push_back("larger than " + std::to_string(GameSettings::kMaxFileBytes) +
                            " bytes: ignored, defaults used");
-        return s;
+        break;
+    case FileReadStatus::NotRegular:
+        problems.push_back("is not a regular file (a FIFO, device or folder): ignored, defaults used");
+        break;
+    case FileReadStatus::Failed:
+        problems.push_back("cannot be read (" + read.error + "): ignored, defaults used");
+        break;
     }
-    parse_game_settings(text, s, problems);
     return s;
 }
 

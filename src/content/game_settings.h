@@ -54,14 +54,18 @@ struct GameSettings {
 
     static constexpr std::size_t kMaxFileBytes = 64 * 1024;
     static constexpr std::size_t kMaxLineBytes = 1024;
+    /// Problems listed per file; one more line counts the rest.
+    static constexpr std::size_t kMaxProblems = 20;
 };
 
-/// Parses settings text over `settings` (values not in the text stay). Problems are appended to
-/// `problems` as "line N: ..." texts.
+/// Parses settings text over `settings` (values not in the text stay). A leading UTF-8
+/// byte-order mark is skipped. Problems are appended to `problems` as "line N: ..." texts, at
+/// most kMaxProblems of them and then one line "K more problems not shown".
 void parse_game_settings(std::string_view text, GameSettings& settings,
                          std::vector<std::string>& problems);
 
-/// Reads `path` when it exists (a missing file is no problem). Oversized files are refused.
+/// Reads `path` when it exists (a missing file is no problem). Oversized files and anything but
+/// a regular file (a FIFO is refused at once, never waited on) are refused, keeping the defaults.
 GameSettings load_game_settings(const std::string& path, std::vector<std::string>& problems);
 
 } // namespace siren

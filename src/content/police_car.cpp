@@ -5,6 +5,7 @@
 #include "content/game_sounds.h"
 #include "content/race_camera.h"
 #include "content/scene_kit.h"
+#include "menu/car_customization_loader.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/box_collider.h"
@@ -21,21 +22,50 @@ namespace siren {
 namespace {
 
 const PoliceCarSpec kSpecs[kPoliceCarCount] = {
-    {"Interceptor", {1.80f, 0.62f, 4.60f}, 2.2f, 1500.0f, 1.00f, 160.0f, 2.2f, {0.95f, 0.95f, 0.97f, 1}, {0.08f, 0.22f, 0.62f, 1}},
-    {"Patrol", {1.84f, 0.66f, 4.70f}, 2.4f, 1580.0f, 1.05f, 165.0f, 2.2f, {0.10f, 0.11f, 0.14f, 1}, {0.95f, 0.95f, 0.97f, 1}},
-    {"Highway", {1.86f, 0.60f, 4.80f}, 2.1f, 1550.0f, 1.15f, 175.0f, 2.3f, {0.92f, 0.92f, 0.95f, 1}, {0.05f, 0.45f, 0.20f, 1}},
-    {"Pursuit", {1.82f, 0.58f, 4.50f}, 2.0f, 1450.0f, 1.20f, 180.0f, 2.4f, {0.16f, 0.30f, 0.70f, 1}, {0.95f, 0.95f, 0.97f, 1}},
-    {"Ranger", {1.92f, 0.78f, 4.70f}, 2.5f, 1800.0f, 1.25f, 165.0f, 2.3f, {0.28f, 0.34f, 0.22f, 1}, {0.95f, 0.82f, 0.20f, 1}},
-    {"Sheriff", {1.88f, 0.70f, 4.75f}, 2.4f, 1700.0f, 1.25f, 170.0f, 2.35f, {0.62f, 0.48f, 0.30f, 1}, {0.95f, 0.95f, 0.97f, 1}},
-    {"Metro", {1.76f, 0.60f, 4.30f}, 2.0f, 1350.0f, 1.15f, 175.0f, 2.4f, {0.95f, 0.80f, 0.12f, 1}, {0.10f, 0.11f, 0.14f, 1}},
-    {"Tactical", {1.95f, 0.80f, 4.90f}, 2.6f, 1950.0f, 1.45f, 170.0f, 2.4f, {0.18f, 0.19f, 0.22f, 1}, {0.85f, 0.12f, 0.15f, 1}},
-    {"Vector", {1.86f, 0.54f, 4.55f}, 1.9f, 1420.0f, 1.45f, 195.0f, 2.5f, {0.92f, 0.92f, 0.95f, 1}, {0.85f, 0.12f, 0.15f, 1}},
-    {"Phantom", {1.90f, 0.52f, 4.60f}, 1.8f, 1400.0f, 1.65f, 210.0f, 2.6f, {0.06f, 0.06f, 0.08f, 1}, {0.20f, 0.55f, 0.95f, 1}},
+    // name, body (w, h, l), cabin length, mass, torque, top speed, grip, paint, stripe, cabin height, spoiler
+    {"Interceptor", {1.80f, 0.62f, 4.60f}, 2.2f, 1500.0f, 1.00f, 160.0f, 2.20f, {0.95f, 0.95f, 0.97f, 1}, {0.08f, 0.22f, 0.62f, 1}, 0.50f, false},
+    {"Patrol", {1.84f, 0.66f, 4.80f}, 2.5f, 1600.0f, 1.06f, 164.0f, 2.15f, {0.10f, 0.11f, 0.14f, 1}, {0.95f, 0.95f, 0.97f, 1}, 0.54f, false},
+    {"Highway", {1.86f, 0.58f, 4.90f}, 2.1f, 1560.0f, 1.18f, 178.0f, 2.28f, {0.92f, 0.92f, 0.95f, 1}, {0.05f, 0.45f, 0.20f, 1}, 0.46f, true},
+    {"Pursuit", {1.82f, 0.56f, 4.45f}, 1.9f, 1440.0f, 1.24f, 184.0f, 2.40f, {0.16f, 0.30f, 0.70f, 1}, {0.95f, 0.95f, 0.97f, 1}, 0.44f, true},
+    {"Ranger", {1.94f, 0.84f, 4.70f}, 2.6f, 1850.0f, 1.30f, 162.0f, 2.32f, {0.28f, 0.34f, 0.22f, 1}, {0.95f, 0.82f, 0.20f, 1}, 0.62f, false},
+    {"Sheriff", {1.90f, 0.74f, 4.80f}, 2.5f, 1720.0f, 1.22f, 168.0f, 2.26f, {0.62f, 0.48f, 0.30f, 1}, {0.95f, 0.95f, 0.97f, 1}, 0.58f, false},
+    {"Metro", {1.74f, 0.60f, 4.15f}, 2.0f, 1320.0f, 1.10f, 172.0f, 2.45f, {0.95f, 0.80f, 0.12f, 1}, {0.10f, 0.11f, 0.14f, 1}, 0.52f, false},
+    {"Tactical", {1.98f, 0.86f, 5.00f}, 2.8f, 1980.0f, 1.50f, 170.0f, 2.36f, {0.18f, 0.19f, 0.22f, 1}, {0.85f, 0.12f, 0.15f, 1}, 0.64f, false},
+    {"Vector", {1.88f, 0.52f, 4.55f}, 1.8f, 1400.0f, 1.46f, 198.0f, 2.52f, {0.92f, 0.92f, 0.95f, 1}, {0.85f, 0.12f, 0.15f, 1}, 0.42f, true},
+    {"Phantom", {1.92f, 0.50f, 4.65f}, 1.7f, 1380.0f, 1.66f, 212.0f, 2.62f, {0.06f, 0.06f, 0.08f, 1}, {0.20f, 0.55f, 0.95f, 1}, 0.40f, true},
 };
 
-void build_wheel_model(Engine& e, Transform& pivot, float radius, Color rim) {
+// A wheel set's look: rim colour, spokes (0: a plain disc) and how deep the rim sits.
+struct RimStyle {
+    Color rim;
+    int spokes = 0;
+    float rim_share = 0.62f; ///< rim radius over tyre radius
+};
+
+constexpr RimStyle kRimStyles[] = {
+    {{0.75f, 0.76f, 0.80f, 1}, 0, 0.62f},  // steel disc
+    {{0.12f, 0.12f, 0.13f, 1}, 5, 0.70f},  // black five-spoke
+    {{0.95f, 0.75f, 0.20f, 1}, 8, 0.74f},  // gold eight-spoke
+    {{0.80f, 0.15f, 0.15f, 1}, 3, 0.66f},  // red tri-spoke
+    {{0.85f, 0.87f, 0.92f, 1}, 12, 0.78f}, // chrome mesh
+};
+
+void build_wheel_model(Engine& e, Transform& pivot, float radius, const RimStyle& style) {
     kit::mesh_object(e, {.parent = &pivot, .name = "Tyre", .mesh = make_cylinder(radius, 0.26f, 24, Axis::X), .material = kit::material({0.07f, 0.07f, 0.08f, 1.0f}, 0.1f)});
-    kit::mesh_object(e, {.parent = &pivot, .name = "Rim", .mesh = make_cylinder(radius * 0.62f, 0.28f, 12, Axis::X), .material = kit::material(rim, 0.7f)});
+    const float rim_r = radius * style.rim_share;
+    auto rim = kit::material(style.rim, 0.7f);
+    if (style.spokes == 0) {
+        kit::mesh_object(e, {.parent = &pivot, .name = "Rim", .mesh = make_cylinder(rim_r, 0.28f, 12, Axis::X), .material = rim});
+        return;
+    }
+    // A dark barrel behind the spokes, a hub, and the spokes on the outer face.
+    kit::mesh_object(e, {.parent = &pivot, .name = "Rim", .mesh = make_cylinder(rim_r, 0.27f, 16, Axis::X), .material = kit::material({0.05f, 0.05f, 0.06f, 1.0f}, 0.3f)});
+    kit::mesh_object(e, {.parent = &pivot, .name = "Hub", .mesh = make_cylinder(rim_r * 0.28f, 0.30f, 12, Axis::X), .material = rim});
+    for (int k = 0; k < style.spokes; ++k) {
+        const float angle = 360.0f * static_cast<float>(k) / static_cast<float>(style.spokes);
+        const float width = style.spokes >= 10 ? 0.03f : 0.06f;
+        kit::mesh_object(e, {.parent = &pivot, .name = "Spoke", .mesh = make_box({0.29f, rim_r * 2.0f * 0.96f, width}), .material = rim, .euler = {angle, 0.0f, 0.0f}});
+    }
 }
 
 // The body's drift look and the wheel models it turns (under each wheel's pivot).
@@ -94,6 +124,9 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
     car.set_settings(s);
     GameSounds::add_engine_sound(root);
     root.add<CrashDetector>();
+    auto paint = kit::material(spec.paint, 0.55f);
+    // The level car (and the garage's) takes the selected car's stored customisation.
+    root.add<CarCustomizationLoader>().m_CarColorMaterial = paint;
 
     const Vec3 b = spec.body;
     // The collider that touches trigger volumes: one level below the root, tagged like it.
@@ -105,14 +138,13 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
     // The visual body, a grandchild of the root: it yaws into a drift on its own.
     GameObject& chassis = e.create_object("Chassis", &body.transform());
     Transform* bt = &chassis.transform();
-    auto paint = kit::material(spec.paint, 0.55f);
     kit::mesh_object(e, {.parent = bt, .name = kPaintPart, .mesh = make_rounded_box(b, 0.14f, 3), .material = paint, .position = {0.0f, 0.0f, 0.0f}});
     // A stripe along each side.
     auto stripe = kit::material(spec.stripe, 0.4f);
     for (float side : {-1.0f, 1.0f})
         kit::mesh_object(e, {.parent = bt, .name = "Stripe", .mesh = make_box({0.02f, 0.16f, b.z * 0.8f}), .material = stripe, .position = {side * (b.x * 0.5f + 0.005f), 0.02f, 0.0f}});
     // Cabin with dark glass, set a little back.
-    const float cabin_h = 0.5f;
+    const float cabin_h = spec.cabin_height;
     const Vec3 cabin_pos{0.0f, b.y * 0.5f + cabin_h * 0.5f - 0.04f, -0.25f};
     kit::mesh_object(e, {.parent = bt, .name = "Cabin", .mesh = make_rounded_box({b.x * 0.84f, cabin_h, spec.cabin_length}, 0.12f, 3), .material = paint, .position = cabin_pos});
     kit::mesh_object(e, {.parent = bt, .name = "Glass", .mesh = make_rounded_box({b.x * 0.86f, cabin_h * 0.62f, spec.cabin_length * 1.01f}, 0.08f, 2), .material = kit::material({0.06f, 0.09f, 0.13f, 1.0f}, 0.9f), .position = cabin_pos + Vec3{0.0f, 0.02f, 0.0f}});
@@ -121,6 +153,12 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
     kit::mesh_object(e, {.parent = bt, .name = "LightBar", .mesh = make_rounded_box({b.x * 0.6f, 0.1f, 0.28f}, 0.04f, 2), .material = kit::material({0.12f, 0.12f, 0.14f, 1.0f}), .position = bar});
     kit::mesh_object(e, {.parent = bt, .name = "LightRed", .mesh = make_rounded_box({b.x * 0.26f, 0.12f, 0.24f}, 0.04f, 2), .material = kit::glow({1.0f, 0.08f, 0.1f, 1.0f}), .position = bar + Vec3{-b.x * 0.15f, 0.02f, 0.0f}});
     kit::mesh_object(e, {.parent = bt, .name = "LightBlue", .mesh = make_rounded_box({b.x * 0.26f, 0.12f, 0.24f}, 0.04f, 2), .material = kit::glow({0.1f, 0.3f, 1.0f, 1.0f}), .position = bar + Vec3{b.x * 0.15f, 0.02f, 0.0f}});
+    if (spec.spoiler) {
+        auto dark = kit::material({0.08f, 0.08f, 0.09f, 1.0f}, 0.5f);
+        for (float side : {-1.0f, 1.0f})
+            kit::mesh_object(e, {.parent = bt, .name = "SpoilerPost", .mesh = make_box({0.08f, 0.18f, 0.12f}), .material = dark, .position = {side * b.x * 0.34f, b.y * 0.5f + 0.09f, -b.z * 0.5f + 0.22f}});
+        kit::mesh_object(e, {.parent = bt, .name = "Spoiler", .mesh = make_rounded_box({b.x * 0.92f, 0.05f, 0.32f}, 0.02f, 2), .material = paint, .position = {0.0f, b.y * 0.5f + 0.2f, -b.z * 0.5f + 0.22f}});
+    }
     // Bumpers and lamps.
     auto black = kit::material({0.08f, 0.08f, 0.09f, 1.0f}, 0.3f);
     kit::mesh_object(e, {.parent = bt, .name = "BumperFront", .mesh = make_rounded_box({b.x * 1.02f, 0.22f, 0.2f}, 0.06f, 2), .material = black, .position = {0.0f, -b.y * 0.3f, b.z * 0.5f}});
@@ -156,7 +194,7 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
         wc.set_settings(ws);
         GameObject& pivot = e.create_object("Pivot", &w.transform());
         GameObject& model = e.create_object("Model", &pivot.transform());
-        build_wheel_model(e, model.transform(), ws.radius, {0.75f, 0.76f, 0.8f, 1.0f});
+        build_wheel_model(e, model.transform(), ws.radius, kRimStyles[0]);
     }
     add_chassis_motion(root, chassis);
     add_view_anchors(root, spec);
@@ -173,14 +211,11 @@ void register_police_cars(Engine& engine) {
     for (int i = 0; i < kPoliceCarCount; ++i)
         engine.register_template(SpawnLevel::car_template_path(i),
                                  [i](GameObject& root) { build_car(root, kSpecs[i]); });
-    const Color rims[] = {{0.75f, 0.76f, 0.8f, 1}, {0.12f, 0.12f, 0.13f, 1}, {0.95f, 0.75f, 0.2f, 1},
-                          {0.8f, 0.15f, 0.15f, 1}};
     std::vector<Template> sets;
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < std::size(kRimStyles); ++i) {
         const std::string path = "WheelSet" + std::to_string(i + 1);
-        const Color rim = rims[i];
-        engine.register_template(path, [rim](GameObject& root) {
-            build_wheel_model(root.engine(), root.transform(), 0.34f, rim);
+        engine.register_template(path, [i](GameObject& root) {
+            build_wheel_model(root.engine(), root.transform(), 0.34f, kRimStyles[i]);
         });
         sets.push_back(engine.load_template(path));
     }

@@ -22,13 +22,15 @@ struct PoliceCarSpec {
     float grip = 2.2f;           ///< tyre friction slip
     Color paint{0.95f, 0.95f, 0.97f, 1.0f};
     Color stripe{0.08f, 0.22f, 0.62f, 1.0f};
+    float cabin_height = 0.5f;   ///< metres
+    bool spoiler = false;        ///< a rear wing
 };
 
 inline constexpr int kPoliceCarCount = saved_state::kCarCount;
 
 /// The make-up of garage car `index` (0-based, clamped into range).
 const PoliceCarSpec& police_car_spec(int index);
-/// Registers the car templates and the wheel-set templates ("WheelSet1" … "WheelSet4").
+/// Registers the car templates and the wheel-set templates ("WheelSet1" … "WheelSet5").
 void register_police_cars(Engine& engine);
 /// Names of the paint-able body parts: their renderers take the car's stored colour.
 inline constexpr const char* kPaintPart = "Paint";

@@ -29,6 +29,9 @@ void LevelCell::SetCell(int index) {
     if (text) text->set_text("LEVEL " + std::to_string(level + 1));
     if (k == 1 && career->GetLevelLockedState(level + 1) == 0 && selected) selected->set_active(true);
     const int again = career->GetLevelStars(level);
+    for (int i = 0; i < 3; ++i)
+        if (ui::Text* star = star_icons[static_cast<std::size_t>(i)].get())
+            star->color = k == 0 ? Color{0.0f, 0.0f, 0.0f, 0.0f} : i < again ? kEarnedStar : kMissingStar;
     if (StarFiller) {
         if (again >= 3)
             StarFiller->fill_amount = 1.0f;
@@ -36,6 +39,18 @@ void LevelCell::SetCell(int index) {
             StarFiller->fill_amount = 0.666f;
         else if (again == 1)
             StarFiller->fill_amount = 0.333f;
+    }
+}
+
+void LevelCell::SetUnavailable() {
+    if (ui::Button* button = game_object().get<ui::Button>()) button->set_interactable(false);
+    if (locked) locked->set_active(true);
+    if (selected) selected->set_active(false);
+    if (stars) stars->fill_amount = 0.0f;
+    if (StarFiller) StarFiller->fill_amount = 0.0f;
+    if (text) {
+        text->font_size = 24.0f;
+        text->set_text("UNAVAILABLE");
     }
 }
 

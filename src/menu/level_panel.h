@@ -1,6 +1,9 @@
 #pragma once
 // The level panel's navigation: opening it from the garage, closing it, and the world buttons.
 
+#include <array>
+#include <vector>
+
 #include "platform/scene/engine.h"
 
 namespace siren {
@@ -13,6 +16,12 @@ class LevelPanel final : public Behaviour {
 public:
     Ref<LevelSelection> grid;
     Ref<GameObject> garage; ///< the garage screen the panel replaces while it is open
+    /// Marks of the selected family (ramps, bumps) and world, shown on the chosen one only.
+    std::array<Ref<GameObject>, 2> family_marks;
+    std::vector<Ref<GameObject>> world_marks;
+
+    /// Keeps the marks on the stored family and the current world.
+    void on_update() override;
 
     /// Hides the garage, shows the panel and fills the grid with the current world's levels.
     void Open();

@@ -1,5 +1,7 @@
 #include "menu/level_selection.h"
 
+#include <algorithm>
+
 #include "ads/ads_manager.h"
 #include "menu/level_cell.h"
 #include "platform/loader/scene_loader.h"
@@ -20,7 +22,10 @@ void LevelSelection::SetGameplayType(int typeofGameplay) {
     PrefStore& store = engine().service<PrefStore>();
     store.set_int(saved_state::kGameplayType, typeofGameplay);
     store.save();
-    totalLevels = 20;
+    // The current world's shipped levels: a cell for a level that does not exist is never offered.
+    CareerManager* career = CareerManager::Instance.get();
+    totalLevels = career ? career->GetWorldLevelsNumber(career->CurrentWorldId) : 0;
+    currentTab = std::min(currentTab, std::max(0, (totalLevels - 1) / levelsPerTab));
     gameplayType = typeofGameplay;
     SetLevels();
     NavigationState();
@@ -57,7 +62,10 @@ void LevelSelection::SetLevels() {
         if (!cell) continue;
         cell->transform().set_parent(&parent->transform(), true);
         cell->transform().set_local_scale(Vec3(1.0f));
-        if (LevelCell* lc = cell->get<LevelCell>()) lc->SetCell(index);
+        if (LevelCell* lc = cell->get<LevelCell>()) {
+            lc->SetCell(index);
+            if (levelAvailable && !levelAvailable(gameplayType, index)) lc->SetUnavailable();
+        }
         if (ui::Button* button = cell->get<ui::Button>()) {
             Ref<GameObject> container = parent;
             Ref<GameObject> cell_ref = cell;

@@ -2,6 +2,8 @@
 // The level grid: pages through the current world's levels three at a time; a click on an
 // unlocked cell stores it as the level to play and starts the world's scene.
 
+#include <functional>
+
 #include "platform/scene/engine.h"
 
 namespace siren {
@@ -16,6 +18,9 @@ public:
     Ref<ui::Button> previous_btn;
     Ref<ui::Button> next_btn;
     int gameplayType = 0;
+    /// Optional: false for a level that cannot be played (its level file was refused); such a
+    /// cell shows as unavailable and cannot be clicked. Empty: every level is available.
+    std::function<bool(int gameplayType, int level)> levelAvailable;
 
     static constexpr const char* kCellTemplate = "cell";
     static constexpr const char* kGridName = "LevelsGrid";

@@ -1,24 +1,19 @@
 #include "menu/traffic_mode_controller.h"
 
 #include "platform/loader/scene_loader.h"
-#include "platform/prefs/pref_store.h"
+#include "platform/prefs/prefs_system.h"
 #include "progress/saved_state.h"
 
 namespace siren {
 
-const char* TrafficModeController::highway_scene(int level_index) {
-    switch (level_index) {
-    case 3:
-        return scene_names::kHighwayRainy;
-    case 2:
-        return scene_names::kHighwayNight;
-    default:
-        return scene_names::kHighwaySunny;
-    }
-}
-
 void TrafficModeController::SetMode(int _modeIndex) {
     engine().service<PrefStore>().set_int(saved_state::kSelectedModeIndex, _modeIndex);
+}
+
+const char* TrafficModeController::highway_scene(int _levelIndex) {
+    if (_levelIndex == 3) return scene_names::kHighwayRainy;
+    if (_levelIndex == 2) return scene_names::kHighwayNight;
+    return scene_names::kHighwaySunny;
 }
 
 void TrafficModeController::SelectLevel(int _levelIndex) {

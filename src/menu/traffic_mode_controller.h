@@ -1,5 +1,5 @@
 #pragma once
-// The menu's traffic-highway choice: the traffic mode, and the highway map to drive.
+// The highway choice: one-way (0) or two-way (1) traffic, and three highway maps.
 
 #include "platform/scene/engine.h"
 
@@ -7,13 +7,13 @@ namespace siren {
 
 class TrafficModeController final : public Behaviour {
 public:
-    /// Stores the traffic mode under "SelectedModeIndex" (0 one-way, 1 two-way).
+    /// Stores the traffic mode under "SelectedModeIndex".
     void SetMode(int _modeIndex);
-    /// Stores 0 under "SelectedPlayerCarIndex" and loads a highway through the loading screen:
-    /// "HighwayRainy" for 3, "HighwayNight" for 2, "HighwaySunny" for 1 and any other value.
+    /// Loads highway 1 (sunny, also any unknown index), 2 (night) or 3 (rainy) through the
+    /// loading screen; no ad.
     void SelectLevel(int _levelIndex);
-    /// The highway scene SelectLevel loads for a map index.
-    static const char* highway_scene(int level_index);
+    /// The scene SelectLevel loads for `_levelIndex`.
+    static const char* highway_scene(int _levelIndex);
 };
 
 } // namespace siren

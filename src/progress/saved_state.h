@@ -37,7 +37,17 @@ inline constexpr std::string_view kGdpr = "GDPR";
 inline constexpr std::string_view kFreeRoam = "FREEROAM";
 /// The race camera's view (0 chase, 1 far chase, 2 hood, 3 bumper), as last chosen.
 inline constexpr std::string_view kCameraView = "camera_view";
-/// The highway traffic mode: 0 one-way, 1 two-way (oncoming lanes).
+/// The car the garage shows first; spelled so in every stored game.
+inline constexpr std::string_view kFirstShownCar = "slected_car_id";
+inline constexpr std::string_view kMusicVolume = "musicVolume";
+/// The effects volume in dB, remembered like the music volume.
+inline constexpr std::string_view kSfxVolume = "sfxVolume";
+/// 1: ads may be personalised; 0: not. Missing: not yet chosen (the service's default).
+inline constexpr std::string_view kPersonalizedAds = "personalized_ads";
+inline constexpr std::string_view kShowFacebook = "show_facebook";
+inline constexpr std::string_view kShowRating = "show_rating";
+inline constexpr std::string_view kCityMap = "city_map";
+inline constexpr std::string_view kMountainMap = "mountain_map";
 inline constexpr std::string_view kSelectedModeIndex = "SelectedModeIndex";
 inline constexpr std::string_view kSelectedPlayerCarIndex = "SelectedPlayerCarIndex";
 
@@ -57,6 +67,25 @@ inline std::string locked_wheels(int wheel_set) {
 /// "is_car_bought_<car>": 1 when the garage car is owned.
 inline std::string is_car_bought(int car) {
     return "is_car_bought_" + std::to_string(car);
+}
+/// "is_car_bought_with_rewarded<car>": ads counted toward unlocking a car (no underscore).
+inline std::string is_car_bought_with_rewarded(int car) {
+    return "is_car_bought_with_rewarded" + std::to_string(car);
+}
+/// "car_wheels_<car>": the car's wheel set, an index into the shared list.
+inline std::string car_wheels(int car) {
+    return "car_wheels_" + std::to_string(car);
+}
+/// "front_camber_<car>" and "rear_camber_<car>": camber in degrees.
+inline std::string front_camber(int car) {
+    return "front_camber_" + std::to_string(car);
+}
+inline std::string rear_camber(int car) {
+    return "rear_camber_" + std::to_string(car);
+}
+/// "gift_<id>": 1 once the gift was claimed.
+inline std::string gift(int id) {
+    return "gift_" + std::to_string(id);
 }
 /// "car_color_<car>": the car's paint, as a colour record.
 inline std::string car_color(int car) {
@@ -93,6 +122,8 @@ inline constexpr const char* kWinter = "WinterScene";
 inline constexpr const char* kDesert = "DesertScene";
 inline constexpr const char* kMountain = "MountainScene";
 inline constexpr const char* kCity = "CityScene";
+/// The city map's scene name; also the key of its best score.
+inline constexpr const char* kCityMapSceneName = kCity;
 inline constexpr const char* kHighwaySunny = "HighwaySunny";
 inline constexpr const char* kHighwayNight = "HighwayNight";
 inline constexpr const char* kHighwayRainy = "HighwayRainy";

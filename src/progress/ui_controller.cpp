@@ -1,13 +1,17 @@
 #include "progress/ui_controller.h"
 
 #include "ads/ads_manager.h"
+#include "platform/ads/ad_service.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/loader/scene_loader.h"
 #include "platform/prefs/prefs_system.h"
 #include "platform/prefs/saturating.h"
 #include "platform/system/system_services.h"
 #include "platform/ui/text.h"
+#include "platform/ui/toggle.h"
 #include "progress/color_record.h"
+#include "progress/count_rewarded_car_video.h"
+#include "progress/garage_carousel.h"
 #include "progress/saved_state.h"
 
 #include <charconv>
@@ -62,6 +66,11 @@ void UIController::GameInit() {
             engine().log().error("UIController: the consent panel is not set");
     }
     store.set_int(saved_state::kGdpr, 1);
+    // The consent panel shows the stored choice, and the ad service gets it at every start.
+    const bool personalized = store.get_int(saved_state::kPersonalizedAds) == 1;
+    if (m_PersonalizedAdsToggle) m_PersonalizedAdsToggle->set_is_on_without_notify(personalized);
+    if (store.has_key(saved_state::kPersonalizedAds))
+        if (AdService* service = engine().find_service<AdService>()) service->set_personalized_ads(personalized);
 }
 
 void UIController::show_money() {
@@ -83,8 +92,16 @@ void UIController::on_update() {
 void UIController::SetMoney(int amount, int type) {
     PrefStore& store = engine().service<PrefStore>();
     int money = store.get_int(saved_state::kMoney);
-    if (type == 1)
+    if (type == 1) {
+        // A charge the balance cannot cover is refused: the balance never goes below 0.
+        if (amount > money) {
+            engine().log().warning("UIController: a charge of " + std::to_string(amount) +
+                                   " is more than the balance " + std::to_string(money) + "; refused");
+            show_money();
+            return;
+        }
         money = saturating_sub(money, amount);
+    }
     else if (type == 0)
         money = saturating_add(money, amount);
     store.set_int(saved_state::kMoney, money);
@@ -111,7 +128,131 @@ void UIController::ExitGame() {
 }
 
 void UIController::HideShowAcceptTOS() {
-    if (m_TOSPanel) m_TOSPanel->set_active(!m_TOSPanel->active_self());
+    if (m_TOSPanel)
+        m_TOSPanel->set_active(!m_TOSPanel->active_self());
+    else
+        engine().log().error("UIController: the consent panel is not set");
+    if (m_SettingsPanel) m_SettingsPanel->set_active(false);
+}
+
+void UIController::ShowGarageScreen() {
+    hide_all();
+    if (!m_GarageScene) {
+        engine().log().error("UIController: the garage screen is not set");
+        return;
+    }
+    m_GarageScene->set_active(true);
+    lastScreen = m_GarageScene;
+}
+
+void UIController::ShowShopScreen() {
+    hide_all();
+    if (!m_ShopScene) {
+        engine().log().error("UIController: the shop screen is not set");
+        return;
+    }
+    m_ShopScene->set_active(true);
+}
+
+void UIController::hide_all() {
+    if (m_GarageScene) m_GarageScene->set_active(false);
+    if (m_ShopScene) m_ShopScene->set_active(false);
+}
+
+void UIController::Close() {
+    hide_all();
+    if (GameObject* last = lastScreen.get()) last->set_active(true);
+}
+
+void UIController::HideShowSettingsPanel() {
+    if (!m_SettingsPanel) {
+        engine().log().error("UIController: the settings panel is not set");
+        return;
+    }
+    m_SettingsPanel->set_active(!m_SettingsPanel->active_self());
+}
+
+void UIController::HideShowExitGamePanel() {
+    if (m_SettingsPanel) m_SettingsPanel->set_active(false);
+}
+
+void UIController::HideShowFacebookPanel() {
+    if (m_SettingsPanel) m_SettingsPanel->set_active(false);
+}
+
+void UIController::HideShowRatingPanel() {
+    if (m_SettingsPanel) m_SettingsPanel->set_active(false);
+}
+
+void UIController::HideShowVideoPanel() {
+    if (m_SettingsPanel) m_SettingsPanel->set_active(false);
+}
+
+void UIController::ShowHide(GameObject* go) {
+    if (go) go->set_active(!go->active_self());
+}
+
+void UIController::GoToLink(const std::string& link) {
+    engine().service<SystemServices>().open_url(link);
+}
+
+void UIController::TogglePersonalizedAds(bool allowed) {
+    engine().service<PrefStore>().set_int(saved_state::kPersonalizedAds, allowed ? 1 : 0);
+    if (AdService* service = engine().find_service<AdService>())
+        service->set_personalized_ads(allowed);
+    else
+        engine().log().warning("UIController: no ad service; the personalised-ads choice is stored only");
+}
+
+void UIController::ShowRewardedVideo() {
+    AdsManager* ads = AdsManager::instance.get();
+    if (ads && ads->showInterstitialFakeReward() == 1) SetMoney(kRewardedVideoMoney, 0);
+}
+
+void UIController::CompleteRewardedVideo(bool completed) {
+    if (completed) SetMoney(kRewardedVideoMoney, 0);
+}
+
+void UIController::BuyCar() {
+    PrefStore& store = engine().service<PrefStore>();
+    const int money = store.get_int(saved_state::kMoney);
+    if (money < kCarPrice) {
+        if (m_ShopScene)
+            m_ShopScene->set_active(true);
+        else
+            engine().log().error("UIController: the shop screen is not set");
+        return;
+    }
+    const int car = GarageCarousel::carIndex;
+    store.set_int(saved_state::kMoney, money - kCarPrice);
+    store.set_int(saved_state::is_car_bought(car), 1);
+    if (GameObject* panel = engine().find(kBuyCarPanel)) panel->set_active(false);
+    store.set_int(saved_state::kCarSelectedIndex, car);
+}
+
+void UIController::WatchVideoToUnlockCar() {
+    AdsManager* ads = AdsManager::instance.get();
+    if (!ads || ads->showInterstitialFakeReward() != 1) return;
+    RewardedWatchVideoCarFinish(true);
+}
+
+void UIController::RewardedWatchVideoCarFinish(bool /*completed*/) {
+    PrefStore& store = engine().service<PrefStore>();
+    const int car = GarageCarousel::carIndex;
+    const std::string key = saved_state::is_car_bought_with_rewarded(car);
+    const int count = store.get_int(key);
+    if (count > kVideosToUnlock - 2) {
+        store.set_int(saved_state::is_car_bought(car), 1);
+        store.set_int(saved_state::kCarSelectedIndex, car);
+        if (GameObject* panel = engine().find(kBuyCarPanel)) panel->set_active(false);
+    } else {
+        store.set_int(key, count + 1);
+    }
+    if (CountRewardedCarVideo* counter = CountRewardedCarVideo::instance.get()) counter->ShowVideoCountRewarded();
+}
+
+void UIController::SetFreeRoam() {
+    engine().service<PrefStore>().set_int(saved_state::kFreeRoam, 1);
 }
 
 } // namespace siren

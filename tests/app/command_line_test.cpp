@@ -44,6 +44,16 @@ TEST(CommandLine, RejectsBadInputWithAMessage) {
         {{"--quality", "-1"}, "0, 1 or 2"},
         {{"--display-rate", "0"}, "1 to 1000"},
         {{"--frame-log"}, "needs a value"},
+        {{"--levels", "0"}, "--levels"},
+        // An empty value is an error for every flag that takes one, never "use the default".
+        {{"--data-dir", ""}, "--data-dir needs a value, got an empty one"},
+        {{"--script", ""}, "--script needs a value, got an empty one"},
+        {{"--headless", "--seconds", ""}, "--seconds needs a value, got an empty one"},
+        {{"--seed", ""}, "--seed needs a value, got an empty one"},
+        {{"--screenshot", "", "--scene", "Boot"}, "--screenshot needs a value, got an empty one"},
+        {{"--screenshot", "a.png", "--scene", ""}, "--scene needs a value, got an empty one"},
+        {{"prefs", "dump", "--data-dir", ""}, "--data-dir needs a value, got an empty one"},
+        {{"--ad-fill", ""}, "--ad-fill needs a value, got an empty one"},
     };
     for (const auto& c : cases) {
         std::string err;

@@ -1,10 +1,8 @@
-// The open places end to end, through the real game: a map's drift run from its scene load to
-// the payout, and a highway at night driven for a minute by the autopilot. The menu's buttons
-// for these places belong to the garage screens; these runs start where those buttons leave
-// off: the stored keys set as the menu sets them and the scene asked of the loader.
+// The open places end to end, through the real game and its menu: a map's drift run from the
+// map panel to the payout and the best shown back on the panel, and a highway at night driven
+// for a minute by the autopilot.
 
 #include "game_fixture.h"
-#include "menu/traffic_mode_controller.h"
 #include "platform/loader/scene_loader.h"
 #include "race/near_miss_detector.h"
 #include "race/score_creator.h"
@@ -49,8 +47,11 @@ TEST(RoamFlow, AMapDriftRunEndsByTheButtonPaysAndStoresTheBest) {
     ASSERT_TRUE(
         game.run("wait 3.5\nexpect-scene DemoGlobalMap\nclick MenuCanvas/TOSPanel/Accept\n").ok);
     const int money = game.store().get_int("money");
-    game.store().set_int("car_selected_index", 0);
-    game.engine().service<SceneLoader>().load("WinterScene", false, "LoadScreen");
+    ASSERT_TRUE(game.run("click MenuCanvas/GarageScreen/Play\nclick "
+                         "MenuCanvas/LevelPanel/FreeRoam\nframes 2\n"
+                         "expect-text MenuCanvas/MapPanel/Panel/WinterScore Best score: 0\n"
+                         "click MenuCanvas/MapPanel/Panel/Winter\n")
+                    .ok);
     auto r = game.run("wait 1\nexpect-scene WinterScene\nwait 0.5\n"
                       "expect-active InRaceUI/UiCanvas/CurrentScore false\n"
                       "key Up down\nwait 3.2\n"
@@ -71,23 +72,33 @@ TEST(RoamFlow, AMapDriftRunEndsByTheButtonPaysAndStoresTheBest) {
         "click InRaceUI/UiCanvas/EndRun\nframes 2\nexpect-active InRaceUI/EndScreen true\n");
     ASSERT_TRUE(r.ok) << r.message;
     const int paid = score.number_of_best * score.best + score.m_TotalScoreInt + score.top_speed;
+    const int score_best = score.best;
     EXPECT_EQ(game.store().get_int("money"), money + paid);
     EXPECT_GT(score.top_speed, 30);
     // The end screen's buttons: back to the garage, where the map panel reads the best.
     r = game.run("click InRaceUI/EndScreen/Garage\nwait 1.5\nexpect-scene Garage\n");
     EXPECT_TRUE(r.ok) << r.message;
     EXPECT_EQ(game.store().get_int("money"), money + paid) << "paid once";
+    // The map panel shows the new best (once the promotion popup of a second visit is closed).
+    ASSERT_TRUE(game.run_until_active("PromoCanvas/Panel_CrossPromotion", 3.0f));
+    ASSERT_TRUE(game.run("click PromoCanvas/Panel_CrossPromotion/CloseButton\nframes 2\n").ok);
+    r = game.run("frames 2\nclick MenuCanvas/GarageScreen/Play\nclick "
+                 "MenuCanvas/LevelPanel/FreeRoam\nframes 2\n"
+                 "expect-text MenuCanvas/MapPanel/Panel/WinterScore Best score: " +
+                 std::to_string(score_best) + "\n");
+    EXPECT_TRUE(r.ok) << r.message;
 }
 
 TEST(RoamFlow, ANightHighwayDrivenForAMinuteScoresNearMissesWithTrafficFlowing) {
     HeadlessGame game("roam-highway", true);
     game.app->boot();
     ASSERT_TRUE(game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\n").ok);
-    // What the menu's HIGHWAY panel does: a traffic mode, then the night map.
-    auto& mode = game.engine().create_object("ModeButtons").add<TrafficModeController>();
-    mode.SetMode(0);
-    mode.SelectLevel(2);
-    ASSERT_TRUE(game.run("wait 1\nexpect-scene HighwayNight\n").ok);
+    // The menu's HIGHWAY panel: one-way traffic, the night map.
+    auto r = game.run(
+        "click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/Highway\nframes 2\n"
+        "click MenuCanvas/HighwayPanel/Panel/OneWay\nexpect-pref SelectedModeIndex 0\n"
+        "click MenuCanvas/HighwayPanel/Panel/HighwayNIGHT\nwait 1\nexpect-scene HighwayNight\n");
+    ASSERT_TRUE(r.ok) << r.message;
     Engine& e = game.engine();
     auto* traffic = e.find("Traffic")->get<TrafficController>();
     auto* near_miss = e.find("NearMissDetector")->get<NearMissDetector>();

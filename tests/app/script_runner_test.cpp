@@ -102,6 +102,23 @@ TEST_F(ScriptTest, HooksCarryClicksAndTexts) {
     EXPECT_NE(r.message.find("no text widget"), std::string::npos);
 }
 
+TEST_F(ScriptTest, FailingLinesAreQuotedShortAndEscaped) {
+    // A 10 MB line with terminal escapes in it: the message quotes at most 200 bytes of it, with
+    // every control byte escaped, and says how long the line was.
+    std::string line = "expect-text Canvas/Play \x1b[2J\x1b]0;owned\x07";
+    line += std::string(10 * 1024 * 1024, 'A');
+    const auto r = run(line + "\n");
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.line, 1);
+    EXPECT_LT(r.message.size(), 600u) << "the line is not echoed whole";
+    for (const char c : r.message) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << r.message;
+    EXPECT_NE(r.message.find("expect-text Canvas/Play \\x1B[2J\\x1B]0;owned\\x07AAA"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("(" + std::to_string(line.size()) + " bytes in all)"), std::string::npos) << r.message;
+
+    const auto bad = run("unknown\x01step\n");
+    EXPECT_EQ(bad.message, "line 1: unknown\\x01step: unknown step 'unknown\\x01step'");
+}
+
 TEST_F(ScriptTest, AScriptCannotRunForever) {
     ScriptSettings s;
     s.max_frames = 10;

@@ -1,6 +1,7 @@
 // The open places as shipped: every scene loads under its name with a player car, a score run
 // and no error; the highway's traffic mode; the snow map's ice; the mountain's fall volumes.
 
+#include "content/police_car.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/rigidbody.h"
@@ -29,7 +30,7 @@ TEST_P(OpenPlaceLoads, WithTheSelectedCarAScoreRunAndNoError) {
     EXPECT_EQ(e.active_scene_name(), GetParam());
     CarController* car = e.service<CarSceneManager>().active_car();
     ASSERT_NE(car, nullptr);
-    EXPECT_FLOAT_EQ(car->rigidbody()->mass(), 1800.0f) << "garage car 4, the Ranger";
+    EXPECT_FLOAT_EQ(car->rigidbody()->mass(), police_car_spec(4).mass) << "garage car 4";
     int grounded = 0;
     for (WheelCollider* w : car->wheels())
         grounded += w->is_grounded() ? 1 : 0;

@@ -1,6 +1,7 @@
 // The world side of choosing where to drive: the world scene's two set-ups by the free-roam
 // mark, the selected-car spawner, and the highway choice.
 
+#include "content/police_car.h"
 #include "menu/selected_car_spawner.h"
 #include "menu/traffic_mode_controller.h"
 #include "menu/world_manager.h"
@@ -101,7 +102,7 @@ TEST_F(SpawnerTest, SpawnsTheSelectedCarAtThePointAsThePlayersRunningCar) {
     EXPECT_EQ(game.engine.service<CarSceneManager>().active_car(), car);
     EXPECT_TRUE(car->is_engine_running());
     EXPECT_TRUE(car->is_controllable());
-    EXPECT_FLOAT_EQ(car->rigidbody()->mass(), 1350.0f) << "car 6 of the garage, the Metro";
+    EXPECT_FLOAT_EQ(car->rigidbody()->mass(), police_car_spec(6).mass) << "car 6 of the garage";
     EXPECT_NEAR(car->transform().position().x, 5.0f, 1e-3f);
     EXPECT_NEAR(car->transform().euler_angles().y, 90.0f, 1e-2f);
 }
@@ -110,7 +111,7 @@ TEST_F(SpawnerTest, AnIndexOutsideTheListSpawnsTheFirstCarAndSaysSo) {
     game.store.set_int("car_selected_index", 42);
     load();
     ASSERT_NE(spawner->spawned(), nullptr);
-    EXPECT_FLOAT_EQ(spawner->spawned()->rigidbody()->mass(), 1500.0f);
+    EXPECT_FLOAT_EQ(spawner->spawned()->rigidbody()->mass(), police_car_spec(0).mass);
     bool logged = false;
     for (const auto& entry : game.engine.log().entries())
         logged = logged || entry.text.find("no car 42") != std::string::npos;

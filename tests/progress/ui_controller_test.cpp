@@ -100,8 +100,10 @@ TEST_F(MenuTest, SetMoneyAddsSubtractsOrJustStoresAndSaturates) {
     const struct {
         int start, amount, type, expected;
     } cases[] = {
-        {100, 500, 0, 600},   {100, 500, 1, -400}, {100, 500, 2, 100},
-        {INT32_MAX - 5, 100, 0, INT32_MAX}, {INT32_MIN + 5, 100, 1, INT32_MIN},
+        {100, 500, 0, 600},   {600, 500, 1, 100}, {500, 500, 1, 0}, {100, 500, 2, 100},
+        {INT32_MAX - 5, 100, 0, INT32_MAX},
+        // A charge the balance cannot cover is refused: never below 0.
+        {100, 500, 1, 100}, {INT32_MIN + 5, 100, 1, INT32_MIN + 5},
     };
     for (const auto& c : cases) {
         store.set_int("money", c.start);

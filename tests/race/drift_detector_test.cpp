@@ -77,7 +77,9 @@ TEST_F(DriftDetectorTest, DrivingStraightAtOneHundredTwentyScoresNothing) {
 
 TEST_F(DriftDetectorTest, AHitEndsTheStreak) {
     accelerate_to(60.0f);
-    drive({.throttle = 0.3f, .steer = 1.0f, .handbrake = true}, 0.65f);
+    // Into the slide: until points are on screen.
+    for (int i = 0; i < 100 && (!drift->sliding() || score->m_CurrentScoreInt == 0); ++i)
+        drive({.throttle = 0.3f, .steer = 1.0f, .handbrake = true}, 0.02f);
     ASSERT_TRUE(drift->sliding());
     ASSERT_GT(score->m_CurrentScoreInt, 0);
     // A wall straight across the car's path.

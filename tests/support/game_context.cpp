@@ -1,6 +1,7 @@
 #include "support/game_context.h"
 
 #include "content/game_services.h"
+#include "platform/prefs/prefs_system.h"
 
 namespace siren::testkit {
 
@@ -18,6 +19,8 @@ GameContext::GameContext(GameContextOptions options) : engine(options.engine), s
 
 GameContext::~GameContext() {
     engine.shutdown();
+    // The store goes before the engine: its log must stop committing it.
+    detach_prefs(engine);
 }
 
 void GameContext::load(std::string_view scene, float dt) {

@@ -39,6 +39,35 @@ bool to_int(const std::string& s, long long& out) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
+// A piece of the script (or of what the game shows) inside an error message: control bytes
+// escaped, at most kMaxQuoteBytes bytes, so that a huge or binary line cannot flood the output
+// or drive the terminal.
+constexpr std::size_t kMaxQuoteBytes = 200;
+
+std::string quote_for_message(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    std::size_t used = 0;
+    for (; used < text.size(); ++used) {
+        const auto b = static_cast<unsigned char>(text[used]);
+        char piece[5] = {static_cast<char>(b), 0, 0, 0, 0};
+        std::size_t length = 1;
+        if (b < 0x20 || b == 0x7f || b == '\\') {
+            piece[0] = '\\';
+            if (b == '\\') piece[1] = '\\', length = 2;
+            else if (b == '\t') piece[1] = 't', length = 2;
+            else if (b == '\n') piece[1] = 'n', length = 2;
+            else if (b == '\r') piece[1] = 'r', length = 2;
+            else piece[1] = 'x', piece[2] = kHex[b >> 4], piece[3] = kHex[b & 0xf], length = 4;
+        }
+        if (out.size() + length > kMaxQuoteBytes) break;
+        out.append(piece, length);
+    }
+    if (used < text.size())
+        out += "... (" + std::to_string(text.size()) + " bytes in all)";
+    return out;
+}
+
 struct Runner {
     Engine& engine;
     PrefStore& store;
@@ -284,7 +313,7 @@ ScriptResult run_script(const std::string& text, Engine& engine, PrefStore& stor
         const auto w = split_words(trimmed, words);
         std::string why;
         if (!runner.run_line(w, why)) {
-            return {false, line_no, "line " + std::to_string(line_no) + ": " + trimmed + ": " + why};
+            return {false, line_no, "line " + std::to_string(line_no) + ": " + quote_for_message(trimmed) + ": " + quote_for_message(why)};
         }
     }
     return {};

@@ -61,7 +61,9 @@ struct ScriptHooks {
 struct ScriptResult {
     bool ok = true;
     int line = 0;        ///< the failing line (1-based), 0 when ok
-    std::string message; ///< what failed, naming the line
+    /// What failed, naming the line: "line N: STEP: WHY", where the step and the reason are
+    /// quoted with control bytes escaped (\xHH) and cut to 200 bytes each.
+    std::string message;
 };
 
 struct ScriptSettings {

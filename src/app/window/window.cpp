@@ -192,4 +192,8 @@ GlBackendResult Window::create_render_backend() {
     return create_gl_backend(m_log, s);
 }
 
+bool show_error_box(const std::string& title, const std::string& text) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
 } // namespace siren

@@ -37,6 +37,10 @@ struct WindowSettings {
     std::string screenshot_dir;
 };
 
+/// Shows a modal error box with `title` and `text` (SDL's message box, without a window of
+/// ours). False when no display can show one; the caller has printed the text already.
+bool show_error_box(const std::string& title, const std::string& text);
+
 class Window {
 public:
     using EventHook = std::function<void(const void* sdl_event)>;

@@ -1,6 +1,7 @@
 #include "content/levels/level_data.h"
 
 #include "content/levels/world_table.h"
+#include "platform/core/file_read.h"
 #include "progress/star_rule.h"
 
 #include <algorithm>
@@ -398,6 +399,16 @@ private:
         if (!level.finish && level.end_zones.empty())
             return fail("finish", "a level needs a finish volume or at least one end zone");
         const LevelBounds bounds = track_bounds(level);
+        const LevelCost cost = level_cost(level);
+        if (cost.objects > m_limits.max_objects)
+            return fail("pieces", "the level would build " + std::to_string(cost.objects) +
+                                      " scene objects, more than the budget of " +
+                                      std::to_string(m_limits.max_objects) +
+                                      " (long roads and wide hurdles count their decorations)");
+        if (cost.extent > m_limits.max_extent)
+            return fail("pieces", "the track spans " + format_number(cost.extent) +
+                                      " m, more than the budget of " +
+                                      format_number(m_limits.max_extent) + " m");
         const Vec3 p = level.spawn.position;
         const float m = m_limits.spawn_margin;
         if (p.x < bounds.min.x - m || p.x > bounds.max.x + m || p.z < bounds.min.z - m ||
@@ -492,6 +503,37 @@ LevelBounds track_bounds(const LevelData& level) {
     return bounds;
 }
 
+LevelCost level_cost(const LevelData& level) {
+    // Mirrors the level builder: keep the two in step (a test builds a level at every budget
+    // and counts the objects it made).
+    LevelCost cost;
+    cost.pieces = level.pieces.size();
+    std::size_t n = 2; // the level's root and its track
+    for (const TrackPiece& piece : level.pieces) {
+        if (piece.type == PieceType::Ramp) {
+            n += 5; // the piece, its shape and three chevrons
+            continue;
+        }
+        n += 2;
+        if (piece.type == PieceType::Road && piece.size.z > 8.0f)
+            n += static_cast<std::size_t>(piece.size.z / 6.0f);
+    }
+    n += 1 + level.checkpoints.size();
+    n += 1 + level.fail_volumes.size();
+    if (level.finish) n += 11; // the volume, two posts and eight banner squares
+    n += 1 + 2 * level.end_zones.size();
+    n += 1;
+    for (const LevelBox& hurdle : level.hurdles)
+        n += 1 + std::max<std::size_t>(1, static_cast<std::size_t>(hurdle.size.x / 0.6f));
+    n += 1 + level.obstacle_markers.size();
+    cost.objects = n;
+    if (!level.pieces.empty()) {
+        const LevelBounds bounds = track_bounds(level);
+        cost.extent = std::max(bounds.max.x - bounds.min.x, bounds.max.z - bounds.min.z);
+    }
+    return cost;
+}
+
 LevelParseResult parse_level(std::string_view text, std::string_view file_name,
                              const LevelLimits& limits) {
     return LevelReader(file_name, limits).read(text);
@@ -500,30 +542,23 @@ LevelParseResult parse_level(std::string_view text, std::string_view file_name,
 LevelParseResult load_level(const std::filesystem::path& path, const LevelLimits& limits) {
     const std::string name = path.generic_string();
     LevelParseResult result;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    const std::size_t max_bytes = std::min(limits.json.max_bytes, JsonLimits::kMaxInputBytes);
+    FileReadResult read = read_regular_file(path, max_bytes);
+    switch (read.status) {
+    case FileReadStatus::Ok:
+        return parse_level(read.text, name, limits);
+    case FileReadStatus::Missing:
+    case FileReadStatus::NotRegular:
         result.error = name + ": not found or not a file";
         return result;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        result.error = name + ": cannot be opened";
-        return result;
-    }
-    // Read one byte past the limit so an oversized file is recognised without reading it all.
-    const std::size_t max_bytes = std::min(limits.json.max_bytes, JsonLimits::kMaxInputBytes);
-    std::string text(max_bytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) {
-        result.error = name + ": read failed";
-        return result;
-    }
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > max_bytes) {
+    case FileReadStatus::TooLarge:
         result.error = name + ": larger than " + std::to_string(max_bytes) + " bytes";
         return result;
+    case FileReadStatus::Failed:
+        break;
     }
-    return parse_level(text, name, limits);
+    result.error = read.error;
+    return result;
 }
 
 } // namespace siren

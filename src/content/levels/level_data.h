@@ -110,9 +110,24 @@ LevelBounds track_bounds(const LevelData& level);
 /// World transform of a piece's own frame: local (0, 0, 0) is the bottom-face centre.
 Mat4 piece_transform(const TrackPiece& piece);
 
-/// What the loader accepts. Defaults suit every shipped level with room to spare.
+/// What building a level costs: the scene objects the level builder makes for it (each piece,
+/// volume and decoration: a road's centre dashes every 6 m, a hurdle's stripes every 0.6 m...)
+/// and the largest horizontal side of the track's bounds.
+struct LevelCost {
+    std::size_t pieces = 0;
+    std::size_t objects = 0;
+    float extent = 0.0f; ///< m
+};
+/// The cost of building `level`, counted the way the level builder builds it.
+LevelCost level_cost(const LevelData& level);
+
+/// What the loader accepts. Defaults suit every shipped level with room to spare, and the
+/// budgets (pieces, objects, extent) keep any accepted level's build within 10 times the cost
+/// of the largest shipped level (65 pieces, 276 objects, about 600 m).
 struct LevelLimits {
-    std::size_t max_pieces = 2000;
+    std::size_t max_pieces = 600;     ///< budget: track pieces
+    std::size_t max_objects = 2500;   ///< budget: scene objects the build makes (level_cost)
+    float max_extent = 5000.0f;       ///< budget: largest horizontal side of the track (m)
     std::size_t max_volumes = 500; ///< per list: checkpoints, fail volumes, end zones...
     std::size_t max_driving_points = 5000;
     float max_size = 2000.0f;        ///< largest box side (m)

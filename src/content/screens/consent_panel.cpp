@@ -1,5 +1,6 @@
 #include "content/screens/consent_panel.h"
 
+#include "content/screens/menu_widgets.h"
 #include "content/ui_bind.h"
 #include "content/ui_kit.h"
 #include "progress/ui_controller.h"
@@ -11,7 +12,7 @@ using namespace kit::palette;
 void build_consent_panel(GameObject& canvas, UIController& controller) {
     GameObject& tos =
         kit::panel(canvas,
-                   {.name = "TOSPanel", .size = {760, 400}, .color = kPanel, .corner = 24.0f})
+                   {.name = "TOSPanel", .size = {780, 470}, .color = kPanel, .corner = 24.0f})
             .game_object();
     kit::label(tos, {.name = "Heading",
                      .text = "BEFORE YOU PLAY",
@@ -26,10 +27,13 @@ void build_consent_panel(GameObject& canvas, UIController& controller) {
                       "policy.",
               .font_size = 24.0f,
               .anchor = {0.5f, 0.5f},
-              .size = {660, 160},
-              .position = {0, -10},
+              .size = {680, 140},
+              .position = {0, -60},
               .bold = false});
     body.wrap = true;
+    ui::Toggle& personalized = kit::toggle(tos, "PersonalizedAds", "Personalised ads", {0.5f, 0.5f}, {0, 70});
+    kit::bind_value(personalized.on_value_changed, controller, &UIController::TogglePersonalizedAds);
+    controller.m_PersonalizedAdsToggle = &personalized;
     kit::bind(kit::button(tos, {.name = "Accept",
                                 .text = "ACCEPT",
                                 .anchor = {0.5f, 1.0f},
@@ -38,6 +42,7 @@ void build_consent_panel(GameObject& canvas, UIController& controller) {
                                 .color = kGreen,
                                 .font_size = 32.0f}),
               controller, &UIController::HideShowAcceptTOS);
+    kit::bind(*tos.transform().find("Accept")->game_object().get<ui::Button>(), controller, &UIController::SetTos);
     tos.set_active(false);
     controller.m_TOSPanel = &tos;
 }

@@ -1,16 +1,18 @@
 #include "content/screens/garage_backdrop.h"
 
 #include "content/scene_kit.h"
-#include "menu/turntable.h"
+#include "menu/camera_selection.h"
+#include "menu/vehicle_select.h"
 #include "platform/car/car_controller.h"
 #include "platform/physics/box_collider.h"
 #include "platform/render/mesh_builders.h"
 #include "platform/render/mesh_renderer.h"
+#include "progress/saved_state.h"
 #include "race/spawn_level.h"
 
 namespace siren {
 
-void build_garage_backdrop(Engine& e) {
+VehicleSelect& build_garage_backdrop(Engine& e) {
     RenderSettings look;
     look.sky_top = {0.10f, 0.11f, 0.14f, 1.0f};
     look.sky_horizon = {0.20f, 0.21f, 0.25f, 1.0f};
@@ -62,21 +64,24 @@ void build_garage_backdrop(Engine& e) {
                          .material = kit::glow({0.1f, 0.35f, 0.95f, 1.0f}),
                          .position = {0.0f, 1.4f, 11.78f}});
 
-    // Car 0 on the stage: the real car, resting on its suspension.
-    if (const Template t = e.load_template(SpawnLevel::car_template_path(0)); t.valid())
-        if (GameObject* car = e.instantiate(t, Vec3{0.0f, 0.7f, 0.0f}, angle_axis(-150.0f, kUp)))
-            if (auto* c = car->get<CarController>()) {
-                c->set_registers_as_player(false);
-                c->set_controllable(false);
-            }
+    // The carousel stands on the stage, the car slightly turned toward the camera.
+    GameObject& stage = e.create_object("Carousel");
+    stage.transform().set_position({0.0f, 0.7f, 0.0f});
+    stage.transform().set_rotation(angle_axis(-150.0f, kUp));
+    auto& carousel = stage.add<VehicleSelect>();
+    for (int i = 0; i < saved_state::kCarCount; ++i) carousel.cars.push_back(e.load_template(SpawnLevel::car_template_path(i)));
 
     GameObject& pivot = e.create_object("CameraPivot");
-    pivot.add<Turntable>().degrees_per_second = 6.0f;
+    pivot.transform().set_position({0.0f, 0.9f, 0.0f});
     GameObject& cam = kit::camera(e, {.name = "Camera",
-                                      .position = {4.6f, 2.2f, -6.2f},
-                                      .look_at = {0.0f, 0.7f, 0.0f},
+                                      .position = {5.6f, 2.5f, -7.6f},
+                                      .look_at = {0.0f, 0.9f, 0.0f},
                                       .field_of_view = 50.0f});
-    cam.transform().set_parent(&pivot.transform(), true);
+    auto& orbit = cam.add<cameraSelection>();
+    orbit.pivotPoint = &pivot;
+    // The view circles slowly enough to read the car's figures; a drag swings it at once.
+    orbit.tumbleSensitivity = 0.3f;
+    return carousel;
 }
 
 } // namespace siren

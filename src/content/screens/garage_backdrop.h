@@ -1,10 +1,13 @@
 #pragma once
-// The garage's 3D backdrop: the showroom, car 0 on its stage and the slowly turning camera.
+// The garage's 3D backdrop: the showroom, the car carousel on its stage and the orbit camera.
 
 #include "platform/scene/engine.h"
 
 namespace siren {
 
-void build_garage_backdrop(Engine& engine);
+class VehicleSelect;
+
+/// Builds the showroom; returns the carousel (its car templates set, the rest for the screens).
+VehicleSelect& build_garage_backdrop(Engine& engine);
 
 } // namespace siren

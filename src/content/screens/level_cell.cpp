@@ -33,26 +33,13 @@ void register_cell_template(Engine& engine) {
                                        .font_size = 34.0f,
                                        .anchor = {0.5f, 0.32f},
                                        .size = {200, 50}});
-        ui::Image& star_back = kit::panel(root, {.name = "StarBack",
-                                                 .anchor = {0.5f, 0.72f},
-                                                 .size = {150, 22},
-                                                 .color = {0.05f, 0.06f, 0.1f, 1.0f},
-                                                 .corner = 11.0f});
-        star_back.raycast_target = false;
-        GameObject& stars = kit::stretch(star_back.game_object(), "Stars", 3, 3, 3, 3);
-        auto& star_fill = stars.add<ui::Image>();
-        star_fill.color = kit::palette::kGold;
-        star_fill.type = ui::ImageType::Filled;
-        star_fill.fill_amount = 0.0f;
-        star_fill.raycast_target = false;
-        cell.stars = &star_fill;
-        GameObject& filler = kit::stretch(star_back.game_object(), "StarFiller", 3, 3, 3, 3);
-        auto& filler_img = filler.add<ui::Image>();
-        filler_img.color = {1.0f, 0.92f, 0.45f, 0.55f};
-        filler_img.type = ui::ImageType::Filled;
-        filler_img.fill_amount = 0.0f;
-        filler_img.raycast_target = false;
-        cell.StarFiller = &filler_img;
+        // Three stars under the level's name, gold when earned.
+        GameObject& stars = kit::box(root, {.name = "Stars", .anchor = {0.5f, 0.74f}, .size = {168, 50}});
+        for (int i = 0; i < 3; ++i) {
+            ui::Text& star = kit::label(stars, {.name = "Star" + std::to_string(i + 1), .text = "\u2605", .font_size = 44.0f, .anchor = {0.0f, 0.5f}, .size = {56, 50}, .position = {static_cast<float>(i) * 56.0f, 0}});
+            star.color = LevelCell::kMissingStar;
+            cell.star_icons[static_cast<std::size_t>(i)] = &star;
+        }
 
         GameObject& locked = kit::stretch(root, "Locked");
         auto& shade = locked.add<ui::Image>();

@@ -1,5 +1,6 @@
 #pragma once
-// The level panel: the family and world buttons, the grid of level cells and its pages.
+// The level panel: the family buttons (with the FREE ROAM and HIGHWAY choices), the world
+// buttons with their stars and locks, the grid of level cells and its pages.
 
 #include "platform/scene/engine.h"
 
@@ -7,7 +8,11 @@ namespace siren {
 
 class LevelPanel;
 
-/// Builds the (inactive) level panel on the menu canvas, with the back key that closes it.
+/// Stars over the first three worlds that open each world.
+inline constexpr int kWorldStarsNeeded[] = {0, 30, 60};
+
+/// Builds the (inactive) level panel on the menu canvas, with its FREE ROAM and HIGHWAY buttons
+/// (bound by build_mode_panels).
 LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage);
 
 } // namespace siren

@@ -95,6 +95,11 @@ public:
     /// Initialises the service for an application id; every call is counted.
     void initialize(const std::string& app_id);
     int initialize_count() const { return m_initialized; }
+    /// The player's consent to personalised ads, handed to the network with every request
+    /// from now on (the local service records it). Not set: the network's default (false).
+    void set_personalized_ads(bool allowed) { m_personalized = allowed; m_personalized_set = true; }
+    bool personalized_ads() const { return m_personalized; }
+    bool personalized_ads_set() const { return m_personalized_set; }
     const std::string& app_id() const { return m_app_id; }
 
     std::shared_ptr<InterstitialAd> create_interstitial(const std::string& ad_unit_id);
@@ -127,6 +132,8 @@ private:
     Random m_random;
     std::string m_app_id;
     int m_initialized = 0;
+    bool m_personalized = false;
+    bool m_personalized_set = false;
     std::vector<std::weak_ptr<InterstitialAd>> m_interstitials;
     std::vector<std::weak_ptr<BannerView>> m_banners;
     std::vector<std::string> m_shown;

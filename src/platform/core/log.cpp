@@ -16,12 +16,20 @@ const char* log_level_name(LogLevel level) {
 Log::Log(std::size_t history_limit) : m_limit(history_limit == 0 ? 1 : history_limit) {}
 
 void Log::write(LogLevel level, std::string_view text) {
+    if (m_before_write && !m_in_before_write) {
+        // Lines written by the hook itself (a failed commit's error) go out without it.
+        m_in_before_write = true;
+        m_before_write();
+        m_in_before_write = false;
+    }
     if (m_entries.size() >= m_limit) m_entries.pop_front();
     m_entries.push_back({level, std::string(text)});
     for (auto& sink : m_sinks) sink(level, text);
 }
 
 void Log::add_sink(Sink sink) { m_sinks.push_back(std::move(sink)); }
+
+void Log::set_before_write(std::function<void()> hook) { m_before_write = std::move(hook); }
 
 Log::Sink Log::stderr_sink(LogLevel min_level) {
     return [min_level](LogLevel level, std::string_view text) {

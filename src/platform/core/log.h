@@ -35,6 +35,10 @@ public:
 
     /// Adds a sink that sees every line from now on. Sinks run in the order added.
     void add_sink(Sink sink);
+    /// Runs `hook` before each line reaches the history and the sinks, so that whatever a line
+    /// reports can be made durable first (the preference store commits there). One hook; an
+    /// empty function removes it. Lines the hook writes itself do not run it again.
+    void set_before_write(std::function<void()> hook);
     /// A sink that prints "[level] text" lines to stderr.
     static Sink stderr_sink(LogLevel min_level = LogLevel::Info);
 
@@ -52,6 +56,8 @@ private:
     std::size_t m_limit;
     std::deque<LogEntry> m_entries;
     std::vector<Sink> m_sinks;
+    std::function<void()> m_before_write;
+    bool m_in_before_write = false;
 };
 
 } // namespace siren

@@ -119,8 +119,9 @@ int InputBindings::parse(std::string_view text, Log& log) {
     int problems = 0;
     int line_no = 0;
     auto problem = [&](std::string what) {
-        ++problems;
-        log.warning("bindings line " + std::to_string(line_no) + ": " + what);
+        // A file full of bad lines must not flood the log: the first ones are shown, the rest
+        // counted at the end.
+        if (++problems <= kMaxWarnings) log.warning("bindings line " + std::to_string(line_no) + ": " + what);
     };
     while (!text.empty()) {
         ++line_no;
@@ -171,6 +172,8 @@ int InputBindings::parse(std::string_view text, Log& log) {
         }
         of(*action) = list;
     }
+    if (problems > kMaxWarnings)
+        log.warning("bindings: " + std::to_string(problems - kMaxWarnings) + " more problems not shown");
     return problems;
 }
 

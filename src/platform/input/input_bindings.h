@@ -84,9 +84,12 @@ struct InputBindings {
 
     /// Applies the lines of a [bindings] section over these bindings. A bad line (no '=',
     /// unknown action, no usable input) is skipped whole and the action keeps what it had; an
-    /// unknown input name is skipped alone. Each problem is logged as a warning
-    /// "bindings line N: ...". Returns the number of problems.
+    /// unknown input name is skipped alone. The first kMaxWarnings problems are logged as
+    /// warnings "bindings line N: ...", then one line counts the rest. Returns the number of
+    /// problems.
     int parse(std::string_view text, Log& log);
+
+    static constexpr int kMaxWarnings = 20;
 };
 
 } // namespace siren

@@ -2,19 +2,23 @@
 // The preference store: everything the game remembers between runs.
 //
 // A map from string keys to one 32-bit integer, float or string value each. Reads and writes
-// touch only the in-memory map; a commit (save() or commit_if_dirty(), which the engine calls at
-// the end of every frame) writes every key changed since the last successful commit in one SQLite
-// transaction (WAL journal, synchronous=FULL), so a crash or power loss leaves either the old or
-// the new values, never a mix. The durable copy is "prefs.sqlite3" in the data folder.
+// touch only the in-memory map; a commit (commit_now(), save(), or commit_if_dirty(), which the
+// engine calls at the end of every frame) writes every key changed since the last successful
+// commit in one transaction of the durable copy (PrefFile, pref_file.h), so a crash or power loss
+// leaves either the old or the new values, never a mix.
 //
 // Lifecycle: open() once before the first scene runs; read and write on the main thread only (no
-// locking); commit once per frame; destroy at shutdown (the destructor makes a last commit).
-// A commit that fails keeps every change in memory and tries again at the next commit. A file
-// that is not a readable store of this game is moved aside (never deleted) and the game starts on
-// a fresh store. Nothing here throws.
+// locking); commit once per frame, and before anything reports a change (see PrefsSystem);
+// destroy at shutdown (the destructor makes a last commit).
+// A commit that fails keeps every change in memory and tries again. A store that cannot be
+// written runs in memory, says why in save_problem(), and keeps trying to reach its file; once
+// it does, every pending change is written. Nothing here throws.
 
 #include "platform/core/log.h"
+#include "platform/prefs/pref_file.h"
+#include "platform/prefs/pref_value.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -24,56 +28,41 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 namespace siren {
-
-enum class PrefType { Int, Float, String };
-
-/// "int", "float" or "string": the names used by dump().
-std::string_view pref_type_name(PrefType type);
-
-/// A stored value: the variant index matches PrefType (0 int, 1 float, 2 string).
-using PrefValue = std::variant<std::int32_t, float, std::string>;
-
-/// One key with its value, as listed by PrefStore::entries().
-struct PrefEntry {
-    std::string key;
-    PrefValue value;
-    PrefType type() const { return static_cast<PrefType>(value.index()); }
-};
 
 /// How open() found the durable copy. Every status leaves a usable store.
 enum class PrefOpenStatus {
     InMemory,   ///< made without a folder: nothing is ever written to disk (tests)
     Opened,     ///< the existing store was loaded
     Created,    ///< there was no store yet: a fresh, empty one was created
-    Replaced,   ///< the file was damaged or not ours: it was moved aside and a fresh store created
-    Unavailable ///< the folder or file could not be used: running in memory, nothing will persist
+    Replaced,   ///< the file was damaged or not ours: it was set aside and a fresh store created
+    ReadOnly,   ///< a store of a newer version: loaded, never written (save_problem() says so)
+    Unavailable ///< the file cannot be written now: running in memory and retrying
 };
 
-struct PrefStoreSettings {
-    std::string file_name = "prefs.sqlite3"; ///< name of the database inside the data folder
-    int open_busy_timeout_ms = 2000; ///< how long open() waits for another process's lock (ms)
-    /// How long a commit waits for another connection's write lock before it fails and is retried
-    /// at the next commit (ms). 0 keeps a frame from ever stalling on a lock.
-    int commit_busy_timeout_ms = 0;
+struct PrefStoreSettings : PrefFileSettings {
+    /// While the file cannot be reached, or after a failed commit, how long the end-of-frame
+    /// commit waits before it tries again (real seconds). commit_now() always tries.
+    float retry_interval_seconds = 1.0f;
 };
 
 class PrefStore {
 public:
     /// The application_id stamped in the database header: "SRNS".
     static constexpr std::int32_t kApplicationId = 0x53524E53;
-    /// The schema version stamped as user_version. Any other version is not read.
+    /// The schema version stamped as user_version. A newer version is read and never written;
+    /// an older or unknown one is set aside.
     static constexpr std::int32_t kSchemaVersion = 1;
 
     /// An in-memory store (status InMemory): commits always succeed and write nothing.
     /// log must outlive the store.
     explicit PrefStore(Log& log);
 
-    /// Opens or creates the store in folder (created when missing). Never fails: when the
-    /// durable copy cannot be used the store runs in memory; check status() to know which.
+    /// Opens or creates the store in folder (created when missing), see PrefFile::open. Never
+    /// fails: when the durable copy cannot be written the store runs in memory (on the file's
+    /// values when they could be read) and keeps trying; check status() and save_problem().
     /// Errors are written to log, which must outlive the store.
     [[nodiscard]] static PrefStore open(const std::filesystem::path& folder, Log& log,
                                         const PrefStoreSettings& settings = {});
@@ -88,6 +77,9 @@ public:
     PrefOpenStatus status() const { return m_status; }
     /// True when commits reach a database file (statuses Opened, Created, Replaced).
     bool is_persistent() const;
+    /// Why changes cannot be saved right now, for the player ("the disk is full"); empty while
+    /// saving works. Set by a failed open or commit, cleared by the next commit that succeeds.
+    const std::string& save_problem() const { return m_problem; }
     /// Full path of the database file (also when Unavailable); empty for a store made without a
     /// folder.
     const std::filesystem::path& path() const { return m_path; }
@@ -115,13 +107,17 @@ public:
 
     /// Number of keys changed since the last successful commit.
     std::size_t pending_changes() const { return m_dirty_count; }
-    /// Writes every pending change in one transaction. True when nothing is left unsaved (also
-    /// when there was nothing to write, and always for an in-memory store); false when the commit
-    /// failed (the changes stay pending, the error is logged, the next commit retries) or the
-    /// store is Unavailable.
-    bool save();
-    /// The engine's end-of-frame commit, the same operation as save(): costs one counter test when
-    /// nothing changed.
+    /// Writes every pending change in one transaction now; while the store is Unavailable it
+    /// first tries to reach its file again. True when nothing is left unsaved (also when there
+    /// was nothing to write, and always for an in-memory store); false when the changes could
+    /// not be written (they stay pending, the error is logged once, a later commit retries), or
+    /// the store is ReadOnly or Unavailable. Call it before reporting a change.
+    bool commit_now();
+    /// The same as commit_now(): the explicit save of the game.
+    bool save() { return commit_now(); }
+    /// The engine's end-of-frame commit: one counter test when nothing changed; after a failure
+    /// it tries again only once settings.retry_interval_seconds have passed, so a full disk
+    /// never costs every frame a failing transaction.
     bool commit_if_dirty();
 
     /// Every key with its value, sorted by key (byte order).
@@ -133,7 +129,6 @@ public:
     std::string dump() const;
 
 private:
-    struct Database;
     struct Slot {
         PrefValue value;
         bool dirty = false;
@@ -147,17 +142,34 @@ private:
     using Map = std::unordered_map<std::string, Slot, KeyHash, std::equal_to<>>;
 
     const Slot* find(std::string_view key) const;
-    Slot& slot_for_write(std::string_view key);
     void mark_dirty(Slot& slot);
     bool commit();
+    bool commit_once();
+    bool write_pending();
+    void try_reopen();
+    void adopt(PrefFileOpenResult&& opened, bool first);
     void close_database() noexcept;
+
+    using Clock = std::chrono::steady_clock;
 
     Log* m_log;
     PrefOpenStatus m_status = PrefOpenStatus::InMemory;
     std::filesystem::path m_path;
+    std::filesystem::path m_folder;
+    PrefStoreSettings m_settings;
     Map m_values;
     std::size_t m_dirty_count = 0;
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<PrefFile> m_file;
+    /// The in-memory values are the file's (or there was no file): a late open may write them.
+    bool m_based_on_file = true;
+    std::string m_problem;
+    std::string m_last_failure; ///< to log each new commit error once
+    int m_failed_commits = 0;
+    Clock::time_point m_next_try{};
+    bool m_committing = false;
 };
+
+/// The lines of PrefStore::dump() for any list of entries (sorted here).
+std::string dump_entries(std::vector<PrefEntry> entries);
 
 } // namespace siren

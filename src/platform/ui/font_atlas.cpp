@@ -11,9 +11,9 @@ namespace siren::ui {
 namespace {
 
 // Latin-1, Latin Extended-A, typographic punctuation (dashes, quotes, bullet, ellipsis), the
-// euro and the trade mark sign: every text the game shows.
+// euro and the trade mark sign, and the black and white stars: every text the game shows.
 const ImWchar kGlyphRanges[] = {
-    0x0020, 0x00FF, 0x0100, 0x017F, 0x2010, 0x2027, 0x20AC, 0x20AC, 0x2122, 0x2122, 0,
+    0x0020, 0x00FF, 0x0100, 0x017F, 0x2010, 0x2027, 0x20AC, 0x20AC, 0x2122, 0x2122, 0x2605, 0x2606, 0,
 };
 
 bool read_file(const std::string& path, std::vector<char>& out) {

@@ -63,11 +63,11 @@ const DamagedFile kDamagedFiles[] = {
          other.exec("PRAGMA journal_mode = WAL; CREATE TABLE scores(name TEXT, points INTEGER);"
                     "INSERT INTO scores VALUES('ann', 3);");
      }},
-    {"UnknownVersion",
+    {"UnknownOlderVersion",
      [](const fs::path& db) {
          RawDatabase other(db);
          other.exec(kOurSchema + "PRAGMA application_id = " +
-                    std::to_string(PrefStore::kApplicationId) + "; PRAGMA user_version = 7;");
+                    std::to_string(PrefStore::kApplicationId) + "; PRAGMA user_version = -3;");
      }},
     {"OurHeaderWithoutTable",
      [](const fs::path& db) {
@@ -176,10 +176,10 @@ TEST(StoreRecovery, RowOfTheWrongTypeIsSkippedWithAWarning) {
     PrefStore store = PrefStore::open(folder.path(), log);
     EXPECT_EQ(store.status(), PrefOpenStatus::Opened);
     EXPECT_FALSE(store.has_key("money"));
-    EXPECT_FALSE(store.has_key("big"));
+    EXPECT_EQ(store.get_int("big"), INT32_MAX) << "saturated, not dropped";
     EXPECT_EQ(store.get_int("GameplayType"), 1);
     EXPECT_TRUE(log.contains("skipped key \"money\""));
-    EXPECT_TRUE(log.contains("skipped key \"big\""));
+    EXPECT_TRUE(log.contains("key \"big\" holds 5000000000, outside the 32-bit range: read as 2147483647"));
 }
 
 } // namespace

@@ -167,7 +167,9 @@ TEST(PrefStore, DumpListsSortedTypedLines) {
 TEST(PrefStore, FailedCommitKeepsChangesAndRetries) {
     TempFolder folder;
     Log log;
-    PrefStore store = PrefStore::open(folder.path(), log);
+    PrefStoreSettings settings;
+    settings.retry_interval_seconds = 0.0f; // the end-of-frame commit retries at once
+    PrefStore store = PrefStore::open(folder.path(), log, settings);
     store.set_int("money", 100);
     store.set_string("MultiplayerPlayerName", "Player1000");
     ASSERT_TRUE(store.save());

@@ -1,9 +1,0 @@
-#include "menu/turntable.h"
-
-namespace siren {
-
-void Turntable::on_update() {
-    transform().rotate(kUp, degrees_per_second * engine().time().delta_time, Space::World);
-}
-
-} // namespace siren

@@ -1,0 +1,216 @@
+// The data folder as the executable sees it: one copy of the game per folder, prefs dump that
+// changes nothing, folders that cannot be written, a full disk.
+
+#include "app/game_process.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sqlite3.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace siren {
+namespace {
+
+namespace fs = std::filesystem;
+using test::GameProcess;
+using test::run_game;
+
+struct TempDir {
+    fs::path path;
+    explicit TempDir(const std::string& tag) {
+        path =
+            fs::temp_directory_path() / ("siren-folder-" + tag + "-" + std::to_string(::getpid()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() {
+        ::umount2(path.c_str(), MNT_DETACH); // when a test mounted something here
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        files[e.path().filename().string()] = read_bytes(e.path());
+    return files;
+}
+
+int exec_sql(const fs::path& db_path, const std::string& sql, bool keep_wal = false) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (keep_wal) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+}
+
+std::vector<std::string> autoplay(const fs::path& dir) {
+    return {"--headless", "--autoplay", "--seed", "1", "--data-dir", dir.string()};
+}
+
+bool contains_line(const std::vector<std::string>& lines, const std::string& fragment) {
+    for (const auto& l : lines)
+        if (l.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+TEST(DataFolder, SecondCopyNamesTheHolderAndChangesNothing) {
+    TempDir dir("two");
+    ASSERT_EQ(run_game(autoplay(dir.path)), 0);
+    // The first copy idles in the menu for a long game time.
+    GameProcess holder({"--headless", "--seconds", "100000", "--data-dir", dir.path.string()});
+    ASSERT_TRUE(holder.started());
+    const fs::path lock = dir.path / "siren-stunts.lock";
+    const std::string pid_line = std::to_string(holder.pid()) + "\n";
+    for (int i = 0; i < 400 && read_bytes(lock) != pid_line; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(read_bytes(lock), pid_line);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // past its start-up writes
+    ::kill(holder.pid(), SIGSTOP); // frozen, it keeps its lock and writes nothing meanwhile
+    const auto frozen = snapshot(dir.path);
+
+    const fs::path err =
+        dir.path.parent_path() / ("siren-second-" + std::to_string(::getpid()) + ".txt");
+    std::vector<std::string> out;
+    EXPECT_EQ(run_game(autoplay(dir.path), &out, err.string()), 3);
+    const std::string message = read_bytes(err);
+    fs::remove(err);
+    EXPECT_NE(message.find("in use by another copy of the game (process " +
+                           std::to_string(holder.pid()) + ")"),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(snapshot(dir.path), frozen) << "the second copy touched the folder";
+    ::kill(holder.pid(), SIGKILL);
+    EXPECT_EQ(holder.exit_code(), -SIGKILL);
+
+    // The lock died with its holder: the folder is free again.
+    std::vector<std::string> third;
+    EXPECT_EQ(run_game(autoplay(dir.path), &third), 0);
+    EXPECT_TRUE(contains_line(third, "money 7000")) << "both finishes are kept";
+}
+
+TEST(DataFolder, PrefsDumpOnAForeignStoreChangesNothing) {
+    TempDir dir("dump");
+    const fs::path db = dir.path / "prefs.sqlite3";
+    ASSERT_EQ(exec_sql(db,
+                       "PRAGMA journal_mode = WAL; CREATE TABLE scores(name TEXT, points INTEGER);"
+                       "INSERT INTO scores VALUES('ann', 3);",
+                       /*keep_wal=*/true),
+              SQLITE_OK);
+    const auto before = snapshot(dir.path);
+    const fs::path err =
+        dir.path.parent_path() / ("siren-dump-" + std::to_string(::getpid()) + ".txt");
+    std::vector<std::string> out;
+    EXPECT_EQ(run_game({"prefs", "dump", "--data-dir", dir.path.string()}, &out, err.string()), 1);
+    EXPECT_NE(read_bytes(err).find("not a preference store of this game"), std::string::npos)
+        << read_bytes(err);
+    fs::remove(err);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(snapshot(dir.path), before);
+}
+
+TEST(DataFolder, PrefsDumpReadsAStoreWithoutWritingBesideIt) {
+    TempDir dir("dump-ours");
+    ASSERT_EQ(run_game(autoplay(dir.path)), 0);
+    const auto before = snapshot(dir.path);
+    std::vector<std::string> out;
+    ASSERT_EQ(run_game({"prefs", "dump", "--data-dir", dir.path.string()}, &out), 0);
+    EXPECT_TRUE(contains_line(out, "money\tint\t6000"));
+    EXPECT_EQ(snapshot(dir.path), before);
+    // And on a folder without a saved game: an error, and no store is created.
+    TempDir empty("dump-none");
+    EXPECT_EQ(run_game({"prefs", "dump", "--data-dir", empty.path.string()}), 1);
+    EXPECT_TRUE(fs::is_empty(empty.path));
+}
+
+// A small tmpfs over `dir`, when this machine lets the test mount one (root, not in a container
+// that forbids it).
+bool mount_tmpfs(const fs::path& dir, const std::string& options) {
+    return ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+TEST(DataFolder, ReadOnlyFolderPlaysTheSavedGameAndExitsWithNotSaved) {
+    TempDir dir("ro");
+    if (!mount_tmpfs(dir.path, "size=4m")) GTEST_SKIP() << "cannot mount a tmpfs here";
+    ASSERT_EQ(run_game(autoplay(dir.path)), 0);
+    ASSERT_EQ(::mount(nullptr, dir.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    const auto before = snapshot(dir.path);
+    const fs::path err =
+        dir.path.parent_path() / ("siren-ro-" + std::to_string(::getpid()) + ".txt");
+    std::vector<std::string> out;
+    EXPECT_EQ(run_game(autoplay(dir.path), &out, err.string()), 4);
+    EXPECT_TRUE(contains_line(out, "Menu: money 6000"))
+        << "the saved game was read, not an empty profile";
+    EXPECT_TRUE(contains_line(out, "Level 1 finished"));
+    EXPECT_NE(
+        read_bytes(err).find("progress could not be saved: the data folder cannot be written"),
+        std::string::npos)
+        << read_bytes(err);
+    fs::remove(err);
+    // --seconds and --script say so too.
+    EXPECT_EQ(run_game({"--headless", "--seconds", "5", "--data-dir", dir.path.string()}), 4);
+    const fs::path script =
+        dir.path.parent_path() / ("siren-ro-" + std::to_string(::getpid()) + ".siren");
+    std::ofstream(script) << "wait 4\nexpect-scene DemoGlobalMap\n";
+    EXPECT_EQ(
+        run_game({"--headless", "--script", script.string(), "--data-dir", dir.path.string()}), 4);
+    fs::remove(script);
+    EXPECT_EQ(snapshot(dir.path), before);
+}
+
+TEST(DataFolder, AScriptThatIsAFifoIsRefusedAtOnce) {
+    TempDir dir("fifo");
+    const fs::path fifo = dir.path / "script.siren";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path err = dir.path / "err.txt";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_game({"--headless", "--script", fifo.string(), "--data-dir",
+                        (dir.path / "data").string()},
+                       nullptr, err.string()),
+              2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_NE(read_bytes(err).find("not a regular file"), std::string::npos) << read_bytes(err);
+}
+
+TEST(DataFolder, FullDiskExitsWithNotSaved) {
+    TempDir dir("full");
+    if (!mount_tmpfs(dir.path, "size=512k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+    ASSERT_EQ(run_game(autoplay(dir.path)), 0);
+    {
+        // Fill what is left of the disk.
+        std::ofstream filler(dir.path / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    }
+    const fs::path err =
+        dir.path.parent_path() / ("siren-full-" + std::to_string(::getpid()) + ".txt");
+    std::vector<std::string> out;
+    EXPECT_EQ(run_game(autoplay(dir.path), &out, err.string()), 4);
+    EXPECT_NE(read_bytes(err).find("progress could not be saved: the disk is full"),
+              std::string::npos)
+        << read_bytes(err);
+    fs::remove(err);
+    // Nothing was damaged: with room again the store opens with the first run's progress.
+    fs::remove(dir.path / "filler");
+    out.clear();
+    ASSERT_EQ(run_game({"prefs", "dump", "--data-dir", dir.path.string()}, &out), 0);
+    EXPECT_TRUE(contains_line(out, "money\tint\t6000"));
+}
+
+} // namespace
+} // namespace siren
