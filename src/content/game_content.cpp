@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "content/highway/highway_scene.h"
+#include "content/maps/open_map.h"
 #include "content/obstacles.h"
 #include "content/levels/world_table.h"
 #include "content/police_car.h"
@@ -226,6 +228,14 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
     level_options.controls = settings.controls;
     engine.register_scene(scene_names::kRamps,
                           [catalog, level_options](Engine& e) { build_ramps_scene(e, *catalog, level_options); });
+    engine.register_scene(scene_names::kWinter, [](Engine& e) { build_winter_scene(e); });
+    engine.register_scene(scene_names::kDesert, [](Engine& e) { build_desert_scene(e); });
+    engine.register_scene(scene_names::kMountain, [](Engine& e) { build_mountain_scene(e); });
+    engine.register_scene(scene_names::kCity, [](Engine& e) { build_city_scene(e); });
+    const HighwayOptions highway{.autopilot = options.autopilot};
+    engine.register_scene(scene_names::kHighwaySunny, [highway](Engine& e) { build_highway_scene(e, HighwayWeather::Sunny, highway); });
+    engine.register_scene(scene_names::kHighwayNight, [highway](Engine& e) { build_highway_scene(e, HighwayWeather::Night, highway); });
+    engine.register_scene(scene_names::kHighwayRainy, [highway](Engine& e) { build_highway_scene(e, HighwayWeather::Rainy, highway); });
     return catalog;
 }
 

@@ -1,6 +1,8 @@
 #include "content/game_content.h"
 #include "content/game_sounds.h"
 #include "content/level_builder.h"
+#include "content/maps/roam_scene.h"
+#include "content/park/stunt_park.h"
 #include "content/obstacles.h"
 #include "content/levels/world_table.h"
 #include "content/race_camera.h"
@@ -16,6 +18,7 @@
 #include "content/world_scenery.h"
 #include "platform/car/touch_drive_panel.h"
 #include "platform/prefs/pref_store.h"
+#include "menu/world_manager.h"
 #include "platform/render/mesh_builders.h"
 #include "platform/render/mesh_renderer.h"
 #include "progress/career_manager.h"
@@ -61,10 +64,10 @@ CameraController& build_level_world(Engine& e, const WorldInfo& world, const Lev
 
 // Both level families of the world, every level inactive until StartLevel shows the chosen one.
 void build_level_families(Engine& e, const WorldLevels& catalog, GameObject& controls,
-                          const WorldInfo& world) {
+                          const WorldInfo& world, Transform& setup) {
     GameObject& ramps = e.create_object("MegaRampParent");
     GameObject& bumps = e.create_object("BumpslevelParent");
-    auto& start = e.create_object("StartLevel").add<StartLevel>();
+    auto& start = e.create_object("StartLevel", &setup).add<StartLevel>();
     start.MegaRampParent = &ramps;
     start.BumpslevelParent = &bumps;
     for (const LevelData& l : catalog.ramps)
@@ -83,12 +86,20 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     const int world_id = CareerManager::Instance ? CareerManager::Instance->CurrentWorldId : 0;
     const LevelData* chosen = catalog.find(world_id, type, index);
     const WorldInfo* level_world = chosen ? world_table::find_world(chosen->world_look) : nullptr;
-    const WorldInfo& world = level_world ? *level_world : world_table::world_or_first(world_id);
-    CameraController& camera = build_level_world(e, world, chosen);
-    if (chosen) build_world_scenery(e, *chosen, world, e.create_object("World").transform());
+    const WorldInfo& current_world = world_table::world_or_first(world_id);
+    // The free-roam mark decides which set-up WorldManager shows at start; the one it will hide
+    // is built inactive so that it creates nothing (no level car) first.
+    const bool free_roam = store.get_int(saved_state::kFreeRoam) == 1;
+    auto& world_manager = e.create_object("WorldManager").add<WorldManager>();
+    const WorldInfo& world = level_world && !free_roam ? *level_world : current_world;
+    CameraController& camera = build_level_world(e, world, free_roam ? nullptr : chosen);
+    GameObject& levels = e.create_object("Levels");
+    levels.set_active(!free_roam);
+    if (chosen) build_world_scenery(e, *chosen, world, e.create_object("World", &levels.transform()).transform());
 
     // The in-race canvas: the driving controls, the countdown, the end screen and the pause panel.
     const RaceScreen race = build_race_screen(e);
+    race.controls->set_active(!free_roam);
     if (chosen) race.level->parTime = chosen->par_time;
     race.level->raceStartSeconds = StartSemaphore::kControlsSeconds;
     build_countdown(race);
@@ -98,25 +109,25 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     RewardedAds& fail_screen = build_fail_screen(race);
     build_damage_panel(race, fail_screen.game_object());
     build_obstacles_db(e);
-    build_race_hud(race, {.best_time_key = chosen ? saved_state::best_time(level_world ? level_world->id : world_table::world_or_first(world_id).id, stored_type, index) : std::string(),
+    build_race_hud(race, {.best_time_key = chosen ? saved_state::best_time(level_world ? level_world->id : current_world.id, stored_type, index) : std::string(),
                           .controls = options.controls});
 
-    build_level_families(e, catalog.world(world_id), *race.controls, world);
+    build_level_families(e, catalog.world(world_id), *race.controls, world, levels.transform());
     for (const char* family : {"MegaRampParent", "BumpslevelParent"})
-        if (GameObject* levels = e.find(family)) {
-            fit_fail_volumes_and_checkpoints(levels->transform(), fail_screen);
-            fit_obstacle_markers(levels->transform());
+        if (GameObject* family_root = e.find(family)) {
+            fit_fail_volumes_and_checkpoints(family_root->transform(), fail_screen);
+            fit_obstacle_markers(family_root->transform());
         }
 
-    GameObject& spawn_point = e.create_object("SpawnPoint");
+    GameObject& spawn_point = e.create_object("SpawnPoint", &levels.transform());
     if (chosen) {
         spawn_point.transform().set_position(chosen->spawn.position);
         spawn_point.transform().set_euler_angles({0.0f, chosen->spawn.yaw, 0.0f});
     }
     build_start_banner(e, spawn_point.transform());
-    e.create_object("SpawnLevel").add<SpawnLevel>().SpawnPoint = &spawn_point;
-    e.create_object("StartSemaphore").add<StartSemaphore>().ControlsCanvas = race.controls;
-    auto& driver = e.create_object("PlayerDriver").add<PlayerDriver>();
+    e.create_object("SpawnLevel", &levels.transform()).add<SpawnLevel>().SpawnPoint = &spawn_point;
+    e.create_object("StartSemaphore", &levels.transform()).add<StartSemaphore>().ControlsCanvas = race.controls;
+    auto& driver = e.create_object("PlayerDriver", &levels.transform()).add<PlayerDriver>();
     driver.controls = race.driving;
     driver.touch = race.touch;
     driver.out_of_play.emplace_back(race.level->endScreen.get());
@@ -126,12 +137,22 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     if (options.controls.steer_ramp_back) driver.steering.ramp_back_per_second = *options.controls.steer_ramp_back;
 
     if (options.autopilot && chosen) {
-        auto& pilot = e.create_object("Autopilot").add<Autopilot>();
+        auto& pilot = e.create_object("Autopilot", &levels.transform()).add<Autopilot>();
         pilot.start_when_active = race.driving;
         pilot.start_seconds = StartSemaphore::kControlsSeconds;
         for (const DrivingPoint& p : chosen->driving_line)
             pilot.line.push_back({p.position, p.speed_kmh});
     }
+
+    // The free-roam set-up: the stunt park with its own car, driving and score run.
+    GameObject& free = e.create_object("FreeRoam");
+    free.set_active(free_roam);
+    const StuntPark park = build_stunt_park(e, free.transform(), current_world);
+    const roam::RoamScene roam_setup = roam::build_roam_scene(e, {.world = false, .spawn = park.spawn, .spawn_yaw = park.spawn_yaw, .parent = &free.transform()});
+    world_manager.FreeRoam = &free;
+    world_manager.Levels = &levels;
+    world_manager.UiFreeroam = roam_setup.screen.canvas;
+    world_manager.UiDriftLevels = race.controls;
 }
 
 } // namespace siren

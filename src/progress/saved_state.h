@@ -51,6 +51,9 @@ inline constexpr std::string_view kMountainMap = "mountain_map";
 inline constexpr std::string_view kSelectedModeIndex = "SelectedModeIndex";
 inline constexpr std::string_view kSelectedPlayerCarIndex = "SelectedPlayerCarIndex";
 
+/// The best score-run streak of a scene is stored under the scene's own name.
+inline std::string best_score(std::string_view scene_name) { return std::string(scene_name); }
+
 /// "current_selected_level<type>": the level picked last in a family. The key carries the
 /// gameplay type as it is stored (a stored 2 plays bumps but keeps its own key).
 inline std::string current_selected_level(int stored_type) {

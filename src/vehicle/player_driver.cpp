@@ -77,7 +77,9 @@ void PlayerDriver::on_fixed_update() {
         held += (touch->is_pressed(DriveButton::Right) ? 1.0f : 0.0f) - (touch->is_pressed(DriveButton::Left) ? 1.0f : 0.0f);
         held = std::clamp(held, -1.0f, 1.0f);
     }
-    m_steer = ramp(steering, m_steer, held, car->forward_speed(), dt);
+    // With the handbrake on, the keys steer with their full travel at any speed: that is how a
+    // player swings the rear out into a slide.
+    m_steer = ramp(steering, m_steer, held, in.handbrake ? 0.0f : car->forward_speed(), dt);
     // A stick moved past its dead zone steers directly; the ramp follows it so that letting go
     // of the stick while a key is held carries on smoothly.
     const float stick = stick_curve(steering, input.steer_analog());

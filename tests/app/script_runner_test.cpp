@@ -70,6 +70,7 @@ TEST_F(ScriptTest, StepsRunInOrderAndTheFirstFailingLineIsNamed) {
         {"wait -1\n", 1, "seconds from 0"},
         {"set-pref x int 99999999999\n", 1, "32-bit"},
         {"drive 2 0 0\n", 1, "throttle 0..1"},
+        {"load-scene Nowhere\n", 1, "no scene is named 'Nowhere'"},
     };
     for (const auto& f : failures) {
         const auto r = run(f.script);
@@ -77,6 +78,12 @@ TEST_F(ScriptTest, StepsRunInOrderAndTheFirstFailingLineIsNamed) {
         EXPECT_EQ(r.line, f.line) << f.script;
         EXPECT_NE(r.message.find(f.fragment), std::string::npos) << r.message;
     }
+}
+
+TEST_F(ScriptTest, ASceneIsLoadedByItsName) {
+    engine.register_scene("Map", [](Engine& e) { e.create_object("Road"); });
+    const auto r = run("load-scene Map\nframes 1\nexpect-scene Map\nexpect-active Road true\n");
+    EXPECT_TRUE(r.ok) << r.message;
 }
 
 TEST_F(ScriptTest, HooksCarryClicksAndTexts) {

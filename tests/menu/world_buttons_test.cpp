@@ -129,20 +129,16 @@ TEST_F(Worlds, TheMapPanelShowsLocksAndScoresAndTheCityOpensAtFortyFiveStars) {
     EXPECT_EQ(text(maps + "WinterScore"), "Best score: 4321");
 }
 
-TEST_F(Worlds, AMapSceneThatDoesNotExistYetLogsAndTheMenuStays) {
+TEST_F(Worlds, AMapButtonMarksFreeRoamAndOpensItsMap) {
     open_menu();
     open_levels();
     press(kPanel + "FreeRoam");
     engine.log().clear();
     press("MenuCanvas/MapPanel/Panel/Winter");
-    frames(5);
+    frames(60);
     EXPECT_EQ(store.get_int("FREEROAM"), 1);
-    EXPECT_EQ(engine.active_scene_name(), scene_names::kMenu);
-    std::size_t errors = 0;
-    for (const auto& e : engine.log().entries())
-        errors += e.level == LogLevel::Error ? 1 : 0;
-    EXPECT_EQ(errors, 1u);
-    EXPECT_TRUE(active("MenuCanvas/MapPanel"));
+    EXPECT_EQ(engine.active_scene_name(), scene_names::kWinter);
+    for (const auto& e : engine.log().entries()) EXPECT_NE(e.level, LogLevel::Error) << e.text;
 }
 
 TEST_F(Worlds, HighwayModeAndMaps) {

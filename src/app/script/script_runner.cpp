@@ -271,6 +271,12 @@ struct Runner {
             }
             return true;
         }
+        if (cmd == "load-scene") {
+            if (!need(2, "load-scene NAME")) return false;
+            if (!engine.has_scene(w[1])) return (why = "no scene is named '" + w[1] + "'"), false;
+            engine.load_scene(w[1]);
+            return true;
+        }
         if (cmd == "dump-tree") {
             out << dump_tree(engine);
             return true;
