@@ -22,6 +22,18 @@ ScoreCreator& score_of(HeadlessGame& game) {
     return *o->get<ScoreCreator>();
 }
 
+TEST(RoamFlow, TheMapPanelsStuntParkOpensTheLevelSceneAsThePark) {
+    HeadlessGame game("roam-park-button", false);
+    game.app->boot();
+    const auto r = game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\n"
+                            "click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/FreeRoam\n"
+                            "frames 2\nclick MenuCanvas/MapPanel/Panel/StuntPark\nwait 1.5\n"
+                            "expect-scene RampsScene\nexpect-pref FREEROAM 1\n"
+                            "expect-active FreeRoam true\nexpect-active Levels false\n"
+                            "expect-active FreeRoam/InRaceUI/UiCanvas true\n");
+    EXPECT_TRUE(r.ok) << r.message;
+}
+
 TEST(RoamFlow, FreeRoamThenALevelFromTheGridShowsTheLevelAgain) {
     HeadlessGame game("roam-park", false);
     game.app->boot();

@@ -13,7 +13,7 @@ using namespace kit::palette;
 
 ModePanels build_mode_panels(GameObject& canvas, UIController& controller,
                              GameObject& level_panel) {
-    kit::Dialog maps = kit::dialog(canvas, "MapPanel", "FREE ROAM", {1000, 460});
+    kit::Dialog maps = kit::dialog(canvas, "MapPanel", "FREE ROAM", {1000, 540});
     auto& unlock = maps.body.add<UnlockMaps>();
     struct Map {
         const char* name;
@@ -83,6 +83,17 @@ ModePanels build_mode_panels(GameObject& canvas, UIController& controller,
             unlock.m_MountainMapLock = &lock;
         }
     }
+
+    // The stunt park of the current world: the level scene in its free-roam set-up.
+    ui::Button& park = kit::button(maps.body, {.name = "StuntPark",
+                                               .text = "STUNT PARK",
+                                               .anchor = {0.0f, 0.0f},
+                                               .size = {940, 64},
+                                               .position = {30, 385},
+                                               .color = kGreen,
+                                               .font_size = 30.0f});
+    kit::bind(park, controller, &UIController::SetFreeRoam);
+    kit::bind(park, controller, &UIController::load_scene, std::string(scene_names::kRamps));
 
     kit::Dialog highways = kit::dialog(canvas, "HighwayPanel", "HIGHWAY", {900, 460});
     auto& traffic = highways.body.add<TrafficModeController>();
