@@ -17,6 +17,17 @@ int FramePacer::frame_rate_limit(int target_frame_rate, int scene_limit) const {
     return std::max(rate, 1);
 }
 
+bool FramePacer::idle(Clock::time_point now) const {
+    if (!m_in_sight) return true;
+    return std::chrono::duration<double>(now - m_activity).count() >= m_settings.idle_after_seconds;
+}
+
+int FramePacer::frame_rate_limit(int target_frame_rate, int scene_limit, int idle_limit,
+                                 Clock::time_point now) const {
+    if (idle_limit > 0 && idle(now)) scene_limit = scene_limit > 0 ? std::min(scene_limit, idle_limit) : idle_limit;
+    return frame_rate_limit(target_frame_rate, scene_limit);
+}
+
 FramePacer::Clock::time_point FramePacer::wait(int frames_per_second) {
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / static_cast<double>(std::max(frames_per_second, 1))));

@@ -84,5 +84,23 @@ TEST(FramePacer, NeverFasterThanTheDisplayTheTargetOrTheScene) {
     }
 }
 
+TEST(FramePacer, AnIdleLimitHoldsOnceNothingHappenedForAWhileOrTheWindowIsOutOfSight) {
+    using namespace std::chrono_literals;
+    FramePacer pacer(FramePacerSettings{.display_rate = 60, .idle_after_seconds = 3.0});
+    const auto t0 = FramePacer::Clock::now();
+    pacer.note_activity(t0);
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 2900ms), 30); // touched a moment ago
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 3s), 10);     // left alone
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 0, 0, t0 + 10s), 60);      // a scene with no idle limit
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 0, 10, t0 + 10s), 10);
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 5, 10, t0 + 10s), 5);      // the lower limit holds
+    pacer.note_activity(t0 + 10s);                                    // a key, a click, a new scene
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 11s), 30);
+    pacer.set_in_sight(false); // hidden, minimised or without focus: idle at once
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 11s), 10);
+    pacer.set_in_sight(true);
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 11s), 30);
+}
+
 } // namespace
 } // namespace siren

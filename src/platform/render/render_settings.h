@@ -37,6 +37,9 @@ struct RenderSettings {
     /// Frames per second the scene needs at most (a menu whose camera orbits slowly: 30);
     /// 0: no limit beyond the display's rate. The window's main loop reads it.
     int frame_rate_limit = 0;
+    /// Frames per second once the player has left the scene alone for a few seconds, or the
+    /// window is out of sight (a menu nobody touches: its lights still pulse); 0: no idle limit.
+    int idle_frame_rate_limit = 0;
 };
 
 /// What one quality level renders with.
