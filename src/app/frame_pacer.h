@@ -14,6 +14,10 @@ struct FramePacerSettings {
     int display_rate = 60; ///< frames per second the display shows (Hz), at least 1
     /// Seconds without input (see note_activity) after which a scene's idle limit applies.
     double idle_after_seconds = 3.0;
+    /// CPU an idle scene may use, in cores (CPU seconds of all threads per wall second): an
+    /// idle scene whose frames cost more runs below its idle limit, down to min_idle_rate.
+    double idle_cpu_budget = 0.2;
+    int min_idle_rate = 4; ///< frames per second an idle scene keeps at least (lights pulse)
 };
 
 class FramePacer {
@@ -35,6 +39,11 @@ public:
     void set_in_sight(bool in_sight) { m_in_sight = in_sight; }
     /// True when the idle limit applies at `now`.
     bool idle(Clock::time_point now) const;
+    /// The CPU time (seconds, all threads) the last frame took; idle frames are paced by the
+    /// recent average.
+    void note_frame_cost(double cpu_seconds);
+    /// The recent average CPU time of a frame, in seconds (0 before any was noted).
+    double frame_cost() const { return m_frame_cost; }
     /// Sleeps until the next frame at `frames_per_second` is due and returns the time it wakes.
     /// A loop that fell behind by more than a frame starts counting again from now, so it does
     /// not rush to catch up.
@@ -46,6 +55,7 @@ private:
     bool m_started = false;
     Clock::time_point m_activity = Clock::now();
     bool m_in_sight = true;
+    double m_frame_cost = 0.0;
 };
 
 } // namespace siren

@@ -189,13 +189,17 @@ int GameApp::run_window(const std::string* script) {
             pacer.note_activity(clock::now());
         }
         pacer.set_in_sight(window->in_sight());
+        render->set_idle(pacer.idle(clock::now()));
         const int limit = pacer.frame_rate_limit(m_engine->target_frame_rate(),
                                                  render->settings().frame_rate_limit,
                                                  render->settings().idle_frame_rate_limit, clock::now());
         const auto now = pacer.wait(limit);
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
+        // Only drawn frames tell what a frame costs (a frame left out costs next to nothing).
+        const double cpu_before = FrameLog::process_cpu_seconds();
         frame(dt);
+        if (render->last_change() != FrameChange::Nothing) pacer.note_frame_cost(FrameLog::process_cpu_seconds() - cpu_before);
     };
     if (script) {
         ScriptHooks hooks = make_game_hooks(*m_engine, frame, [this](const std::string& file, std::string& why) {

@@ -102,5 +102,24 @@ TEST(FramePacer, AnIdleLimitHoldsOnceNothingHappenedForAWhileOrTheWindowIsOutOfS
     EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 11s), 30);
 }
 
+TEST(FramePacer, IdleFramesStayWithinTheirCpuBudget) {
+    using namespace std::chrono_literals;
+    FramePacer pacer(FramePacerSettings{.display_rate = 60, .idle_after_seconds = 3.0,
+                                        .idle_cpu_budget = 0.2, .min_idle_rate = 4});
+    const auto t0 = FramePacer::Clock::now();
+    pacer.note_activity(t0);
+    pacer.note_frame_cost(0.010); // 10 ms a frame: 20 FPS would fit, the idle limit holds
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 5s), 10);
+    for (int i = 0; i < 100; ++i) pacer.note_frame_cost(0.040); // 40 ms: 5 FPS fit
+    EXPECT_NEAR(pacer.frame_cost(), 0.040, 1e-4);
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 5s), 5);
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 1s), 30) << "not idle: no budget";
+    for (int i = 0; i < 100; ++i) pacer.note_frame_cost(0.200); // never below the minimum
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 5s), 4);
+    pacer.note_frame_cost(-1.0); // not a cost: ignored
+    pacer.note_frame_cost(1e9);
+    EXPECT_NEAR(pacer.frame_cost(), 0.200, 1e-3);
+}
+
 } // namespace
 } // namespace siren

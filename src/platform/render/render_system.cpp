@@ -455,8 +455,10 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
 
 void RenderSystem::render() {
     const int level = std::clamp(m_engine.quality_level(), 0, 2);
-    const QualityLevelSettings quality =
-        sanitized(m_system_settings.quality[static_cast<std::size_t>(level)]);
+    QualityLevelSettings quality = sanitized(m_system_settings.quality[static_cast<std::size_t>(level)]);
+    // Left alone, a scene may draw its 3D views at a lower scale (the UI stays sharp).
+    if (m_idle && m_settings.idle_render_scale > 0.0f && std::isfinite(m_settings.idle_render_scale))
+        quality.render_scale = std::min(quality.render_scale, std::clamp(m_settings.idle_render_scale, 0.25f, 1.0f));
 
     prepare_renderers();
 
