@@ -11,6 +11,7 @@ drive and the finish line). The game logs every buffer swap
   FPS      frames per wall second over the phase
   median, p95 of the frame times (ms), and stalls (frames over 100 ms)
   cores    process CPU seconds per wall second over the phase (all threads)
+  idle     the garage from 4 s after it appeared (left alone: the game lowers its rate)
   RSS      resident memory at the end of the phase (MiB)
 
 Each configuration runs --runs times; the table shows medians. Usage:
@@ -37,6 +38,7 @@ import time
 HOLD_SECONDS = 3.0  # the start-up scene's hold before the menu loads
 DRIVE_LEVEL = 2     # ramp level 3: countdown, about 26 s of driving, the finish
 STALL_MS = 100.0
+IDLE_SETTLE_SECONDS = 4.0  # the garage counts as left alone 3 s after its last input
 
 PREPARE_SCRIPT = """wait 3.5
 expect-scene DemoGlobalMap
@@ -49,7 +51,9 @@ frames 2
 RUN_SCRIPT = """run 3.6
 expect-scene DemoGlobalMap
 mark menu
-run {menu}
+run {settle}
+mark menu-idle
+run {idle}
 mark menu-end
 click MenuCanvas/GarageScreen/Play
 click MenuCanvas/LevelPanel/Ramps
@@ -155,7 +159,7 @@ def run_once(args, display, cores, quality, work):
                    env=env, check=True, stdout=subprocess.DEVNULL, timeout=120)
     script = os.path.join(work, "run.siren")
     with open(script, "w") as f:
-        f.write(RUN_SCRIPT.format(menu=args.menu_seconds, drive=args.drive_seconds, level=DRIVE_LEVEL))
+        f.write(RUN_SCRIPT.format(settle=IDLE_SETTLE_SECONDS, idle=max(args.menu_seconds - IDLE_SETTLE_SECONDS, 1.0), drive=args.drive_seconds, level=DRIVE_LEVEL))
     log = os.path.join(work, f"frames-q{quality}-{time.time_ns()}.log")
     # No ads: an interstitial card over the level would be measured instead of the level.
     cmd = ["taskset", "-c", ",".join(map(str, cores)), args.binary, "--autoplay", "--seed", "1", "--ad-fill", "0",
@@ -173,6 +177,7 @@ def run_once(args, display, cores, quality, work):
     result = {
         "start": first_menu_frame - exec_time - HOLD_SECONDS,
         "menu": phase(frames, marks, "menu", "menu-end"),
+        "idle": phase(frames, marks, "menu-idle", "menu-end"),
         "drive": phase(frames, marks, "drive", "drive-end"),
     }
     if not args.keep:
@@ -221,7 +226,8 @@ def main():
                 res = run_once(args, display, cores, q, work)
                 results[q].append(res)
                 print(f"quality {q} run {r + 1}: start {res['start']:.3f} s, "
-                      f"menu {res['menu']['fps']:.1f} FPS {res['menu']['cores']:.2f} cores, "
+                      f"menu {res['menu']['fps']:.1f} FPS {res['menu']['cores']:.2f} cores "
+                      f"(idle {res['idle']['fps']:.1f} FPS {res['idle']['cores']:.2f} cores), "
                       f"drive {res['drive']['fps']:.1f} FPS p95 {res['drive']['p95']:.1f} ms",
                       file=sys.stderr, flush=True)
     finally:
@@ -241,15 +247,18 @@ def main():
           f"medians of {args.runs} runs" + (f"; display rate {args.display_rate} Hz" if args.display_rate else ""))
     print()
     print("| quality | driving FPS | driving median / p95 ms (p95 × median) | driving stalls > 100 ms "
-          "| driving cores | garage FPS | garage cores | start s | RSS menu / driving MiB |")
-    print("|---|---|---|---|---|---|---|---|---|")
+          "| driving cores | garage FPS | garage cores | idle garage FPS / cores | start s "
+          "| RSS menu / driving MiB |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for q, runs in results.items():
         d = [r["drive"] for r in runs]
         m = [r["menu"] for r in runs]
+        i = [r["idle"] for r in runs]
         print(f"| {q} | {med([x['fps'] for x in d]):.1f} | {med([x['median'] for x in d]):.1f} / "
               f"{med([x['p95'] for x in d]):.1f} ({med([x['p95x'] for x in d]):.2f}) | "
               f"{med([x['stalls'] for x in d]):.0f} | {med([x['cores'] for x in d]):.2f} | "
               f"{med([x['fps'] for x in m]):.1f} | {med([x['cores'] for x in m]):.2f} | "
+              f"{med([x['fps'] for x in i]):.1f} / {med([x['cores'] for x in i]):.2f} | "
               f"{med([r['start'] for r in runs]):.3f} | {med([x['rss'] for x in m]):.0f} / "
               f"{med([x['rss'] for x in d]):.0f} |")
 

@@ -149,7 +149,11 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
     Input& input = m_engine->service<Input>();
     auto& ui = m_engine->service<ui::UiSystem>();
     ui.set_painting(true);
-    window->set_event_hook([&input](const void* e) { feed_sdl_event(input, e); });
+    using clock = std::chrono::steady_clock;
+    FramePacer pacer(FramePacerSettings{.display_rate = m_command_line.display_rate.value_or(window->display_rate())});
+    window->set_event_hook([&input, &pacer](const void* e) {
+        if (feed_sdl_event(input, e)) pacer.note_activity(clock::now());
+    });
     AudioMixer& mixer = m_engine->service<AudioMixer>();
     if (auto device = create_sdl_audio_device(mixer, m_engine->log())) mixer.set_device(std::move(device));
 
@@ -176,16 +180,26 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
             if (swapped) frame_log->swap();
         }
     };
-    using clock = std::chrono::steady_clock;
-    FramePacer pacer(FramePacerSettings{.display_rate = m_command_line.display_rate.value_or(window->display_rate())});
     auto last = clock::now();
+    int paced_generation = m_engine->scene_generation();
     auto play_frame = [&] {
+        // A new scene is something happening: its idle limit waits for the player again.
+        if (m_engine->scene_generation() != paced_generation) {
+            paced_generation = m_engine->scene_generation();
+            pacer.note_activity(clock::now());
+        }
+        pacer.set_in_sight(window->in_sight());
+        render->set_idle(pacer.idle(clock::now()));
         const int limit = pacer.frame_rate_limit(m_engine->target_frame_rate(),
-                                                 render->settings().frame_rate_limit);
+                                                 render->settings().frame_rate_limit,
+                                                 render->settings().idle_frame_rate_limit, clock::now());
         const auto now = pacer.wait(limit);
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
+        // Only drawn frames tell what a frame costs (a frame left out costs next to nothing).
+        const double cpu_before = FrameLog::process_cpu_seconds();
         frame(dt);
+        if (render->last_change() != FrameChange::Nothing) pacer.note_frame_cost(FrameLog::process_cpu_seconds() - cpu_before);
     };
     if (body) {
         const int code = (*body)([&](float) { play_frame(); },

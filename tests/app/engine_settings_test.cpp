@@ -84,5 +84,42 @@ TEST(FramePacer, NeverFasterThanTheDisplayTheTargetOrTheScene) {
     }
 }
 
+TEST(FramePacer, AnIdleLimitHoldsOnceNothingHappenedForAWhileOrTheWindowIsOutOfSight) {
+    using namespace std::chrono_literals;
+    FramePacer pacer(FramePacerSettings{.display_rate = 60, .idle_after_seconds = 3.0});
+    const auto t0 = FramePacer::Clock::now();
+    pacer.note_activity(t0);
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 2900ms), 30); // touched a moment ago
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 3s), 10);     // left alone
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 0, 0, t0 + 10s), 60);      // a scene with no idle limit
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 0, 10, t0 + 10s), 10);
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 5, 10, t0 + 10s), 5);      // the lower limit holds
+    pacer.note_activity(t0 + 10s);                                    // a key, a click, a new scene
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 11s), 30);
+    pacer.set_in_sight(false); // hidden, minimised or without focus: idle at once
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 11s), 10);
+    pacer.set_in_sight(true);
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 11s), 30);
+}
+
+TEST(FramePacer, IdleFramesStayWithinTheirCpuBudget) {
+    using namespace std::chrono_literals;
+    FramePacer pacer(FramePacerSettings{.display_rate = 60, .idle_after_seconds = 3.0,
+                                        .idle_cpu_budget = 0.2, .min_idle_rate = 4});
+    const auto t0 = FramePacer::Clock::now();
+    pacer.note_activity(t0);
+    pacer.note_frame_cost(0.010); // 10 ms a frame: 20 FPS would fit, the idle limit holds
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 5s), 10);
+    for (int i = 0; i < 100; ++i) pacer.note_frame_cost(0.040); // 40 ms: 5 FPS fit
+    EXPECT_NEAR(pacer.frame_cost(), 0.040, 1e-4);
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 5s), 5);
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 1s), 30) << "not idle: no budget";
+    for (int i = 0; i < 100; ++i) pacer.note_frame_cost(0.200); // never below the minimum
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 5s), 4);
+    pacer.note_frame_cost(-1.0); // not a cost: ignored
+    pacer.note_frame_cost(1e9);
+    EXPECT_NEAR(pacer.frame_cost(), 0.200, 1e-3);
+}
+
 } // namespace
 } // namespace siren

@@ -74,6 +74,9 @@ public:
 
     /// True once the user closed the window or the system asked the game to quit.
     bool quit_requested() const { return m_quit; }
+    /// False while the window is hidden or minimised, or after it lost the keyboard focus
+    /// (until it gets it back). A window that never had the focus counts as in sight.
+    bool in_sight() const { return m_shown && m_focused; }
     void clear_quit_request() { m_quit = false; }
 
     /// Size of the drawable area in pixels (larger than the window size on high-DPI screens).
@@ -108,6 +111,8 @@ private:
     void* m_window = nullptr;  // SDL_Window*
     void* m_context = nullptr; // SDL_GLContext
     bool m_quit = false;
+    bool m_shown = true;
+    bool m_focused = true;
     bool m_controllers = false; // the gamepad subsystem was started for this window
     bool m_fullscreen = false;
     bool m_screenshot_requested = false;

@@ -23,6 +23,7 @@ VehicleSelect& build_garage_backdrop(Engine& e) {
     look.sun_disc = false;
     look.shadow_distance = 30.0f;
     look.frame_rate_limit = 30; // the slowly orbiting garage camera needs no more
+    look.idle_frame_rate_limit = 10; look.idle_render_scale = 0.7f; // left alone: lights still pulse
     kit::look(e, look);
     kit::sun(e, {.pitch = 62.0f, .yaw = -30.0f, .intensity = 1.0f});
 

@@ -37,6 +37,12 @@ struct RenderSettings {
     /// Frames per second the scene needs at most (a menu whose camera orbits slowly: 30);
     /// 0: no limit beyond the display's rate. The window's main loop reads it.
     int frame_rate_limit = 0;
+    /// Frames per second once the player has left the scene alone for a few seconds, or the
+    /// window is out of sight (a menu nobody touches: its lights still pulse); 0: no idle limit.
+    int idle_frame_rate_limit = 0;
+    /// 3D scene resolution while left alone like that, 0.25..1 (never above the quality
+    /// level's); 0: the quality level's.
+    float idle_render_scale = 0.0f;
 };
 
 /// What one quality level renders with.

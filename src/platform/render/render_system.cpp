@@ -393,7 +393,15 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
         const float near = std::max(camera.near_clip, 0.001f);
         if (light->shadows && quality.shadow_resolution > 0 && reach > near) {
             ld.shadows = true;
-            ld.shadow_resolution = quality.shadow_resolution;
+            // A scene whose shadows reach less far than the quality level allows gets a map
+            // as much smaller: its texels stay the size the quality level gives (the garage's
+            // 30 m at quality 2 draws 1024 pixels a side instead of 2048).
+            const float share = quality.shadow_distance > 0.0f
+                                    ? std::min(reach / quality.shadow_distance, 1.0f)
+                                    : 1.0f;
+            const int scaled = static_cast<int>(
+                std::ceil(static_cast<float>(quality.shadow_resolution) * share / 256.0f)) * 256;
+            ld.shadow_resolution = std::clamp(scaled, 256, quality.shadow_resolution);
             ld.shadow_taps = quality.shadow_taps;
             // The smallest sphere around the slice of the view from near to `reach`. A sphere
             // keeps its size as the camera turns, which keeps shadow edges from crawling.
@@ -417,7 +425,7 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
                                          2.0f * radius + kShadowCasterReach);
             // Snap the map to whole texels so moving the camera does not shimmer the edges.
             const Vec4 origin = light_proj * light_view * Vec4(0.0f, 0.0f, 0.0f, 1.0f);
-            const float half_res = static_cast<float>(quality.shadow_resolution) * 0.5f;
+            const float half_res = static_cast<float>(ld.shadow_resolution) * 0.5f;
             const Vec2 snapped = glm::round(Vec2(origin) * half_res) / half_res;
             light_proj =
                 glm::translate(Mat4(1.0f), Vec3(snapped - Vec2(origin), 0.0f)) * light_proj;
@@ -447,8 +455,10 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
 
 void RenderSystem::render() {
     const int level = std::clamp(m_engine.quality_level(), 0, 2);
-    const QualityLevelSettings quality =
-        sanitized(m_system_settings.quality[static_cast<std::size_t>(level)]);
+    QualityLevelSettings quality = sanitized(m_system_settings.quality[static_cast<std::size_t>(level)]);
+    // Left alone, a scene may draw its 3D views at a lower scale (the UI stays sharp).
+    if (m_idle && m_settings.idle_render_scale > 0.0f && std::isfinite(m_settings.idle_render_scale))
+        quality.render_scale = std::min(quality.render_scale, std::clamp(m_settings.idle_render_scale, 0.25f, 1.0f));
 
     prepare_renderers();
 

@@ -106,6 +106,13 @@ public:
     /// Draws the next frame even if nothing changed (after a resize, a new backend, a
     /// screenshot request).
     void invalidate() { m_force_draw = true; }
+    /// Whether the player has left the scene alone (the window's main loop says so): an idle
+    /// scene's views use RenderSettings::idle_render_scale. A change draws the next frame.
+    void set_idle(bool idle) {
+        if (idle != m_idle) m_force_draw = true;
+        m_idle = idle;
+    }
+    bool idle() const { return m_idle; }
     /// The views handed to the backend in the last frame. The spans are valid until the next
     /// render; the meshes and materials they point at only while their owners live.
     std::span<const ViewData> last_views() const { return {m_views.data(), m_view_count}; }
@@ -177,6 +184,7 @@ private:
     bool m_warned_camera = false;
     RenderStats m_stats;
     FrameChange m_last_change = FrameChange::Scene;
+    bool m_idle = false;
     std::uint64_t m_skipped_frames = 0;
     std::uint64_t m_scene_hash = 0;
     std::uint64_t m_camera_hash = 0;

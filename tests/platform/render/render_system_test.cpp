@@ -181,9 +181,25 @@ TEST_F(RenderScene, ShadowCastersFollowQualityLightAndFlags) {
     EXPECT_EQ(view().light.shadow_resolution, 1024);
     EXPECT_EQ(view().shadow_casters.size(), 2u) << "the caster and the one aside";
 
+    // A scene's shadows reaching less far than the quality level's get a map as much smaller,
+    // in steps of 256 (its texels keep their size): quality 2 is 2048 pixels over 60 m.
     engine.set_quality_level(2);
+    rs.settings().shadow_distance = 60.0f;
     engine.step(kDt);
     EXPECT_EQ(view().light.shadow_resolution, 2048);
+    rs.settings().shadow_distance = 50.0f;
+    engine.step(kDt);
+    EXPECT_EQ(view().light.shadow_resolution, 1792);
+    rs.settings().shadow_distance = 30.0f; // the garage
+    engine.step(kDt);
+    EXPECT_EQ(view().light.shadow_resolution, 1024);
+    engine.set_quality_level(1);               // 1024 pixels over 40 m
+    engine.step(kDt);
+    EXPECT_EQ(view().light.shadow_resolution, 768);
+    rs.settings().shadow_distance = 0.5f;      // never below 256
+    engine.step(kDt);
+    EXPECT_EQ(view().light.shadow_resolution, 256);
+    rs.settings().shadow_distance = 50.0f;
 
     engine.set_quality_level(0);
     engine.step(kDt);
