@@ -1,5 +1,7 @@
 #include "race/race_hud.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 
@@ -22,7 +24,8 @@ constexpr Color kFlash{1.0f, 0.78f, 0.16f, 0.95f};
 
 int RaceHud::format_time(float seconds, char* out, int size) {
     if (!(seconds >= 0.0f)) seconds = 0.0f;
-    const long cs = std::lround(static_cast<double>(seconds) * 100.0);
+    // At most 999:59.99, so the text always fits the clock's buffer.
+    const long cs = std::clamp(std::lround(static_cast<double>(seconds) * 100.0), 0L, 999L * 6000L + 5999L);
     const int n = std::snprintf(out, static_cast<std::size_t>(size), "%ld:%02ld.%02ld", cs / 6000,
                                 (cs / 100) % 60, cs % 100);
     return n < 0 ? 0 : std::min(n, size - 1);

@@ -24,6 +24,16 @@
 namespace siren {
 namespace {
 
+// "w<worker><kind><n>", appended piece by piece: GCC 12 warns (-Wrestrict) on a literal
+// prepended to a temporary string.
+std::string folder_name(int worker, const char* kind, int n) {
+    std::string name(1, 'w');
+    name += std::to_string(worker);
+    name += kind;
+    name += std::to_string(n);
+    return name;
+}
+
 namespace fs = std::filesystem;
 using test::GameProcess;
 using Clock = std::chrono::steady_clock;
@@ -235,8 +245,7 @@ TEST(GameKill, NothingPrintedIsLostAndNothingIsPaidTwice) {
             Random random(1000 + static_cast<std::uint64_t>(w));
             std::vector<Folder> reused;
             for (int i = 0; i < 4; ++i)
-                reused.push_back(
-                    {root / ("w" + std::to_string(w) + "-reused-" + std::to_string(i)), {}, 0});
+                reused.push_back({root / folder_name(w, "-reused-", i), {}, 0});
             tally.folders += static_cast<int>(reused.size());
             const int share = wanted_kills / workers + (w < wanted_kills % workers ? 1 : 0);
             int fresh = 0;
@@ -249,7 +258,7 @@ TEST(GameKill, NothingPrintedIsLostAndNothingIsPaidTwice) {
                 const auto delay = std::chrono::duration_cast<Clock::duration>(
                     run_time * (static_cast<double>(random.next_u64() % 1000) / 1000.0));
                 if (trial % 8 == 7) {
-                    Folder f{root / ("w" + std::to_string(w) + "-fresh-" + std::to_string(fresh++)),
+                    Folder f{root / folder_name(w, "-fresh-", fresh++),
                              {},
                              0};
                     tally.folders++;

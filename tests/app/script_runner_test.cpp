@@ -113,7 +113,11 @@ TEST_F(ScriptTest, FailingLinesAreQuotedShortAndEscaped) {
     EXPECT_LT(r.message.size(), 600u) << "the line is not echoed whole";
     for (const char c : r.message) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << r.message;
     EXPECT_NE(r.message.find("expect-text Canvas/Play \\x1B[2J\\x1B]0;owned\\x07AAA"), std::string::npos) << r.message;
-    EXPECT_NE(r.message.find("(" + std::to_string(line.size()) + " bytes in all)"), std::string::npos) << r.message;
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) on a literal prepended to a temporary.
+    std::string total = "(";
+    total += std::to_string(line.size());
+    total += " bytes in all)";
+    EXPECT_NE(r.message.find(total), std::string::npos) << r.message;
 
     const auto bad = run("unknown\x01step\n");
     EXPECT_EQ(bad.message, "line 1: unknown\\x01step: unknown step 'unknown\\x01step'");

@@ -52,8 +52,11 @@ QOBGifts& build_gifts_panel(GameObject& canvas, const GameSettings& settings) {
                          .size = {320, 60},
                          .position = {20, 0},
                          .align = ui::TextAnchor::MiddleLeft});
+        // Built by appending: GCC 12 warns (-Wrestrict) on a literal prepended to a temporary.
+        std::string money(1, '+');
+        money += std::to_string(r.money);
         kit::label(row, {.name = "Money",
-                         .text = "+" + std::to_string(r.money),
+                         .text = money,
                          .font_size = 28.0f,
                          .anchor = {0.5f, 0.5f},
                          .size = {160, 60},
