@@ -5,17 +5,7 @@
 // llvmpipe on our machines, so the bench binds itself to what the caller allows: run it under
 // `taskset -c A,B` for the two-core figures).
 
-#include <benchmark/benchmark.h>
-
 #include "allocation_counter.h"
-
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <new>
-#include <unistd.h>
-
 #include "app/game_app.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/offscreen_gl_context.h"
@@ -23,7 +13,13 @@
 #include "platform/ui/ui_system.h"
 #include "progress/saved_state.h"
 
-
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <unistd.h>
 
 namespace siren {
 namespace {
@@ -32,7 +28,8 @@ struct Game {
     std::filesystem::path dir;
     std::unique_ptr<GameApp> app;
     explicit Game(bool autopilot) {
-        dir = std::filesystem::temp_directory_path() / ("siren-bench-" + std::to_string(::getpid()));
+        dir =
+            std::filesystem::temp_directory_path() / ("siren-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         CommandLine cl;
         cl.headless = true;
@@ -48,7 +45,8 @@ struct Game {
     }
     void start_level(int type, int index) {
         app->store().set_int(saved_state::kGameplayType, type);
-        app->store().set_int(saved_state::current_selected_level(saved_state::gameplay_type(type)), index);
+        app->store().set_int(saved_state::current_selected_level(saved_state::gameplay_type(type)),
+                             index);
         app->engine().load_scene(scene_names::kRamps);
         app->engine().step(1.0f / 60.0f);
     }
@@ -70,12 +68,14 @@ void BM_LevelFrame(benchmark::State& state) {
             const long long a = siren::bench::heap_allocations();
             game.start_level(0, 2);
             e.simulate(4.0f);
-            restarts += siren::bench::heap_allocations() - a; // the scene's rebuild is not a steady frame
+            restarts +=
+                siren::bench::heap_allocations() - a; // the scene's rebuild is not a steady frame
             state.ResumeTiming();
         }
     }
-    state.counters["allocs_per_frame"] = static_cast<double>(siren::bench::heap_allocations() - before - restarts) /
-                                         static_cast<double>(std::max(1LL, frames));
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(siren::bench::heap_allocations() - before - restarts) /
+        static_cast<double>(std::max(1LL, frames));
 }
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
@@ -87,10 +87,12 @@ void BM_LevelBarePhysicsStep(benchmark::State& state) {
     Engine& e = game.app->engine();
     e.simulate(4.0f);
     PhysicsWorld& world = e.service<PhysicsWorld>();
-    for (auto _ : state) world.on_fixed_step(0.02f);
+    for (auto _ : state)
+        world.on_fixed_step(0.02f);
     // A frame at 60 FPS runs 50/60 of a physics step on average.
-    state.counters["per_60fps_frame_us"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 60.0 / 50.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_60fps_frame_us"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 60.0 / 50.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LevelBarePhysicsStep)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
@@ -99,7 +101,8 @@ struct GlGame {
     std::unique_ptr<OffscreenGlContext> context;
     Game game;
     RenderSystem* render = nullptr;
-    explicit GlGame(bool autopilot, int quality) : context(OffscreenGlContext::create()), game(autopilot) {
+    explicit GlGame(bool autopilot, int quality)
+        : context(OffscreenGlContext::create()), game(autopilot) {
         Engine& e = game.app->engine();
         render = &e.service<RenderSystem>();
         if (!context) return;
@@ -126,7 +129,8 @@ void gl_frames(benchmark::State& state, GlGame& g) {
         g.render->backend().finish();
         ++frames;
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["draws"] = g.render->backend().stats().draw_calls;
 }
 
@@ -137,7 +141,14 @@ void BM_MenuFrame_Gl(benchmark::State& state) {
     g.game.app->engine().simulate(0.5f);
     gl_frames(state, g);
 }
-BENCHMARK(BM_MenuFrame_Gl)->ArgName("quality")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_MenuFrame_Gl)
+    ->ArgName("quality")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // Ramp level 3 with the autopilot driving, drawn through OpenGL.
 void BM_LevelFrame_Gl(benchmark::State& state) {
@@ -147,7 +158,14 @@ void BM_LevelFrame_Gl(benchmark::State& state) {
     g.game.app->engine().simulate(4.0f);
     gl_frames(state, g);
 }
-BENCHMARK(BM_LevelFrame_Gl)->ArgName("quality")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LevelFrame_Gl)
+    ->ArgName("quality")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // Heap allocations of 300 steady frames, counted without the benchmark's own bookkeeping.
 void BM_LevelSteadyAllocations(benchmark::State& state) {
@@ -157,8 +175,10 @@ void BM_LevelSteadyAllocations(benchmark::State& state) {
     e.simulate(5.0f);
     for (auto _ : state) {
         const long long before = siren::bench::heap_allocations();
-        for (int i = 0; i < 300; ++i) e.step(1.0f / 60.0f);
-        state.counters["allocs_per_frame"] = static_cast<double>(siren::bench::heap_allocations() - before) / 300.0;
+        for (int i = 0; i < 300; ++i)
+            e.step(1.0f / 60.0f);
+        state.counters["allocs_per_frame"] =
+            static_cast<double>(siren::bench::heap_allocations() - before) / 300.0;
     }
 }
 BENCHMARK(BM_LevelSteadyAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -170,7 +190,8 @@ void BM_SimulatedSecondsPerSecond(benchmark::State& state) {
         game.start_level(0, 0);
         const auto t0 = std::chrono::steady_clock::now();
         game.app->engine().simulate(20.0f);
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.counters["sim_s_per_wall_s"] = 20.0 / wall;
     }
 }
@@ -197,8 +218,9 @@ void BM_MenuFrame(benchmark::State& state) {
         e.step(1.0f / 60.0f);
         ++frames;
     }
-    state.counters["allocs_per_frame"] = static_cast<double>(siren::bench::heap_allocations() - before) /
-                                         static_cast<double>(std::max(1LL, frames));
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(siren::bench::heap_allocations() - before) /
+        static_cast<double>(std::max(1LL, frames));
 }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 

@@ -3,24 +3,24 @@
 // the per-frame poll of an idle client with its heap allocations (zero is the goal: the engine
 // polls every frame).
 
-#include <benchmark/benchmark.h>
+#include "allocation_counter.h"
+#include "platform/core/log.h"
+#include "platform/net/http_client.h"
+#include "platform/net/picture_decoder.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <span>
 #include <string>
 
-#include "allocation_counter.h"
-#include "platform/core/log.h"
-#include "platform/net/http_client.h"
-#include "platform/net/picture_decoder.h"
-
 namespace {
 
 std::string promo(const char* name) {
     const char* dir = std::getenv("SIREN_SOURCE_DIR");
-    std::ifstream in(std::string(dir ? dir : SIREN_SOURCE_DIR_DEFAULT) + "/assets/promo/" + name, std::ios::binary);
+    std::ifstream in(std::string(dir ? dir : SIREN_SOURCE_DIR_DEFAULT) + "/assets/promo/" + name,
+                     std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -37,8 +37,12 @@ void decode(benchmark::State& state, const char* name) {
     }
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * 640 * 360 * 4);
 }
-void BM_DecodePng(benchmark::State& state) { decode(state, "pixel_peaks.png"); }
-void BM_DecodeJpeg(benchmark::State& state) { decode(state, "turbo_tides.jpg"); }
+void BM_DecodePng(benchmark::State& state) {
+    decode(state, "pixel_peaks.png");
+}
+void BM_DecodeJpeg(benchmark::State& state) {
+    decode(state, "turbo_tides.jpg");
+}
 BENCHMARK(BM_DecodePng)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMicrosecond);
 
@@ -68,9 +72,11 @@ void BM_IdlePoll(benchmark::State& state) {
     siren::HttpClient client(log);
     client.poll();
     const long long before = siren::bench::heap_allocations();
-    for (auto _ : state) client.poll();
+    for (auto _ : state)
+        client.poll();
     state.counters["allocs_per_poll"] =
-        static_cast<double>(siren::bench::heap_allocations() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(siren::bench::heap_allocations() - before) /
+        static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_IdlePoll);
 

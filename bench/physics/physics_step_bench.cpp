@@ -8,19 +8,6 @@
 // Heap allocations are counted over the timed steps (goal: zero in steady state), both through
 // operator new and through Bullet's own allocator.
 
-#include <benchmark/benchmark.h>
-
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
-#include <btBulletDynamicsCommon.h>
-
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <memory>
-#include <new>
-#include <vector>
-
 #include "platform/car/car_controller.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
@@ -28,6 +15,17 @@
 #include "platform/physics/wheel_collider.h"
 #include "platform/scene/game_object.h"
 #include "support/physics_fixture.h"
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
 
 // --- allocation counting -------------------------------------------------------------------
 
@@ -39,7 +37,9 @@ void* bullet_alloc(std::size_t size) {
     g_bullet_allocs.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size);
 }
-void bullet_free(void* p) { std::free(p); }
+void bullet_free(void* p) {
+    std::free(p);
+}
 
 // Route Bullet's allocations through the counter before any Bullet object exists.
 const bool g_bullet_hooked = [] {
@@ -60,18 +60,42 @@ void* counted_new_aligned(std::size_t size, std::align_val_t align) {
 }
 } // namespace
 
-void* operator new(std::size_t size) { return counted_new(size); }
-void* operator new[](std::size_t size) { return counted_new(size); }
-void* operator new(std::size_t size, std::align_val_t a) { return counted_new_aligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return counted_new_aligned(size, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* operator new(std::size_t size) {
+    return counted_new(size);
+}
+void* operator new[](std::size_t size) {
+    return counted_new(size);
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+    return counted_new_aligned(size, a);
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return counted_new_aligned(size, a);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 namespace siren {
 namespace {
@@ -81,14 +105,13 @@ constexpr float kGround = 300.0f;
 constexpr float kBox = 2.0f;
 constexpr float kSpacing = 16.0f;
 constexpr int kGrid = 15;
-constexpr float kClear = 40.0f; // no boxes within this radius: the car's circle
+constexpr float kClear = 40.0f;     // no boxes within this radius: the car's circle
 constexpr float kCruiseKmh = 30.0f; // both cars hold about this speed on a circle of about 9 m
-constexpr float kSteerInput = 0.6f;  // our car: 17 degrees at 30 km/h
-constexpr float kSteerAngle = 0.3f;  // the bare car: 17 degrees (radians)
+constexpr float kSteerInput = 0.6f; // our car: 17 degrees at 30 km/h
+constexpr float kSteerAngle = 0.3f; // the bare car: 17 degrees (radians)
 constexpr int kWarmupSteps = 400;
 
-template <class F>
-void for_each_box(F&& f) {
+template <class F> void for_each_box(F&& f) {
     for (int i = 0; i < kGrid; ++i)
         for (int j = 0; j < kGrid; ++j) {
             const float x = (static_cast<float>(i) - (kGrid - 1) * 0.5f) * kSpacing;
@@ -118,9 +141,13 @@ struct SirenWorld {
             });
         });
         car = &f.spawn_car({0.0f, 0.6f, 0.0f});
-        for (int i = 0; i < kWarmupSteps; ++i) frame();
+        for (int i = 0; i < kWarmupSteps; ++i)
+            frame();
     }
-    void drive() { car->set_input(DriveInput{car->speed_kmh() < kCruiseKmh ? 0.5f : 0.0f, 0.0f, kSteerInput, false}); }
+    void drive() {
+        car->set_input(
+            DriveInput{car->speed_kmh() < kCruiseKmh ? 0.5f : 0.0f, 0.0f, kSteerInput, false});
+    }
     // What the engine runs in one physics step for this scene.
     void fixed_step() {
         drive();
@@ -161,13 +188,16 @@ struct BareWorld {
         world.setGravity({0, -9.81f, 0});
         world.setForceUpdateAllAabbs(false);
         add_static({kGround * 0.5f, 0.5f, kGround * 0.5f}, {0, -0.5f, 0});
-        for_each_box([&](float x, float z) { add_static(btVector3(1, 1, 1) * (kBox * 0.5f), {x, kBox * 0.5f, z}); });
+        for_each_box([&](float x, float z) {
+            add_static(btVector3(1, 1, 1) * (kBox * 0.5f), {x, kBox * 0.5f, z});
+        });
 
         const WheelColliderSettings ws;
         const float mass = 1500.0f;
         chassis_shape = std::make_unique<btCompoundShape>();
         shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.9f, 0.5f, 2.4f)));
-        chassis_shape->addChildShape(btTransform(btQuaternion::getIdentity(), {0, 0.35f, 0}), shapes.back().get());
+        chassis_shape->addChildShape(btTransform(btQuaternion::getIdentity(), {0, 0.35f, 0}),
+                                     shapes.back().get());
         btVector3 inertia;
         chassis_shape->calculateLocalInertia(mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, chassis_shape.get(), inertia);
@@ -188,21 +218,25 @@ struct BareWorld {
         vehicle->setCoordinateSystem(0, 1, 2);
         for (float x : {-0.78f, 0.78f})
             for (float z : {1.35f, -1.35f}) {
-                btWheelInfo& w = vehicle->addWheel({x, 0.05f, z}, {0, -1, 0}, {-1, 0, 0}, ws.suspension_distance,
-                                                   ws.radius, tuning, z > 0);
+                btWheelInfo& w =
+                    vehicle->addWheel({x, 0.05f, z}, {0, -1, 0}, {-1, 0, 0}, ws.suspension_distance,
+                                      ws.radius, tuning, z > 0);
                 w.m_rollInfluence = ws.roll_influence;
             }
         world.addAction(vehicle.get());
-        for (int i = 0; i < kWarmupSteps; ++i) step();
+        for (int i = 0; i < kWarmupSteps; ++i)
+            step();
     }
     ~BareWorld() {
         world.removeAction(vehicle.get());
         world.removeRigidBody(chassis.get());
-        for (auto& b : bodies) world.removeRigidBody(b.get());
+        for (auto& b : bodies)
+            world.removeRigidBody(b.get());
     }
     void step() {
         // Rear-wheel drive holding the cruise speed on a fixed steer, like our car's circle.
-        const float force = std::fabs(vehicle->getCurrentSpeedKmHour()) < kCruiseKmh ? 2000.0f : 0.0f;
+        const float force =
+            std::fabs(vehicle->getCurrentSpeedKmHour()) < kCruiseKmh ? 2000.0f : 0.0f;
         for (int i = 0; i < 4; ++i) {
             const bool front = vehicle->getWheelInfo(i).m_bIsFrontWheel;
             vehicle->setSteeringValue(front ? kSteerAngle : 0.0f, i);
@@ -223,7 +257,8 @@ void BM_SirenFixedStep(benchmark::State& state) {
     SirenWorld w;
     const long news = g_news.load();
     const long bullet = g_bullet_allocs.load();
-    for (auto _ : state) w.fixed_step();
+    for (auto _ : state)
+        w.fixed_step();
     report_allocations(state, g_news.load() - news, g_bullet_allocs.load() - bullet);
     state.counters["static_boxes"] = box_count();
     state.counters["speed_kmh"] = static_cast<double>(w.car->speed_kmh());
@@ -235,7 +270,8 @@ void BM_SirenFrame(benchmark::State& state) {
     SirenWorld w;
     const long news = g_news.load();
     const long bullet = g_bullet_allocs.load();
-    for (auto _ : state) w.frame();
+    for (auto _ : state)
+        w.frame();
     report_allocations(state, g_news.load() - news, g_bullet_allocs.load() - bullet);
 }
 BENCHMARK(BM_SirenFrame);
@@ -273,7 +309,8 @@ void BM_StepRatio(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["siren_us"] = std::chrono::duration<double, std::micro>(t_ours).count() / n;
     state.counters["bullet_us"] = std::chrono::duration<double, std::micro>(t_bare).count() / n;
-    state.counters["ratio"] = std::chrono::duration<double>(t_ours).count() / std::chrono::duration<double>(t_bare).count();
+    state.counters["ratio"] = std::chrono::duration<double>(t_ours).count() /
+                              std::chrono::duration<double>(t_bare).count();
 }
 BENCHMARK(BM_StepRatio);
 
@@ -291,13 +328,15 @@ void BM_ChaseCast(benchmark::State& state) {
         from.y = 1.0f;
         const Vec3 to{std::sin(heading * kDegToRad), 0.0f, std::cos(heading * kDegToRad)};
         RaycastHit hit;
-        const bool h = sphere ? w.f.world.sphere_cast(from, 0.35f, to, 60.0f, hit, w.car->rigidbody())
-                              : w.f.world.raycast(from, to, 60.0f, hit);
+        const bool h = sphere
+                           ? w.f.world.sphere_cast(from, 0.35f, to, 60.0f, hit, w.car->rigidbody())
+                           : w.f.world.raycast(from, to, 60.0f, hit);
         hits += h ? 1 : 0;
         benchmark::DoNotOptimize(hit);
     }
     report_allocations(state, g_news.load() - news, g_bullet_allocs.load() - bullet);
-    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+    state.counters["hit_share"] =
+        static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ChaseCast)->Arg(1)->Arg(0);
 

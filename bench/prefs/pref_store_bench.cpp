@@ -3,20 +3,17 @@
 // of one and of 50 changed keys with WAL + synchronous=FULL. The database goes to
 // $SIREN_BENCH_DIR, else the system temporary folder: use a folder on the disk the game uses.
 
+#include "allocation_counter.h"
 #include "platform/prefs/pref_store.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
-
-#include "allocation_counter.h"
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <sqlite3.h>
 #include <string>
 #include <unistd.h>
-
-
 
 namespace {
 
@@ -52,8 +49,9 @@ void BM_GetIntExisting(benchmark::State& state) {
     const long before = siren::bench::heap_allocations();
     for (auto _ : state)
         benchmark::DoNotOptimize(store.get_int("money"));
-    state.counters["allocs_per_read"] = benchmark::Counter(
-        static_cast<double>(siren::bench::heap_allocations() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_read"] =
+        benchmark::Counter(static_cast<double>(siren::bench::heap_allocations() - before),
+                           benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GetIntExisting);
 
@@ -64,8 +62,9 @@ void BM_GetIntMissing(benchmark::State& state) {
     const long before = siren::bench::heap_allocations();
     for (auto _ : state)
         benchmark::DoNotOptimize(store.get_int("city_map"));
-    state.counters["allocs_per_read"] = benchmark::Counter(
-        static_cast<double>(siren::bench::heap_allocations() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_read"] =
+        benchmark::Counter(static_cast<double>(siren::bench::heap_allocations() - before),
+                           benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GetIntMissing);
 

@@ -2,16 +2,7 @@
 // buttons, each an image with a text label), against the same engine frame without the UI;
 // and heap allocations per frame once warm (the goal is zero).
 
-#include <benchmark/benchmark.h>
-
 #include "allocation_counter.h"
-
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <new>
-#include <string>
-
 #include "platform/input/input.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/button.h"
@@ -23,7 +14,12 @@
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
 
-
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
 
 namespace siren::ui {
 namespace {
@@ -66,7 +62,8 @@ struct Menu {
                 text.outline = i % 10 == 0;
             }
             GameObject& money_object = engine.create_object("Money", &canvas.transform());
-            money_object.add<RectTransform>().set_fixed({1.0f, 0.0f}, {300.0f, 50.0f}, {-20.0f, 20.0f});
+            money_object.add<RectTransform>().set_fixed({1.0f, 0.0f}, {300.0f, 50.0f},
+                                                        {-20.0f, 20.0f});
             money = &money_object.add<Text>();
             money->font_size = 36.0f;
             money->font_style = FontStyle::Bold;
@@ -89,13 +86,15 @@ struct Menu {
 
 void BM_EngineFrameWithoutUi(benchmark::State& state) {
     Menu menu(false);
-    for (auto _ : state) menu.step();
+    for (auto _ : state)
+        menu.step();
 }
 BENCHMARK(BM_EngineFrameWithoutUi)->Unit(benchmark::kMicrosecond);
 
 void BM_EngineFrameWithUi200Widgets(benchmark::State& state) {
     Menu menu(true);
-    for (int i = 0; i < 120; ++i) menu.step(); // warm: buffers reach their size
+    for (int i = 0; i < 120; ++i)
+        menu.step(); // warm: buffers reach their size
     const long long before = siren::bench::heap_allocations();
     const std::uint64_t imgui_before = imgui_allocation_count();
     long long frames = 0;
@@ -116,7 +115,8 @@ BENCHMARK(BM_EngineFrameWithUi200Widgets)->Unit(benchmark::kMicrosecond);
 // The UI's render phase alone (events, layout and drawing), called directly.
 void BM_UiRenderPhase200Widgets(benchmark::State& state) {
     Menu menu(true);
-    for (int i = 0; i < 120; ++i) menu.step();
+    for (int i = 0; i < 120; ++i)
+        menu.step();
     UiSystem& ui = *menu.engine.find_service<UiSystem>();
     for (auto _ : state) {
         ui.on_render();

@@ -44,11 +44,13 @@ int AdsManager::showInterstitialFakeReward() {
     return 0;
 }
 
-void AdsManager::showInterstitial() { showInterstitialFakeReward(); }
+void AdsManager::showInterstitial() {
+    showInterstitialFakeReward();
+}
 
 void AdsManager::RequestBannerTopLeft() {
-    bannerViewTopLeft =
-        engine().service<AdService>().create_banner(adUnitIdBanner, AdSize::banner(), AdPosition::Top);
+    bannerViewTopLeft = engine().service<AdService>().create_banner(
+        adUnitIdBanner, AdSize::banner(), AdPosition::Top);
     bannerViewTopLeft->load(AdRequest{});
 }
 

@@ -3,11 +3,11 @@
 // preloading in a fixed price order (high, medium, low), reloads all three every 60 seconds of
 // game time, shows the first one that is ready when asked, and manages a top banner.
 
-#include <memory>
-#include <string>
-
 #include "platform/ads/ad_service.h"
 #include "platform/scene/engine.h"
+
+#include <memory>
+#include <string>
 
 namespace siren {
 

@@ -1,13 +1,13 @@
 #include "ads/cross_promotion.h"
 
-#include <filesystem>
-
 #include "platform/json/json_document.h"
 #include "platform/net/http_client.h"
 #include "platform/render/sprite.h"
 #include "platform/system/system_services.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+
+#include <filesystem>
 
 namespace siren {
 
@@ -43,15 +43,17 @@ std::optional<int> hex_pair(char a, char b) {
 bool plain_file_name(std::string_view name) {
     if (name.empty() || name.size() > 128 || name.front() == '.') return false;
     for (const char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-              c == '-'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '.' || c == '_' || c == '-'))
             return false;
     return true;
 }
 
 } // namespace
 
-void CrossPromotion::on_start() { start_routine(LoadCrossPromotion()); }
+void CrossPromotion::on_start() {
+    start_routine(LoadCrossPromotion());
+}
 
 Routine CrossPromotion::LoadCrossPromotion() {
     Log& log = engine().log();
@@ -97,11 +99,13 @@ const CrossPromotion_Game* CrossPromotion::GetGame(std::string_view jsonString) 
     const JsonNode root = doc.root();
     const int members = static_cast<int>(std::min<std::size_t>(root.size(), 1u << 20));
     const int percentage = crossPromotion_Database ? crossPromotion_Database->percentage : 50;
-    const std::string own_id = std::to_string(crossPromotion_Database ? crossPromotion_Database->gameID : 0);
+    const std::string own_id =
+        std::to_string(crossPromotion_Database ? crossPromotion_Database->gameID : 0);
     Random& random = engine().random();
     for (int draw = 0; draw < kMaxDraws; ++draw) {
         std::string key = "newGame";
-        if (random.range(0, 100) >= percentage) key = "game" + std::to_string(random.range(0, std::max(0, members - 2) + 1));
+        if (random.range(0, 100) >= percentage)
+            key = "game" + std::to_string(random.range(0, std::max(0, members - 2) + 1));
         const JsonNode entry = root.member(key);
         if (entry.is_missing()) break;
         CrossPromotion_Game& g = crossPromotion_JSON;
@@ -126,11 +130,15 @@ std::string CrossPromotion::picture_address(const std::string& image) const {
     // The bundled feed names its pictures by file name, beside the feed; a feed from the
     // network may only point at the network.
     if (m_feed_is_bundled && crossPromotion_Database && plain_file_name(image))
-        return file_url((std::filesystem::path(crossPromotion_Database->bundled_feed_path).parent_path() / image).string());
+        return file_url(
+            (std::filesystem::path(crossPromotion_Database->bundled_feed_path).parent_path() /
+             image)
+                .string());
     return image;
 }
 
-Routine CrossPromotion::ShowCrossPromotion(std::string url, std::string price_tag, std::string hexColor) {
+Routine CrossPromotion::ShowCrossPromotion(std::string url, std::string price_tag,
+                                           std::string hexColor) {
     Log& log = engine().log();
     HttpClient* http = &engine().service<HttpClient>();
     const std::string address = picture_address(url);
@@ -145,11 +153,12 @@ Routine CrossPromotion::ShowCrossPromotion(std::string url, std::string price_ta
         co_return;
     } else {
         const auto& texture = result.texture;
-        const TextureRect rect{0.0f, 0.0f, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
+        const TextureRect rect{0.0f, 0.0f, static_cast<float>(texture->width()),
+                               static_cast<float>(texture->height())};
         if (auto sprite = Sprite::create(texture, rect, {0.0f, 0.0f})) {
             const SpriteUv uv = sprite->uv();
-            Image_Background->sprite = ui::UiSprite{sprite->texture(), uv.top_left, uv.bottom_right,
-                                                    {rect.width, rect.height}};
+            Image_Background->sprite = ui::UiSprite{
+                sprite->texture(), uv.top_left, uv.bottom_right, {rect.width, rect.height}};
         }
     }
     if (!Text_Corner) {
@@ -171,7 +180,8 @@ std::optional<Color> CrossPromotion::HexColor_Parser(std::string_view hex) {
     if (hex.size() < 6) return std::nullopt;
     int c[3];
     for (int i = 0; i < 3; ++i) {
-        const std::optional<int> v = hex_pair(hex[static_cast<std::size_t>(i) * 2], hex[static_cast<std::size_t>(i) * 2 + 1]);
+        const std::optional<int> v = hex_pair(hex[static_cast<std::size_t>(i) * 2],
+                                              hex[static_cast<std::size_t>(i) * 2 + 1]);
         if (!v) return std::nullopt;
         c[i] = *v;
     }
@@ -182,7 +192,8 @@ std::optional<Color> CrossPromotion::HexColor_Parser(std::string_view hex) {
 bool CrossPromotion::is_plain_package_id(std::string_view id) {
     if (id.size() > kMaxPackageIdLength) return false;
     for (const char c : id)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '.' || c == '_'))
             return false;
     return true;
 }
@@ -192,7 +203,8 @@ void CrossPromotion::OpenPlatformStore() {
     if (!is_plain_package_id(id)) {
         std::string shown = id.substr(0, 80);
         for (char& ch : shown)
-            if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7f) ch = '?';
+            if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7f)
+                ch = '?';
         engine().log().error("Cross promotion: not opening the store for the package id '" + shown +
                              "': only letters, digits, dots and underscores are allowed");
         return;

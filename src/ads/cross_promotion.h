@@ -9,15 +9,15 @@
 // downloads are routines of this behaviour: destroying its object cancels them, and nothing is
 // applied afterwards.
 
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "ads/cross_promotion_database.h"
 #include "ads/cross_promotion_game.h"
 #include "platform/core/color.h"
 #include "platform/scene/engine.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace siren {
 

@@ -1,8 +1,5 @@
 #include "app/autoplay.h"
 
-#include <chrono>
-#include <ostream>
-
 #include "app/game_app.h"
 #include "app/game_hooks.h"
 #include "app/script/object_path.h"
@@ -10,14 +7,19 @@
 #include "platform/ads/ad_service.h"
 #include "progress/saved_state.h"
 
+#include <chrono>
+#include <ostream>
+
 namespace siren {
 
 int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings) {
     Engine& engine = app.engine();
-    return run_autoplay(app, out, AutoplayFrames{.frame = [&engine](float dt) { engine.step(dt); }}, settings);
+    return run_autoplay(app, out, AutoplayFrames{.frame = [&engine](float dt) { engine.step(dt); }},
+                        settings);
 }
 
-int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames, AutoplaySettings settings) {
+int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames,
+                 AutoplaySettings settings) {
     Engine& engine = app.engine();
     // What happens in the race reaches the log; echo the lines a player would notice.
     engine.log().add_sink([&out](LogLevel, std::string_view text) {
@@ -55,7 +57,8 @@ int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames, 
         Transform* close = card->transform().find("Close");
         std::string why;
         if (!close || !hooks.click(close->game_object(), why)) {
-            out << "autoplay: cannot close the interstitial: " << (close ? why : "it has no close button") << '\n';
+            out << "autoplay: cannot close the interstitial: "
+                << (close ? why : "it has no close button") << '\n';
             return false;
         }
         out << "Closed the interstitial\n";
@@ -99,14 +102,18 @@ int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames, 
             if (r && r->active_self() && !ready) out << "Countdown: READY\n", ready = true;
             if (g && g->active_self() && !go) out << "Countdown: GO!\n", go = true;
             if (u && u->active_self() && !driving) out << "Driving\n", driving = true;
-            if (GameObject* end = find_by_path(engine, "ControlsCanvas/EndScreen"); end && end->active_self()) {
+            if (GameObject* end = find_by_path(engine, "ControlsCanvas/EndScreen");
+                end && end->active_self()) {
                 PrefStore& store = app.store();
                 // What is printed is durable first.
                 store.commit_now();
                 const int type = store.get_int(saved_state::kGameplayType);
                 const int level = store.get_int(saved_state::current_selected_level(type));
-                out << "End screen shown: money " << store.get_int(saved_state::kMoney) << ", stars "
-                    << store.get_int(saved_state::level_stars(world_table::world_or_first(0).id, level)) << '\n';
+                out << "End screen shown: money " << store.get_int(saved_state::kMoney)
+                    << ", stars "
+                    << store.get_int(
+                           saved_state::level_stars(world_table::world_or_first(0).id, level))
+                    << '\n';
                 out.flush();
                 return 0;
             }

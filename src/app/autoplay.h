@@ -19,8 +19,8 @@ struct AutoplaySettings {
 /// with the real time that passed, until the window is closed.
 struct AutoplayFrames {
     std::function<void(float)> frame{}; ///< one frame of the given real seconds
-    bool real_time = false;            ///< pass the real time between frames (a window)
-    std::function<bool()> stop{};      ///< true when the player closed the window
+    bool real_time = false;             ///< pass the real time between frames (a window)
+    std::function<bool()> stop{};       ///< true when the player closed the window
     /// Real seconds a shown interstitial stays before autoplay closes it with a click.
     float ad_seconds = 1.5f;
 };
@@ -30,6 +30,7 @@ struct AutoplayFrames {
 int run_autoplay(GameApp& app, std::ostream& out, AutoplaySettings settings = {});
 /// The same with the given frames: in a window it clicks LEVEL 1 and closes the interstitial
 /// cards through the UI as a player would.
-int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames, AutoplaySettings settings = {});
+int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames,
+                 AutoplaySettings settings = {});
 
 } // namespace siren

@@ -17,8 +17,7 @@ bool to_float(const std::string& s, float lo, float hi, float& out) {
     return true;
 }
 
-template <class Int>
-bool to_int(const std::string& s, Int lo, Int hi, Int& out) {
+template <class Int> bool to_int(const std::string& s, Int lo, Int hi, Int& out) {
     Int v{};
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return false;
@@ -47,13 +46,15 @@ const char* usage_text() {
            "      --scene NAME --after SECONDS --width W --height H\n"
            "  --quality 0|1|2       graphics quality level for this run\n"
            "  --frame-log FILE      window: log every buffer swap to FILE (performance runs)\n"
-           "  --display-rate HZ     window: the display's refresh rate, when the system's is wrong\n"
+           "  --display-rate HZ     window: the display's refresh rate, when the system's is "
+           "wrong\n"
 
            "Exit status: 0 done, 1 the run failed, 2 bad command line, 3 the data folder is in\n"
            "use by another copy, 4 changes could not be saved.\n";
 }
 
-std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string& error) {
+std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args,
+                                              std::string& error) {
     CommandLine cl;
     std::size_t i = 0;
     if (args.size() >= 2 && args[0] == "prefs") {

@@ -18,18 +18,18 @@ enum class Command { Play, PrefsDump, Help };
 
 /// The process's exit codes.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;       ///< the run failed (a script step, a missing window)
-inline constexpr int kExitUsage = 2;        ///< bad command line
-inline constexpr int kExitFolderInUse = 3;  ///< another copy of the game holds the data folder
-inline constexpr int kExitNotSaved = 4;     ///< the run ended with changes that are not saved
+inline constexpr int kExitFailed = 1;      ///< the run failed (a script step, a missing window)
+inline constexpr int kExitUsage = 2;       ///< bad command line
+inline constexpr int kExitFolderInUse = 3; ///< another copy of the game holds the data folder
+inline constexpr int kExitNotSaved = 4;    ///< the run ended with changes that are not saved
 
 struct CommandLine {
     Command command = Command::Play;
     bool headless = false;
-    std::optional<float> seconds;        ///< game seconds to run, then exit
-    std::string data_dir;                ///< empty: the XDG data folder
-    std::optional<float> ad_fill;        ///< 0 to 1
-    std::optional<float> ad_latency;     ///< real seconds
+    std::optional<float> seconds;      ///< game seconds to run, then exit
+    std::string data_dir;              ///< empty: the XDG data folder
+    std::optional<float> ad_fill;      ///< 0 to 1
+    std::optional<float> ad_latency;   ///< real seconds
     std::optional<std::uint64_t> seed; ///< empty: a fresh seed every run
     bool autoplay = false;
     int levels = 1; ///< levels --autoplay plays in a row
@@ -39,13 +39,14 @@ struct CommandLine {
     float after = 1.0f;
     int width = 1280;
     int height = 720;
-    std::string frame_log;            ///< window runs: write every buffer swap here at exit
-    std::optional<int> quality;       ///< graphics quality level 0..2 for this run
-    std::optional<int> display_rate;  ///< window: frames per second the display shows (Hz)
+    std::string frame_log;           ///< window runs: write every buffer swap here at exit
+    std::optional<int> quality;      ///< graphics quality level 0..2 for this run
+    std::optional<int> display_rate; ///< window: frames per second the display shows (Hz)
 };
 
 /// Parses argv. On a bad command line returns nullopt and puts a message in `error`.
-std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string& error);
+std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args,
+                                              std::string& error);
 
 /// The usage text printed by --help and after a bad command line.
 const char* usage_text();

@@ -34,7 +34,9 @@ long FrameLog::resident_kib() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void FrameLog::swap() { m_frames.push_back(now()); }
+void FrameLog::swap() {
+    m_frames.push_back(now());
+}
 
 void FrameLog::mark(std::string name) {
     m_marks.push_back({std::move(name), now(), process_cpu_seconds(), resident_kib()});

@@ -2,11 +2,11 @@
 // How fast the window's main loop runs: never faster than the display shows, never faster
 // than the engine's target frame rate when that is lower, and never faster than the scene's
 // own limit (the garage menu: 30). A scene left alone (no input for a few seconds, or the
-// window hidden or without focus) runs at the scene's idle limit instead. Between frames the loop sleeps instead of spinning; frames
-// where nothing changed are not drawn at all (see RenderSystem::last_change).
+// window hidden or without focus) runs at the scene's idle limit instead. Between frames the loop
+// sleeps instead of spinning; frames where nothing changed are not drawn at all (see
+// RenderSystem::last_change).
 
 #include <chrono>
-
 
 namespace siren {
 

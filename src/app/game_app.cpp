@@ -1,13 +1,5 @@
 #include "app/game_app.h"
 
-#include <chrono>
-#include <malloc.h>
-#include <random>
-#include <cstdio>
-#include <iostream>
-#include <fstream>
-#include <system_error>
-
 #include "app/frame_log.h"
 #include "app/frame_pacer.h"
 #include "app/game_hooks.h"
@@ -29,14 +21,24 @@
 #include "platform/ui/ui_system.h"
 #include "progress/saved_state.h"
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <malloc.h>
+#include <random>
+#include <system_error>
+
 namespace siren {
 
 GameApp::GameApp(const CommandLine& cl)
     : m_command_line(cl), m_data_dir(cl.data_dir.empty() ? default_data_dir() : cl.data_dir) {
     EngineSettings es;
     // Each run draws its own seed unless one is given, so names and obstacles differ per player.
-    const std::uint64_t seed = cl.seed ? *cl.seed : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
-                                                     static_cast<std::uint64_t>(std::random_device{}());
+    const std::uint64_t seed = cl.seed
+                                   ? *cl.seed
+                                   : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
+                                         static_cast<std::uint64_t>(std::random_device{}());
     es.seed = seed;
     // Scenes are built in code: a load has nothing to wait for.
     es.scene_load_seconds = 0.0f;
@@ -57,21 +59,23 @@ GameApp::GameApp(const CommandLine& cl)
 
     std::vector<std::string> problems;
     m_settings = load_game_settings((m_data_dir / "settings.ini").string(), problems);
-    for (const auto& p : problems) log.warning("settings.ini " + p);
+    for (const auto& p : problems)
+        log.warning("settings.ini " + p);
     if (cl.ad_fill) m_settings.ads.fill_rate = *cl.ad_fill;
     if (cl.ad_latency) m_settings.ads.latency_seconds = *cl.ad_latency;
 
     m_prefs.emplace(PrefStore::open(m_data_dir, log));
     const Vec2 screen{static_cast<float>(cl.width), static_cast<float>(cl.height)};
-    install_game_services(*m_engine, *m_prefs, m_settings,
-                          GameServiceOptions{.screen_size = screen,
-                                             .headless = cl.headless,
-                                             .seed = seed,
-                                             .social_events_file = (m_data_dir / "social-events.jsonl").string(),
-                                             // Headless, nobody listens: the null device still mixes
-                                             // every sound (voices start and end on time and tests
-                                             // can hear them), at the lowest rate that does.
-                                             .audio_sample_rate = cl.headless ? 8000 : 0});
+    install_game_services(
+        *m_engine, *m_prefs, m_settings,
+        GameServiceOptions{.screen_size = screen,
+                           .headless = cl.headless,
+                           .seed = seed,
+                           .social_events_file = (m_data_dir / "social-events.jsonl").string(),
+                           // Headless, nobody listens: the null device still mixes
+                           // every sound (voices start and end on time and tests
+                           // can hear them), at the lowest rate that does.
+                           .audio_sample_rate = cl.headless ? 8000 : 0});
     draw_ui_overlay(*m_engine);
     // Headless, nothing would show what is painted: the UI lays out and takes pointers, but
     // no draw lists are built until a picture is taken.
@@ -95,7 +99,9 @@ GameApp::~GameApp() {
     m_prefs.reset();
 }
 
-void GameApp::boot() { m_engine->load_scene(scene_names::kBoot); }
+void GameApp::boot() {
+    m_engine->load_scene(scene_names::kBoot);
+}
 
 bool GameApp::quit_requested() {
     return m_engine->service<SystemServices>().quit_requested();
@@ -103,7 +109,8 @@ bool GameApp::quit_requested() {
 
 bool GameApp::screenshot(const std::string& file, std::string& why) {
     if (auto& ui = m_engine->service<ui::UiSystem>(); !ui.painting()) ui.repaint();
-    const ScreenshotResult r = render_scene_screenshot(*m_engine, file, m_command_line.width, m_command_line.height);
+    const ScreenshotResult r =
+        render_scene_screenshot(*m_engine, file, m_command_line.width, m_command_line.height);
     if (!r.ok) why = r.error;
     return r.ok;
 }
@@ -135,7 +142,8 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
     std::string error;
     auto window = Window::create(ws, m_engine->log(), &error);
     if (!window) {
-        std::fprintf(stderr, "siren-stunts: cannot open a window: %s\n(try --headless)\n", error.c_str());
+        std::fprintf(stderr, "siren-stunts: cannot open a window: %s\n(try --headless)\n",
+                     error.c_str());
         return 1;
     }
     auto* render = &m_engine->service<RenderSystem>();
@@ -150,12 +158,14 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
     auto& ui = m_engine->service<ui::UiSystem>();
     ui.set_painting(true);
     using clock = std::chrono::steady_clock;
-    FramePacer pacer(FramePacerSettings{.display_rate = m_command_line.display_rate.value_or(window->display_rate())});
+    FramePacer pacer(FramePacerSettings{
+        .display_rate = m_command_line.display_rate.value_or(window->display_rate())});
     window->set_event_hook([&input, &pacer](const void* e) {
         if (feed_sdl_event(input, e)) pacer.note_activity(clock::now());
     });
     AudioMixer& mixer = m_engine->service<AudioMixer>();
-    if (auto device = create_sdl_audio_device(mixer, m_engine->log())) mixer.set_device(std::move(device));
+    if (auto device = create_sdl_audio_device(mixer, m_engine->log()))
+        mixer.set_device(std::move(device));
 
     std::optional<FrameLog> frame_log;
     if (!m_command_line.frame_log.empty()) frame_log.emplace();
@@ -166,7 +176,8 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
     };
     auto frame = [&](float dt) {
         window->begin_frame(*render);
-        const Vec2 px{static_cast<float>(window->drawable_width()), static_cast<float>(window->drawable_height())};
+        const Vec2 px{static_cast<float>(window->drawable_width()),
+                      static_cast<float>(window->drawable_height())};
         input.set_screen_size(px);
         ui.set_screen_size(px);
         const int generation = m_engine->scene_generation();
@@ -190,16 +201,17 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
         }
         pacer.set_in_sight(window->in_sight());
         render->set_idle(pacer.idle(clock::now()));
-        const int limit = pacer.frame_rate_limit(m_engine->target_frame_rate(),
-                                                 render->settings().frame_rate_limit,
-                                                 render->settings().idle_frame_rate_limit, clock::now());
+        const int limit = pacer.frame_rate_limit(
+            m_engine->target_frame_rate(), render->settings().frame_rate_limit,
+            render->settings().idle_frame_rate_limit, clock::now());
         const auto now = pacer.wait(limit);
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         // Only drawn frames tell what a frame costs (a frame left out costs next to nothing).
         const double cpu_before = FrameLog::process_cpu_seconds();
         frame(dt);
-        if (render->last_change() != FrameChange::Nothing) pacer.note_frame_cost(FrameLog::process_cpu_seconds() - cpu_before);
+        if (render->last_change() != FrameChange::Nothing)
+            pacer.note_frame_cost(FrameLog::process_cpu_seconds() - cpu_before);
     };
     if (body) {
         const int code = (*body)([&](float) { play_frame(); },
@@ -209,9 +221,10 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
         return m_prefs->save() ? code : 1;
     }
     if (script) {
-        ScriptHooks hooks = make_game_hooks(*m_engine, frame, [this](const std::string& file, std::string& why) {
-            return screenshot(file, why);
-        });
+        ScriptHooks hooks =
+            make_game_hooks(*m_engine, frame, [this](const std::string& file, std::string& why) {
+                return screenshot(file, why);
+            });
         hooks.real_time_step = play_frame;
         hooks.mark = [&frame_log](const std::string& name) {
             if (frame_log) frame_log->mark(name);

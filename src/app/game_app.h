@@ -2,16 +2,16 @@
 // The game as a process: the engine with its services (saved state, ads, system services),
 // the game's content, and the frame loop headless or in a window.
 
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <optional>
-
 #include "app/command_line.h"
 #include "content/game_content.h"
 #include "content/game_settings.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/scene/engine.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace siren {
 
@@ -38,7 +38,8 @@ public:
     /// A frame of the window, paced like play: events, the engine's step of the real time since
     /// the last frame (the argument is not used), rendering.
     using WindowFrame = std::function<void(float)>;
-    using WindowBody = std::function<int(const WindowFrame& frame, const std::function<bool()>& closed)>;
+    using WindowBody =
+        std::function<int(const WindowFrame& frame, const std::function<bool()>& closed)>;
     /// Opens the window and plays until it is closed or the game quits; with a script, runs the
     /// script in the window instead (0 when every step held), or with a body, the body (see
     /// run_window_with). Returns the exit code.

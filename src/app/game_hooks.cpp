@@ -1,7 +1,5 @@
 #include "app/game_hooks.h"
 
-#include <memory>
-
 #include "app/script/object_path.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
@@ -13,6 +11,8 @@
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
+
+#include <memory>
 
 namespace siren {
 namespace {
@@ -28,7 +28,8 @@ std::string quoted_path(const GameObject& object) {
 
 } // namespace
 
-bool click_through_ui(Engine& engine, GameObject& object, const std::function<void()>& frame, std::string& why) {
+bool click_through_ui(Engine& engine, GameObject& object, const std::function<void()>& frame,
+                      std::string& why) {
     auto* ui_system = &engine.service<ui::UiSystem>();
     auto* input = &engine.service<Input>();
     if (!object.active_in_hierarchy()) {
@@ -77,14 +78,17 @@ ScriptHooks make_game_hooks(Engine& engine, std::function<void(float)> frame,
     auto drive = std::make_shared<std::optional<DriveInput>>();
     h.step = [&engine, frame, drive](float dt) {
         if (*drive)
-            if (CarController* car = engine.service<CarSceneManager>().active_car()) car->set_input(**drive);
+            if (CarController* car = engine.service<CarSceneManager>().active_car())
+                car->set_input(**drive);
         frame(dt);
     };
     const float dt = 1.0f / 60.0f;
     h.click = [&engine, step = h.step, dt](GameObject& o, std::string& why) {
-        return click_through_ui(engine, o, [&] { step(dt); }, why);
+        return click_through_ui(
+            engine, o, [&] { step(dt); }, why);
     };
-    h.key = [&engine, step = h.step, dt](const std::string& name, KeyAction action, std::string& why) {
+    h.key = [&engine, step = h.step, dt](const std::string& name, KeyAction action,
+                                         std::string& why) {
         Input* input = &engine.service<Input>();
         const bool down = action != KeyAction::Up;
         if (!input->feed_key(name, down)) return (why = "unknown key '" + name + "'"), false;
@@ -97,11 +101,16 @@ ScriptHooks make_game_hooks(Engine& engine, std::function<void(float)> frame,
     h.touch = [&engine](int finger, const std::string& phase, float x, float y, std::string& why) {
         Input* input = &engine.service<Input>();
         const Vec2 p{x, y};
-        if (phase == "began") input->feed_touch_down(finger, p);
-        else if (phase == "moved" || phase == "stationary") input->feed_touch_move(finger, p);
-        else if (phase == "ended") input->feed_touch_up(finger, p, false);
-        else if (phase == "canceled") input->feed_touch_up(finger, p, true);
-        else return (why = "touch phase must be began, moved, stationary, ended or canceled"), false;
+        if (phase == "began")
+            input->feed_touch_down(finger, p);
+        else if (phase == "moved" || phase == "stationary")
+            input->feed_touch_move(finger, p);
+        else if (phase == "ended")
+            input->feed_touch_up(finger, p, false);
+        else if (phase == "canceled")
+            input->feed_touch_up(finger, p, true);
+        else
+            return (why = "touch phase must be began, moved, stationary, ended or canceled"), false;
         return true;
     };
     h.drive = [drive](float throttle, float steer, float brake) {

@@ -2,11 +2,11 @@
 // The automation hooks on a running game: frames, clicks through the UI's pointer events,
 // keys, touches and driving through the input module, texts of widgets.
 
-#include <functional>
-#include <string>
-
 #include "app/script/script_runner.h"
 #include "platform/scene/engine.h"
+
+#include <functional>
+#include <string>
 
 namespace siren {
 

@@ -1,11 +1,3 @@
-#include <cstdio>
-#include <fstream>
-#include <functional>
-#include <iostream>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/data_folder_lock.h"
@@ -15,6 +7,14 @@
 #include "platform/core/file_read.h"
 #include "platform/prefs/pref_file.h"
 #include "platform/prefs/pref_store.h"
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 using namespace siren;
 
@@ -112,11 +112,13 @@ int main(int argc, char** argv) {
     if (cl->autoplay) {
         AutoplaySettings settings;
         settings.levels = cl->levels;
-        return unless_unsaved(app, app.run_window_with([&app, settings](const GameApp::WindowFrame& frame,
-                                                                      const std::function<bool()>& closed) {
-            return run_autoplay(app, std::cout, AutoplayFrames{.frame = frame, .real_time = true, .stop = closed},
-                                settings);
-        }));
+        return unless_unsaved(
+            app, app.run_window_with([&app, settings](const GameApp::WindowFrame& frame,
+                                                      const std::function<bool()>& closed) {
+                return run_autoplay(
+                    app, std::cout,
+                    AutoplayFrames{.frame = frame, .real_time = true, .stop = closed}, settings);
+            }));
     }
     if (cl->headless) return unless_unsaved(app, app.run_headless(cl->seconds));
     return unless_unsaved(app, app.run_window());

@@ -1,13 +1,9 @@
 #include "content/game_content.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-
 #include "content/highway/highway_scene.h"
+#include "content/levels/world_table.h"
 #include "content/maps/open_map.h"
 #include "content/obstacles.h"
-#include "content/levels/world_table.h"
 #include "content/police_car.h"
 #include "content/promo_popup.h"
 #include "content/screens/level_cell.h"
@@ -16,7 +12,10 @@
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 
 namespace siren {
@@ -25,17 +24,21 @@ bool WorldLevels::is_available(GameplayType type, int index) const {
     const auto& refusals = type == GameplayType::Bumps ? bump_refusals : ramp_refusals;
     const auto& list = type == GameplayType::Bumps ? bumps : ramps;
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return false;
-    return static_cast<std::size_t>(index) >= refusals.size() || refusals[static_cast<std::size_t>(index)].empty();
+    return static_cast<std::size_t>(index) >= refusals.size() ||
+           refusals[static_cast<std::size_t>(index)].empty();
 }
 
 const WorldLevels& LevelCatalog::world(int world) const {
     static const WorldLevels kNone;
-    return world >= 0 && static_cast<std::size_t>(world) < worlds.size() ? worlds[static_cast<std::size_t>(world)] : kNone;
+    return world >= 0 && static_cast<std::size_t>(world) < worlds.size()
+               ? worlds[static_cast<std::size_t>(world)]
+               : kNone;
 }
 
 std::vector<int> LevelCatalog::counts() const {
     std::vector<int> out;
-    for (const WorldLevels& w : worlds) out.push_back(w.count());
+    for (const WorldLevels& w : worlds)
+        out.push_back(w.count());
     return out;
 }
 
@@ -109,7 +112,8 @@ bool level_of_file_name(const std::string& name, LevelFamily& family, int& index
     rest.remove_suffix(5);
     int number = 0;
     const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
-    if (ec != std::errc() || end != rest.data() + rest.size() || number < 1 || number > 1000) return false;
+    if (ec != std::errc() || end != rest.data() + rest.size() || number < 1 || number > 1000)
+        return false;
     index = number - 1;
     return true;
 }
@@ -138,18 +142,20 @@ void fill(const FamilySlots& slots, LevelFamily family, std::vector<LevelData>& 
         refusals[static_cast<std::size_t>(i)] =
             refused != slots.refusals.end() ? refused->second : "no level file";
         if (refused == slots.refusals.end())
-            problems.push_back(std::string(level_family_name(family)) + " level " + std::to_string(i + 1) +
-                               ": no level file; the level is unavailable");
+            problems.push_back(std::string(level_family_name(family)) + " level " +
+                               std::to_string(i + 1) + ": no level file; the level is unavailable");
     }
 }
 
-WorldLevels load_world_levels(const std::filesystem::path& folder, std::vector<std::string>& problems) {
+WorldLevels load_world_levels(const std::filesystem::path& folder,
+                              std::vector<std::string>& problems) {
     WorldLevels levels;
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
         if (entry.path().extension() == ".json") files.push_back(entry.path());
-    if (ec) problems.push_back("cannot read the level folder " + folder.string() + ": " + ec.message());
+    if (ec)
+        problems.push_back("cannot read the level folder " + folder.string() + ": " + ec.message());
     std::sort(files.begin(), files.end());
     FamilySlots ramps, bumps;
     for (const auto& f : files) {
@@ -161,8 +167,9 @@ WorldLevels load_world_levels(const std::filesystem::path& folder, std::vector<s
             FamilySlots& slots = r.level->family == LevelFamily::Bump ? bumps : ramps;
             const int index = r.level->index;
             if (slots.levels.count(index) != 0) {
-                problems.push_back(r.level->file_name + ": index: level " + std::to_string(index + 1) +
-                                   " is already given by " + slots.levels[index].file_name + "; file ignored");
+                problems.push_back(r.level->file_name + ": index: level " +
+                                   std::to_string(index + 1) + " is already given by " +
+                                   slots.levels[index].file_name + "; file ignored");
                 continue;
             }
             slots.refusals.erase(index);
@@ -175,7 +182,8 @@ WorldLevels load_world_levels(const std::filesystem::path& folder, std::vector<s
         }
         // Only this level is lost: it stays in the grid as unavailable.
         FamilySlots& slots = named_family == LevelFamily::Bump ? bumps : ramps;
-        problems.push_back(r.error + " (level " + std::to_string(named_index + 1) + " is unavailable)");
+        problems.push_back(r.error + " (level " + std::to_string(named_index + 1) +
+                           " is unavailable)");
         if (slots.levels.count(named_index) == 0) slots.refusals.emplace(named_index, r.error);
     }
     fill(ramps, LevelFamily::Ramp, levels.ramps, levels.ramp_refusals, problems);
@@ -188,7 +196,8 @@ WorldLevels load_world_levels(const std::filesystem::path& folder, std::vector<s
 LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::string>& problems) {
     LevelCatalog catalog;
     for (const WorldInfo& world : world_table::worlds())
-        catalog.worlds.push_back(load_world_levels(std::filesystem::path(folder) / std::string(world.id), problems));
+        catalog.worlds.push_back(
+            load_world_levels(std::filesystem::path(folder) / std::string(world.id), problems));
     return catalog;
 }
 
@@ -202,19 +211,23 @@ void wire_level_availability(Engine& engine, std::shared_ptr<const LevelCatalog>
         };
 }
 
-std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const GameSettings& settings,
-                                                          const ContentOptions& options) {
+std::shared_ptr<const LevelCatalog>
+register_game_content(Engine& engine, const GameSettings& settings, const ContentOptions& options) {
     std::vector<std::string> problems;
-    const std::string assets = options.assets_dir.empty() ? default_assets_dir() : options.assets_dir;
+    const std::string assets =
+        options.assets_dir.empty() ? default_assets_dir() : options.assets_dir;
     auto catalog = std::make_shared<LevelCatalog>(load_level_catalog(assets + "/levels", problems));
-    for (const auto& p : problems) engine.log().error("Level: " + p);
+    for (const auto& p : problems)
+        engine.log().error("Level: " + p);
     const std::vector<int> per_world = catalog->counts();
 
     register_promo_popup(engine, settings.cross_promotion, assets);
     register_police_cars(engine);
     register_obstacle_templates(engine);
     register_cell_template(engine);
-    engine.register_scene(scene_names::kBoot, [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); });
+    engine.register_scene(scene_names::kBoot, [settings, per_world](Engine& e) {
+        build_boot_scene(e, settings, per_world);
+    });
     engine.register_scene(scene_names::kMenu, [catalog, settings](Engine& e) {
         build_menu_scene(e, settings);
         wire_level_availability(e, catalog);
@@ -226,16 +239,23 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const 
     engine.register_scene(scene_names::kLoadScreen, [](Engine& e) { build_load_screen(e); });
     ContentOptions level_options = options;
     level_options.controls = settings.controls;
-    engine.register_scene(scene_names::kRamps,
-                          [catalog, level_options](Engine& e) { build_ramps_scene(e, *catalog, level_options); });
+    engine.register_scene(scene_names::kRamps, [catalog, level_options](Engine& e) {
+        build_ramps_scene(e, *catalog, level_options);
+    });
     engine.register_scene(scene_names::kWinter, [](Engine& e) { build_winter_scene(e); });
     engine.register_scene(scene_names::kDesert, [](Engine& e) { build_desert_scene(e); });
     engine.register_scene(scene_names::kMountain, [](Engine& e) { build_mountain_scene(e); });
     engine.register_scene(scene_names::kCity, [](Engine& e) { build_city_scene(e); });
     const HighwayOptions highway{.autopilot = options.autopilot};
-    engine.register_scene(scene_names::kHighwaySunny, [highway](Engine& e) { build_highway_scene(e, HighwayWeather::Sunny, highway); });
-    engine.register_scene(scene_names::kHighwayNight, [highway](Engine& e) { build_highway_scene(e, HighwayWeather::Night, highway); });
-    engine.register_scene(scene_names::kHighwayRainy, [highway](Engine& e) { build_highway_scene(e, HighwayWeather::Rainy, highway); });
+    engine.register_scene(scene_names::kHighwaySunny, [highway](Engine& e) {
+        build_highway_scene(e, HighwayWeather::Sunny, highway);
+    });
+    engine.register_scene(scene_names::kHighwayNight, [highway](Engine& e) {
+        build_highway_scene(e, HighwayWeather::Night, highway);
+    });
+    engine.register_scene(scene_names::kHighwayRainy, [highway](Engine& e) {
+        build_highway_scene(e, HighwayWeather::Rainy, highway);
+    });
     return catalog;
 }
 

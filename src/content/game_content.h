@@ -1,16 +1,16 @@
 #pragma once
 // The game's content: every scene and object template, registered with an engine.
 
-#include <algorithm>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "content/game_settings.h"
 #include "content/levels/level_data.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/font_atlas.h"
 #include "progress/saved_state.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace siren {
 
@@ -61,7 +61,8 @@ struct ContentOptions {
 /// Registers the game's scenes under their scene_names (the start-up, the menu also as the
 /// garage, the loading screen, the ramp and bump levels) and the templates (the level cell, the
 /// police cars...). Returns the level catalogue it uses.
-std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine, const GameSettings& settings,
+std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine,
+                                                          const GameSettings& settings,
                                                           const ContentOptions& options = {});
 
 /// The game's assets folder: $SIREN_ASSETS when set; else share/siren-stunts beside the folder
@@ -75,7 +76,8 @@ std::string default_assets_dir();
 ui::FontSettings find_game_fonts(const std::string& assets_dir);
 
 // Scene assemblies (one file each); their screens are built in content/screens/.
-void build_boot_scene(Engine& engine, const GameSettings& settings, const std::vector<int>& levels_per_world);
+void build_boot_scene(Engine& engine, const GameSettings& settings,
+                      const std::vector<int>& levels_per_world);
 void build_menu_scene(Engine& engine, const GameSettings& settings);
 void build_ramps_scene(Engine& engine, const LevelCatalog& levels, const ContentOptions& options);
 

@@ -18,13 +18,13 @@
 // The file is outside input: it is read with size limits, unknown or malformed lines are
 // reported with their line number and skipped, and nothing in it can crash the game.
 
+#include "platform/net/net_settings.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/net/net_settings.h"
 
 namespace siren {
 
@@ -49,9 +49,9 @@ struct CrossPromotionSettings {
 
 /// The [controls] section. Steering rates left out keep the driver's tuned defaults.
 struct ControlSettings {
-    bool always_show_touch = false;          ///< touch_buttons = always | auto
-    std::optional<float> steer_ramp_up;      ///< 1/s, 0.5 to 50
-    std::optional<float> steer_ramp_back;    ///< 1/s, 0.5 to 50
+    bool always_show_touch = false;       ///< touch_buttons = always | auto
+    std::optional<float> steer_ramp_up;   ///< 1/s, 0.5 to 50
+    std::optional<float> steer_ramp_back; ///< 1/s, 0.5 to 50
 };
 
 struct GameSettings {

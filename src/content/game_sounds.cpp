@@ -23,7 +23,6 @@ public:
 
 GameSounds::GameSounds(Engine& engine) : m_engine(&engine), m_bank(SoundBank::create()) {}
 
-
 void GameSounds::play(const std::shared_ptr<const AudioClip>& clip, float volume) {
     if (!clip) return;
     if (!m_ui) {

@@ -2,10 +2,10 @@
 // The game's sounds: the synthesised clips, made once per engine, and a persisting source for
 // interface sounds (button clicks, countdown beeps).
 
-#include <memory>
-
 #include "platform/audio/sound_bank.h"
 #include "platform/scene/engine.h"
+
+#include <memory>
 
 namespace siren {
 

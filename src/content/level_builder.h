@@ -3,11 +3,11 @@
 // gates, fail volumes, the finish volume, end zones, hurdles and obstacle markers, and the solid
 // ground under the track with the fail volume lying on it.
 
-#include <string>
-
 #include "content/levels/level_data.h"
 #include "content/levels/world_table.h"
 #include "platform/scene/engine.h"
+
+#include <string>
 
 namespace siren {
 

@@ -1,7 +1,5 @@
 #include "content/police_car.h"
 
-#include <algorithm>
-
 #include "content/game_sounds.h"
 #include "content/race_camera.h"
 #include "content/scene_kit.h"
@@ -18,6 +16,8 @@
 #include "vehicle/color_change.h"
 #include "vehicle/qob_chassis.h"
 
+#include <algorithm>
+
 namespace siren {
 
 namespace {
@@ -27,17 +27,118 @@ constexpr float kAidSpringScale = 2.0f;
 constexpr float kAidDamperScale = 1.41421356f;
 
 const PoliceCarSpec kSpecs[kPoliceCarCount] = {
-    // name, body (w, h, l), cabin length, mass, torque, top speed, grip, paint, stripe, cabin height, spoiler
-    {"Interceptor", {1.80f, 0.62f, 4.60f}, 2.2f, 1500.0f, 1.00f, 160.0f, 2.20f, {0.95f, 0.95f, 0.97f, 1}, {0.08f, 0.22f, 0.62f, 1}, 0.50f, false},
-    {"Patrol", {1.84f, 0.66f, 4.80f}, 2.5f, 1600.0f, 1.06f, 164.0f, 2.15f, {0.10f, 0.11f, 0.14f, 1}, {0.95f, 0.95f, 0.97f, 1}, 0.54f, false},
-    {"Highway", {1.86f, 0.58f, 4.90f}, 2.1f, 1560.0f, 1.18f, 178.0f, 2.28f, {0.92f, 0.92f, 0.95f, 1}, {0.05f, 0.45f, 0.20f, 1}, 0.46f, true},
-    {"Pursuit", {1.82f, 0.56f, 4.45f}, 1.9f, 1440.0f, 1.24f, 184.0f, 2.40f, {0.16f, 0.30f, 0.70f, 1}, {0.95f, 0.95f, 0.97f, 1}, 0.44f, true},
-    {"Ranger", {1.94f, 0.84f, 4.70f}, 2.6f, 1850.0f, 1.30f, 162.0f, 2.32f, {0.28f, 0.34f, 0.22f, 1}, {0.95f, 0.82f, 0.20f, 1}, 0.62f, false},
-    {"Sheriff", {1.90f, 0.74f, 4.80f}, 2.5f, 1720.0f, 1.22f, 168.0f, 2.26f, {0.62f, 0.48f, 0.30f, 1}, {0.95f, 0.95f, 0.97f, 1}, 0.58f, false},
-    {"Metro", {1.74f, 0.60f, 4.15f}, 2.0f, 1320.0f, 1.10f, 172.0f, 2.45f, {0.95f, 0.80f, 0.12f, 1}, {0.10f, 0.11f, 0.14f, 1}, 0.52f, false},
-    {"Tactical", {1.98f, 0.86f, 5.00f}, 2.8f, 1980.0f, 1.50f, 170.0f, 2.36f, {0.18f, 0.19f, 0.22f, 1}, {0.85f, 0.12f, 0.15f, 1}, 0.64f, false},
-    {"Vector", {1.88f, 0.52f, 4.55f}, 1.8f, 1400.0f, 1.46f, 198.0f, 2.52f, {0.92f, 0.92f, 0.95f, 1}, {0.85f, 0.12f, 0.15f, 1}, 0.42f, true},
-    {"Phantom", {1.92f, 0.50f, 4.65f}, 1.7f, 1380.0f, 1.66f, 212.0f, 2.62f, {0.06f, 0.06f, 0.08f, 1}, {0.20f, 0.55f, 0.95f, 1}, 0.40f, true},
+    // name, body (w, h, l), cabin length, mass, torque, top speed, grip, paint, stripe, cabin
+    // height, spoiler
+    {"Interceptor",
+     {1.80f, 0.62f, 4.60f},
+     2.2f,
+     1500.0f,
+     1.00f,
+     160.0f,
+     2.20f,
+     {0.95f, 0.95f, 0.97f, 1},
+     {0.08f, 0.22f, 0.62f, 1},
+     0.50f,
+     false},
+    {"Patrol",
+     {1.84f, 0.66f, 4.80f},
+     2.5f,
+     1600.0f,
+     1.06f,
+     164.0f,
+     2.15f,
+     {0.10f, 0.11f, 0.14f, 1},
+     {0.95f, 0.95f, 0.97f, 1},
+     0.54f,
+     false},
+    {"Highway",
+     {1.86f, 0.58f, 4.90f},
+     2.1f,
+     1560.0f,
+     1.18f,
+     178.0f,
+     2.28f,
+     {0.92f, 0.92f, 0.95f, 1},
+     {0.05f, 0.45f, 0.20f, 1},
+     0.46f,
+     true},
+    {"Pursuit",
+     {1.82f, 0.56f, 4.45f},
+     1.9f,
+     1440.0f,
+     1.24f,
+     184.0f,
+     2.40f,
+     {0.16f, 0.30f, 0.70f, 1},
+     {0.95f, 0.95f, 0.97f, 1},
+     0.44f,
+     true},
+    {"Ranger",
+     {1.94f, 0.84f, 4.70f},
+     2.6f,
+     1850.0f,
+     1.30f,
+     162.0f,
+     2.32f,
+     {0.28f, 0.34f, 0.22f, 1},
+     {0.95f, 0.82f, 0.20f, 1},
+     0.62f,
+     false},
+    {"Sheriff",
+     {1.90f, 0.74f, 4.80f},
+     2.5f,
+     1720.0f,
+     1.22f,
+     168.0f,
+     2.26f,
+     {0.62f, 0.48f, 0.30f, 1},
+     {0.95f, 0.95f, 0.97f, 1},
+     0.58f,
+     false},
+    {"Metro",
+     {1.74f, 0.60f, 4.15f},
+     2.0f,
+     1320.0f,
+     1.10f,
+     172.0f,
+     2.45f,
+     {0.95f, 0.80f, 0.12f, 1},
+     {0.10f, 0.11f, 0.14f, 1},
+     0.52f,
+     false},
+    {"Tactical",
+     {1.98f, 0.86f, 5.00f},
+     2.8f,
+     1980.0f,
+     1.50f,
+     170.0f,
+     2.36f,
+     {0.18f, 0.19f, 0.22f, 1},
+     {0.85f, 0.12f, 0.15f, 1},
+     0.64f,
+     false},
+    {"Vector",
+     {1.88f, 0.52f, 4.55f},
+     1.8f,
+     1400.0f,
+     1.46f,
+     198.0f,
+     2.52f,
+     {0.92f, 0.92f, 0.95f, 1},
+     {0.85f, 0.12f, 0.15f, 1},
+     0.42f,
+     true},
+    {"Phantom",
+     {1.92f, 0.50f, 4.65f},
+     1.7f,
+     1380.0f,
+     1.66f,
+     212.0f,
+     2.62f,
+     {0.06f, 0.06f, 0.08f, 1},
+     {0.20f, 0.55f, 0.95f, 1},
+     0.40f,
+     true},
 };
 
 // A wheel set's look: rim colour, spokes (0: a plain disc) and how deep the rim sits.
@@ -56,40 +157,59 @@ constexpr RimStyle kRimStyles[] = {
 };
 
 void build_wheel_model(Engine& e, Transform& pivot, float radius, const RimStyle& style) {
-    kit::mesh_object(e, {.parent = &pivot, .name = "Tyre", .mesh = make_cylinder(radius, 0.26f, 24, Axis::X), .material = kit::material({0.07f, 0.07f, 0.08f, 1.0f}, 0.1f)});
+    kit::mesh_object(e, {.parent = &pivot,
+                         .name = "Tyre",
+                         .mesh = make_cylinder(radius, 0.26f, 24, Axis::X),
+                         .material = kit::material({0.07f, 0.07f, 0.08f, 1.0f}, 0.1f)});
     const float rim_r = radius * style.rim_share;
     auto rim = kit::material(style.rim, 0.7f);
     if (style.spokes == 0) {
-        kit::mesh_object(e, {.parent = &pivot, .name = "Rim", .mesh = make_cylinder(rim_r, 0.28f, 12, Axis::X), .material = rim});
+        kit::mesh_object(e, {.parent = &pivot,
+                             .name = "Rim",
+                             .mesh = make_cylinder(rim_r, 0.28f, 12, Axis::X),
+                             .material = rim});
         return;
     }
     // A dark barrel behind the spokes, a hub, and the spokes on the outer face.
-    kit::mesh_object(e, {.parent = &pivot, .name = "Rim", .mesh = make_cylinder(rim_r, 0.27f, 16, Axis::X), .material = kit::material({0.05f, 0.05f, 0.06f, 1.0f}, 0.3f)});
-    kit::mesh_object(e, {.parent = &pivot, .name = "Hub", .mesh = make_cylinder(rim_r * 0.28f, 0.30f, 12, Axis::X), .material = rim});
+    kit::mesh_object(e, {.parent = &pivot,
+                         .name = "Rim",
+                         .mesh = make_cylinder(rim_r, 0.27f, 16, Axis::X),
+                         .material = kit::material({0.05f, 0.05f, 0.06f, 1.0f}, 0.3f)});
+    kit::mesh_object(e, {.parent = &pivot,
+                         .name = "Hub",
+                         .mesh = make_cylinder(rim_r * 0.28f, 0.30f, 12, Axis::X),
+                         .material = rim});
     for (int k = 0; k < style.spokes; ++k) {
         const float angle = 360.0f * static_cast<float>(k) / static_cast<float>(style.spokes);
         const float width = style.spokes >= 10 ? 0.03f : 0.06f;
-        kit::mesh_object(e, {.parent = &pivot, .name = "Spoke", .mesh = make_box({0.29f, rim_r * 2.0f * 0.96f, width}), .material = rim, .euler = {angle, 0.0f, 0.0f}});
+        kit::mesh_object(e, {.parent = &pivot,
+                             .name = "Spoke",
+                             .mesh = make_box({0.29f, rim_r * 2.0f * 0.96f, width}),
+                             .material = rim,
+                             .euler = {angle, 0.0f, 0.0f}});
     }
 }
 
 // The body's drift look and the wheel models it turns (under each wheel's pivot).
 void add_chassis_motion(GameObject& root, GameObject& chassis) {
     auto& motion = chassis.add<QOBChassis>();
-    Ref<GameObject>* fields[] = {&motion.WheelFL, &motion.WheelFR, &motion.WheelRL, &motion.WheelRR};
+    Ref<GameObject>* fields[] = {&motion.WheelFL, &motion.WheelFR, &motion.WheelRL,
+                                 &motion.WheelRR};
     const char* wheels[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
     for (int i = 0; i < 4; ++i)
-        if (Transform* model = root.transform().find(std::string("Wheels/") + wheels[i] + "/Pivot/Model"))
+        if (Transform* model =
+                root.transform().find(std::string("Wheels/") + wheels[i] + "/Pivot/Model"))
             *fields[i] = &model->game_object();
 }
 
 // The race camera's anchors: chase, far chase, hood (over the windscreen) and bumper.
 void add_view_anchors(GameObject& root, const PoliceCarSpec& spec) {
     const Vec3 b = spec.body;
-    const Vec3 places[] = {{0.0f, 2.1f + b.y, -(b.z * 0.5f + 4.3f)},
-                           {0.0f, 3.2f + b.y, -(b.z * 0.5f + 8.5f)},
-                           {0.0f, 0.35f + b.y * 0.5f + 0.55f, -0.25f + spec.cabin_length * 0.5f + 0.15f},
-                           {0.0f, 0.35f - b.y * 0.1f, b.z * 0.5f + 0.3f}};
+    const Vec3 places[] = {
+        {0.0f, 2.1f + b.y, -(b.z * 0.5f + 4.3f)},
+        {0.0f, 3.2f + b.y, -(b.z * 0.5f + 8.5f)},
+        {0.0f, 0.35f + b.y * 0.5f + 0.55f, -0.25f + spec.cabin_length * 0.5f + 0.15f},
+        {0.0f, 0.35f - b.y * 0.1f, b.z * 0.5f + 0.3f}};
     for (int i = 0; i < 4; ++i) {
         GameObject& anchor = root.engine().create_object(kCarViewAnchors[i], &root.transform());
         anchor.transform().set_local_position(places[i]);
@@ -121,7 +241,8 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
     // Spawned straight from the template by the level: the car makes itself the player's car.
     car.set_registers_as_player(true);
     CarSettings s = car.settings();
-    for (auto& p : s.torque_curve) p.torque *= spec.torque_scale;
+    for (auto& p : s.torque_curve)
+        p.torque *= spec.torque_scale;
     s.top_speed_kmh = spec.top_speed_kmh;
     // The body's QOBChassis steers and spins the wheel models.
     s.visual_steer = false;
@@ -144,34 +265,89 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
     // The visual body, a grandchild of the root: it yaws into a drift on its own.
     GameObject& chassis = e.create_object("Chassis", &body.transform());
     Transform* bt = &chassis.transform();
-    kit::mesh_object(e, {.parent = bt, .name = kPaintPart, .mesh = make_rounded_box(b, 0.14f, 3), .material = paint, .position = {0.0f, 0.0f, 0.0f}});
+    kit::mesh_object(e, {.parent = bt,
+                         .name = kPaintPart,
+                         .mesh = make_rounded_box(b, 0.14f, 3),
+                         .material = paint,
+                         .position = {0.0f, 0.0f, 0.0f}});
     // A stripe along each side.
     auto stripe = kit::material(spec.stripe, 0.4f);
     for (float side : {-1.0f, 1.0f})
-        kit::mesh_object(e, {.parent = bt, .name = "Stripe", .mesh = make_box({0.02f, 0.16f, b.z * 0.8f}), .material = stripe, .position = {side * (b.x * 0.5f + 0.005f), 0.02f, 0.0f}});
+        kit::mesh_object(e, {.parent = bt,
+                             .name = "Stripe",
+                             .mesh = make_box({0.02f, 0.16f, b.z * 0.8f}),
+                             .material = stripe,
+                             .position = {side * (b.x * 0.5f + 0.005f), 0.02f, 0.0f}});
     // Cabin with dark glass, set a little back.
     const float cabin_h = spec.cabin_height;
     const Vec3 cabin_pos{0.0f, b.y * 0.5f + cabin_h * 0.5f - 0.04f, -0.25f};
-    kit::mesh_object(e, {.parent = bt, .name = "Cabin", .mesh = make_rounded_box({b.x * 0.84f, cabin_h, spec.cabin_length}, 0.12f, 3), .material = paint, .position = cabin_pos});
-    kit::mesh_object(e, {.parent = bt, .name = "Glass", .mesh = make_rounded_box({b.x * 0.86f, cabin_h * 0.62f, spec.cabin_length * 1.01f}, 0.08f, 2), .material = kit::material({0.06f, 0.09f, 0.13f, 1.0f}, 0.9f), .position = cabin_pos + Vec3{0.0f, 0.02f, 0.0f}});
+    kit::mesh_object(e,
+                     {.parent = bt,
+                      .name = "Cabin",
+                      .mesh = make_rounded_box({b.x * 0.84f, cabin_h, spec.cabin_length}, 0.12f, 3),
+                      .material = paint,
+                      .position = cabin_pos});
+    kit::mesh_object(e, {.parent = bt,
+                         .name = "Glass",
+                         .mesh = make_rounded_box(
+                             {b.x * 0.86f, cabin_h * 0.62f, spec.cabin_length * 1.01f}, 0.08f, 2),
+                         .material = kit::material({0.06f, 0.09f, 0.13f, 1.0f}, 0.9f),
+                         .position = cabin_pos + Vec3{0.0f, 0.02f, 0.0f}});
     // The light bar: red on the left, blue on the right.
     const Vec3 bar{0.0f, cabin_pos.y + cabin_h * 0.5f + 0.07f, cabin_pos.z};
-    kit::mesh_object(e, {.parent = bt, .name = "LightBar", .mesh = make_rounded_box({b.x * 0.6f, 0.1f, 0.28f}, 0.04f, 2), .material = kit::material({0.12f, 0.12f, 0.14f, 1.0f}), .position = bar});
-    kit::mesh_object(e, {.parent = bt, .name = "LightRed", .mesh = make_rounded_box({b.x * 0.26f, 0.12f, 0.24f}, 0.04f, 2), .material = kit::glow({1.0f, 0.08f, 0.1f, 1.0f}), .position = bar + Vec3{-b.x * 0.15f, 0.02f, 0.0f}});
-    kit::mesh_object(e, {.parent = bt, .name = "LightBlue", .mesh = make_rounded_box({b.x * 0.26f, 0.12f, 0.24f}, 0.04f, 2), .material = kit::glow({0.1f, 0.3f, 1.0f, 1.0f}), .position = bar + Vec3{b.x * 0.15f, 0.02f, 0.0f}});
+    kit::mesh_object(e, {.parent = bt,
+                         .name = "LightBar",
+                         .mesh = make_rounded_box({b.x * 0.6f, 0.1f, 0.28f}, 0.04f, 2),
+                         .material = kit::material({0.12f, 0.12f, 0.14f, 1.0f}),
+                         .position = bar});
+    kit::mesh_object(e, {.parent = bt,
+                         .name = "LightRed",
+                         .mesh = make_rounded_box({b.x * 0.26f, 0.12f, 0.24f}, 0.04f, 2),
+                         .material = kit::glow({1.0f, 0.08f, 0.1f, 1.0f}),
+                         .position = bar + Vec3{-b.x * 0.15f, 0.02f, 0.0f}});
+    kit::mesh_object(e, {.parent = bt,
+                         .name = "LightBlue",
+                         .mesh = make_rounded_box({b.x * 0.26f, 0.12f, 0.24f}, 0.04f, 2),
+                         .material = kit::glow({0.1f, 0.3f, 1.0f, 1.0f}),
+                         .position = bar + Vec3{b.x * 0.15f, 0.02f, 0.0f}});
     if (spec.spoiler) {
         auto dark = kit::material({0.08f, 0.08f, 0.09f, 1.0f}, 0.5f);
         for (float side : {-1.0f, 1.0f})
-            kit::mesh_object(e, {.parent = bt, .name = "SpoilerPost", .mesh = make_box({0.08f, 0.18f, 0.12f}), .material = dark, .position = {side * b.x * 0.34f, b.y * 0.5f + 0.09f, -b.z * 0.5f + 0.22f}});
-        kit::mesh_object(e, {.parent = bt, .name = "Spoiler", .mesh = make_rounded_box({b.x * 0.92f, 0.05f, 0.32f}, 0.02f, 2), .material = paint, .position = {0.0f, b.y * 0.5f + 0.2f, -b.z * 0.5f + 0.22f}});
+            kit::mesh_object(
+                e, {.parent = bt,
+                    .name = "SpoilerPost",
+                    .mesh = make_box({0.08f, 0.18f, 0.12f}),
+                    .material = dark,
+                    .position = {side * b.x * 0.34f, b.y * 0.5f + 0.09f, -b.z * 0.5f + 0.22f}});
+        kit::mesh_object(e, {.parent = bt,
+                             .name = "Spoiler",
+                             .mesh = make_rounded_box({b.x * 0.92f, 0.05f, 0.32f}, 0.02f, 2),
+                             .material = paint,
+                             .position = {0.0f, b.y * 0.5f + 0.2f, -b.z * 0.5f + 0.22f}});
     }
     // Bumpers and lamps.
     auto black = kit::material({0.08f, 0.08f, 0.09f, 1.0f}, 0.3f);
-    kit::mesh_object(e, {.parent = bt, .name = "BumperFront", .mesh = make_rounded_box({b.x * 1.02f, 0.22f, 0.2f}, 0.06f, 2), .material = black, .position = {0.0f, -b.y * 0.3f, b.z * 0.5f}});
-    kit::mesh_object(e, {.parent = bt, .name = "BumperRear", .mesh = make_rounded_box({b.x * 1.02f, 0.22f, 0.2f}, 0.06f, 2), .material = black, .position = {0.0f, -b.y * 0.3f, -b.z * 0.5f}});
+    kit::mesh_object(e, {.parent = bt,
+                         .name = "BumperFront",
+                         .mesh = make_rounded_box({b.x * 1.02f, 0.22f, 0.2f}, 0.06f, 2),
+                         .material = black,
+                         .position = {0.0f, -b.y * 0.3f, b.z * 0.5f}});
+    kit::mesh_object(e, {.parent = bt,
+                         .name = "BumperRear",
+                         .mesh = make_rounded_box({b.x * 1.02f, 0.22f, 0.2f}, 0.06f, 2),
+                         .material = black,
+                         .position = {0.0f, -b.y * 0.3f, -b.z * 0.5f}});
     for (float side : {-1.0f, 1.0f}) {
-        kit::mesh_object(e, {.parent = bt, .name = "HeadLamp", .mesh = make_box({0.34f, 0.1f, 0.04f}), .material = kit::glow({1.0f, 0.97f, 0.85f, 1.0f}), .position = {side * b.x * 0.34f, 0.08f, b.z * 0.5f + 0.01f}});
-        kit::mesh_object(e, {.parent = bt, .name = "TailLamp", .mesh = make_box({0.34f, 0.1f, 0.04f}), .material = kit::glow({0.8f, 0.05f, 0.05f, 1.0f}), .position = {side * b.x * 0.34f, 0.08f, -b.z * 0.5f - 0.01f}});
+        kit::mesh_object(e, {.parent = bt,
+                             .name = "HeadLamp",
+                             .mesh = make_box({0.34f, 0.1f, 0.04f}),
+                             .material = kit::glow({1.0f, 0.97f, 0.85f, 1.0f}),
+                             .position = {side * b.x * 0.34f, 0.08f, b.z * 0.5f + 0.01f}});
+        kit::mesh_object(e, {.parent = bt,
+                             .name = "TailLamp",
+                             .mesh = make_box({0.34f, 0.1f, 0.04f}),
+                             .material = kit::glow({0.8f, 0.05f, 0.05f, 1.0f}),
+                             .position = {side * b.x * 0.34f, 0.08f, -b.z * 0.5f - 0.01f}});
     }
 
     GameObject& wheels = e.create_object("Wheels", &root.transform());

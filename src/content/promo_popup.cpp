@@ -1,9 +1,9 @@
 #include "content/promo_popup.h"
 
 #include "ads/cross_promotion.h"
-#include "menu/back_key.h"
 #include "content/ui_bind.h"
 #include "content/ui_kit.h"
+#include "menu/back_key.h"
 #include "platform/render/texture.h"
 #include "platform/scene/transform.h"
 
@@ -27,7 +27,8 @@ public:
 
     void on_start() override { start_routine(decide()); }
     void OnBack() {
-        if (promotion && promotion->Panel_CrossPromotion && promotion->Panel_CrossPromotion->active_self())
+        if (promotion && promotion->Panel_CrossPromotion &&
+            promotion->Panel_CrossPromotion->active_self())
             promotion->CloseCrossPromotion();
     }
     void on_update() override {
@@ -40,7 +41,8 @@ private:
     Routine decide() {
         co_await WaitSeconds{kShowDelaySeconds};
         PromoRun* run = &engine().service<PromoRun>();
-        if (run->shown || run->menu_visits < 2 || !promotion || !promotion->Panel_CrossPromotion) co_return;
+        if (run->shown || run->menu_visits < 2 || !promotion || !promotion->Panel_CrossPromotion)
+            co_return;
         if (promotion->CrossPromotion_Finished) co_return;
         if (menu_canvas) {
             Transform& t = menu_canvas->transform();
@@ -54,7 +56,8 @@ private:
 
 } // namespace
 
-void register_promo_popup(Engine& engine, const CrossPromotionSettings& settings, const std::string& assets_dir) {
+void register_promo_popup(Engine& engine, const CrossPromotionSettings& settings,
+                          const std::string& assets_dir) {
     PromoRun* run = engine.find_service<PromoRun>(); // a second registration keeps the run's state
     if (!run) run = &engine.add_system<PromoRun>();
     run->settings = settings;
@@ -81,10 +84,16 @@ CrossPromotion& build_promo_popup(Engine& e, GameObject& menu_canvas) {
     backdrop.color = {0.0f, 0.0f, 0.02f, 0.62f};
     promo.Panel_CrossPromotion = &panel;
 
-    kit::label(panel, {.name = "Heading", .text = "MORE GAMES FROM US", .font_size = 34.0f,
-                       .size = {700, 50}, .position = {0, -288}});
-    ui::Image& frame = kit::panel(panel, {.name = "Image_Frame", .size = {744, 423}, .position = {0, -20},
-                                          .color = kit::palette::kWhite, .corner = 18.0f});
+    kit::label(panel, {.name = "Heading",
+                       .text = "MORE GAMES FROM US",
+                       .font_size = 34.0f,
+                       .size = {700, 50},
+                       .position = {0, -288}});
+    ui::Image& frame = kit::panel(panel, {.name = "Image_Frame",
+                                          .size = {744, 423},
+                                          .position = {0, -20},
+                                          .color = kit::palette::kWhite,
+                                          .corner = 18.0f});
     promo.Image_Frame = &frame;
     GameObject& picture = kit::stretch(frame.game_object(), "Image_Background", 12, 12, 12, 12);
     auto& background = picture.add<ui::Image>();
@@ -94,17 +103,29 @@ CrossPromotion& build_promo_popup(Engine& e, GameObject& menu_canvas) {
     background.sprite.pixel_size = {1.0f, 1.0f};
     promo.Image_Background = &background;
 
-    ui::Image& tag = kit::panel(frame.game_object(), {.name = "Image_Tag", .anchor = {1.0f, 1.0f}, .size = {190, 64},
-                                                      .position = {14, 10}, .color = kit::palette::kGold});
+    ui::Image& tag = kit::panel(frame.game_object(), {.name = "Image_Tag",
+                                                      .anchor = {1.0f, 1.0f},
+                                                      .size = {190, 64},
+                                                      .position = {14, 10},
+                                                      .color = kit::palette::kGold});
     tag.raycast_target = false;
     promo.Image_Tag = &tag;
-    promo.Text_Corner = &kit::label(tag.game_object(), {.name = "Text_Corner", .font_size = 34.0f, .size = {180, 60}});
+    promo.Text_Corner = &kit::label(tag.game_object(),
+                                    {.name = "Text_Corner", .font_size = 34.0f, .size = {180, 60}});
 
-    kit::bind(kit::button(panel, {.name = "StoreButton", .text = "GET IT NOW", .size = {320, 76},
-                                  .position = {-180, 250}, .color = kit::palette::kGreen, .font_size = 32.0f}),
+    kit::bind(kit::button(panel, {.name = "StoreButton",
+                                  .text = "GET IT NOW",
+                                  .size = {320, 76},
+                                  .position = {-180, 250},
+                                  .color = kit::palette::kGreen,
+                                  .font_size = 32.0f}),
               promo, &CrossPromotion::OpenPlatformStore);
-    kit::bind(kit::button(panel, {.name = "CloseButton", .text = "NO THANKS", .size = {320, 76},
-                                  .position = {180, 250}, .color = kit::palette::kGrey, .font_size = 32.0f}),
+    kit::bind(kit::button(panel, {.name = "CloseButton",
+                                  .text = "NO THANKS",
+                                  .size = {320, 76},
+                                  .position = {180, 250},
+                                  .color = kit::palette::kGrey,
+                                  .font_size = 32.0f}),
               promo, &CrossPromotion::CloseCrossPromotion);
     panel.set_active(false);
 

@@ -24,7 +24,8 @@ public:
 
 /// Installs the popup's run state with the settings file's [crosspromotion] values and the
 /// bundled feed of `assets_dir`.
-void register_promo_popup(Engine& engine, const CrossPromotionSettings& settings, const std::string& assets_dir);
+void register_promo_popup(Engine& engine, const CrossPromotionSettings& settings,
+                          const std::string& assets_dir);
 
 /// Builds the popup over the menu (its own canvas, above `menu_canvas`) and counts a menu
 /// visit. Panels of `menu_canvas` (children named "...Panel" other than "MoneyPanel") that are

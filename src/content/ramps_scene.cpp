@@ -1,10 +1,10 @@
 #include "content/game_content.h"
 #include "content/game_sounds.h"
 #include "content/level_builder.h"
-#include "content/maps/roam_scene.h"
-#include "content/park/stunt_park.h"
-#include "content/obstacles.h"
 #include "content/levels/world_table.h"
+#include "content/maps/roam_scene.h"
+#include "content/obstacles.h"
+#include "content/park/stunt_park.h"
 #include "content/race_camera.h"
 #include "content/scene_kit.h"
 #include "content/screens/countdown.h"
@@ -16,9 +16,9 @@
 #include "content/screens/race_screen.h"
 #include "content/start_banner.h"
 #include "content/world_scenery.h"
+#include "menu/world_manager.h"
 #include "platform/car/touch_drive_panel.h"
 #include "platform/prefs/pref_store.h"
-#include "menu/world_manager.h"
 #include "platform/render/mesh_builders.h"
 #include "platform/render/mesh_renderer.h"
 #include "progress/career_manager.h"
@@ -95,7 +95,9 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     CameraController& camera = build_level_world(e, world, free_roam ? nullptr : chosen);
     GameObject& levels = e.create_object("Levels");
     levels.set_active(!free_roam);
-    if (chosen) build_world_scenery(e, *chosen, world, e.create_object("World", &levels.transform()).transform());
+    if (chosen)
+        build_world_scenery(e, *chosen, world,
+                            e.create_object("World", &levels.transform()).transform());
 
     // The in-race canvas: the driving controls, the countdown, the end screen and the pause panel.
     const RaceScreen race = build_race_screen(e);
@@ -109,8 +111,12 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     RewardedAds& fail_screen = build_fail_screen(race);
     build_damage_panel(race, fail_screen.game_object());
     build_obstacles_db(e);
-    build_race_hud(race, {.best_time_key = chosen ? saved_state::best_time(level_world ? level_world->id : current_world.id, stored_type, index) : std::string(),
-                          .controls = options.controls});
+    build_race_hud(
+        race, {.best_time_key =
+                   chosen ? saved_state::best_time(level_world ? level_world->id : current_world.id,
+                                                   stored_type, index)
+                          : std::string(),
+               .controls = options.controls});
 
     build_level_families(e, catalog.world(world_id), *race.controls, world, levels.transform());
     for (const char* family : {"MegaRampParent", "BumpslevelParent"})
@@ -126,15 +132,18 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     }
     build_start_banner(e, spawn_point.transform());
     e.create_object("SpawnLevel", &levels.transform()).add<SpawnLevel>().SpawnPoint = &spawn_point;
-    e.create_object("StartSemaphore", &levels.transform()).add<StartSemaphore>().ControlsCanvas = race.controls;
+    e.create_object("StartSemaphore", &levels.transform()).add<StartSemaphore>().ControlsCanvas =
+        race.controls;
     auto& driver = e.create_object("PlayerDriver", &levels.transform()).add<PlayerDriver>();
     driver.controls = race.driving;
     driver.touch = race.touch;
     driver.out_of_play.emplace_back(race.level->endScreen.get());
     driver.out_of_play.emplace_back(&fail_screen.game_object());
     driver.start_seconds = StartSemaphore::kControlsSeconds;
-    if (options.controls.steer_ramp_up) driver.steering.ramp_up_per_second = *options.controls.steer_ramp_up;
-    if (options.controls.steer_ramp_back) driver.steering.ramp_back_per_second = *options.controls.steer_ramp_back;
+    if (options.controls.steer_ramp_up)
+        driver.steering.ramp_up_per_second = *options.controls.steer_ramp_up;
+    if (options.controls.steer_ramp_back)
+        driver.steering.ramp_back_per_second = *options.controls.steer_ramp_back;
 
     if (options.autopilot && chosen) {
         auto& pilot = e.create_object("Autopilot", &levels.transform()).add<Autopilot>();
@@ -148,7 +157,10 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     GameObject& free = e.create_object("FreeRoam");
     free.set_active(free_roam);
     const StuntPark park = build_stunt_park(e, free.transform(), current_world);
-    const roam::RoamScene roam_setup = roam::build_roam_scene(e, {.world = false, .spawn = park.spawn, .spawn_yaw = park.spawn_yaw, .parent = &free.transform()});
+    const roam::RoamScene roam_setup = roam::build_roam_scene(e, {.world = false,
+                                                                  .spawn = park.spawn,
+                                                                  .spawn_yaw = park.spawn_yaw,
+                                                                  .parent = &free.transform()});
     world_manager.FreeRoam = &free;
     world_manager.Levels = &levels;
     world_manager.UiFreeroam = roam_setup.screen.canvas;

@@ -1,12 +1,12 @@
 #include "content/scene_kit.h"
 
-#include <map>
-#include <tuple>
-
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_system.h"
+
+#include <map>
+#include <tuple>
 
 namespace siren::kit {
 

@@ -2,14 +2,14 @@
 // Small builders for the game's 3D scenes: meshes with a colour, the sun, a camera, a look.
 // Each takes a small struct of named fields.
 
-#include <memory>
-#include <string>
-
 #include "platform/core/color.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/render_settings.h"
 #include "platform/scene/engine.h"
+
+#include <memory>
+#include <string>
 
 namespace siren::kit {
 

@@ -27,11 +27,14 @@ void LevelCell::SetCell(int index) {
         if (locked) locked->set_active(true);
     }
     if (text) text->set_text("LEVEL " + std::to_string(level + 1));
-    if (k == 1 && career->GetLevelLockedState(level + 1) == 0 && selected) selected->set_active(true);
+    if (k == 1 && career->GetLevelLockedState(level + 1) == 0 && selected)
+        selected->set_active(true);
     const int again = career->GetLevelStars(level);
     for (int i = 0; i < 3; ++i)
         if (ui::Text* star = star_icons[static_cast<std::size_t>(i)].get())
-            star->color = k == 0 ? Color{0.0f, 0.0f, 0.0f, 0.0f} : i < again ? kEarnedStar : kMissingStar;
+            star->color = k == 0      ? Color{0.0f, 0.0f, 0.0f, 0.0f}
+                          : i < again ? kEarnedStar
+                                      : kMissingStar;
     if (StarFiller) {
         if (again >= 3)
             StarFiller->fill_amount = 1.0f;

@@ -2,10 +2,10 @@
 // One cell of the level grid: "LEVEL n", a lock on locked levels, a star bar, and the
 // highlight of the furthest unlocked level.
 
-#include <array>
-
 #include "platform/core/color.h"
 #include "platform/scene/engine.h"
+
+#include <array>
 
 namespace siren {
 
@@ -13,7 +13,7 @@ namespace ui {
 class Text;
 class Image;
 class Button;
-}
+} // namespace ui
 
 class LevelCell final : public Behaviour {
 public:

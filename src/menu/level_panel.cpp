@@ -16,7 +16,8 @@ void LevelPanel::Open() {
 void LevelPanel::on_update() {
     const int family = grid ? (grid->gameplayType != 0 ? 1 : 0) : -1;
     for (int f = 0; f < 2; ++f)
-        if (GameObject* m = family_marks[static_cast<std::size_t>(f)].get()) m->set_active(f == family);
+        if (GameObject* m = family_marks[static_cast<std::size_t>(f)].get())
+            m->set_active(f == family);
     CareerManager* career = CareerManager::Instance.get();
     const int world = career ? career->CurrentWorldId : -1;
     for (std::size_t w = 0; w < world_marks.size(); ++w)

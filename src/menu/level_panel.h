@@ -1,10 +1,10 @@
 #pragma once
 // The level panel's navigation: opening it from the garage, closing it, and the world buttons.
 
+#include "platform/scene/engine.h"
+
 #include <array>
 #include <vector>
-
-#include "platform/scene/engine.h"
 
 namespace siren {
 

@@ -1,7 +1,5 @@
 #include "menu/level_selection.h"
 
-#include <algorithm>
-
 #include "ads/ads_manager.h"
 #include "menu/level_cell.h"
 #include "platform/loader/scene_loader.h"
@@ -10,6 +8,8 @@
 #include "platform/ui/ui_bind.h"
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
+
+#include <algorithm>
 
 namespace siren {
 
@@ -53,7 +53,8 @@ void LevelSelection::PreviousPage() {
 void LevelSelection::SetLevels() {
     if (!parent) return;
     Engine& e = engine();
-    for (Transform* child : parent->transform().children()) e.destroy(child->game_object());
+    for (Transform* child : parent->transform().children())
+        e.destroy(child->game_object());
     const Template cell_template = e.load_template(kCellTemplate);
     if (!cell_template.valid()) return;
     for (int i = 0; i < levelsPerTab; ++i) {

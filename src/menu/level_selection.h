@@ -2,9 +2,9 @@
 // The level grid: pages through the current world's levels three at a time; a click on an
 // unlocked cell stores it as the level to play and starts the world's scene.
 
-#include <functional>
-
 #include "platform/scene/engine.h"
+
+#include <functional>
 
 namespace siren {
 

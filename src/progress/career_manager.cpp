@@ -41,8 +41,8 @@ std::string CareerManager::StarsKey(int level) const {
 
 std::string CareerManager::LockKey(int level) {
     // The gameplay type is read on every call: a change takes effect at once.
-    return saved_state::level_locked(engine().service<PrefStore>().get_int(saved_state::kGameplayType),
-                                     level);
+    return saved_state::level_locked(
+        engine().service<PrefStore>().get_int(saved_state::kGameplayType), level);
 }
 
 int CareerManager::GetLevelStars(int level) {

@@ -52,14 +52,18 @@ inline constexpr std::string_view kSelectedModeIndex = "SelectedModeIndex";
 inline constexpr std::string_view kSelectedPlayerCarIndex = "SelectedPlayerCarIndex";
 
 /// The best score-run streak of a scene is stored under the scene's own name.
-inline std::string best_score(std::string_view scene_name) { return std::string(scene_name); }
+inline std::string best_score(std::string_view scene_name) {
+    return std::string(scene_name);
+}
 
 /// "current_selected_level<type>": the level picked last in a family. The key carries the
 /// gameplay type as it is stored (a stored 2 plays bumps but keeps its own key).
 inline std::string current_selected_level(int stored_type) {
     return "current_selected_level" + std::to_string(stored_type);
 }
-inline std::string current_selected_level(GameplayType type) { return current_selected_level(stored(type)); }
+inline std::string current_selected_level(GameplayType type) {
+    return current_selected_level(stored(type));
+}
 /// "locked_wheels_<set>": 1 when the wheel set is owned.
 inline std::string locked_wheels(int wheel_set) {
     return "locked_wheels_" + std::to_string(wheel_set);
@@ -101,7 +105,8 @@ inline std::string rear_suspension(int car) {
 /// "<world>_best_time_<type>_<level>": the best finish time in seconds (float) of a level of a
 /// world (by its stored id) and gameplay type; missing or 0 before a first finish.
 inline std::string best_time(std::string_view world_id, int stored_type, int level) {
-    return std::string(world_id) + "_best_time_" + std::to_string(stored_type) + "_" + std::to_string(level);
+    return std::string(world_id) + "_best_time_" + std::to_string(stored_type) + "_" +
+           std::to_string(level);
 }
 
 /// "<world>_level_stars_<level>": the best stars of a level of a world (by its stored id).
@@ -113,7 +118,9 @@ inline std::string level_stars(std::string_view world_id, int level) {
 inline std::string level_locked(int stored_type, int level) {
     return std::to_string(stored_type) + "_level_locked_" + std::to_string(level);
 }
-inline std::string level_locked(GameplayType type, int level) { return level_locked(stored(type), level); }
+inline std::string level_locked(GameplayType type, int level) {
+    return level_locked(stored(type), level);
+}
 
 } // namespace saved_state
 

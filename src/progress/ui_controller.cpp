@@ -38,7 +38,8 @@ void UIController::on_start() {
     lastScreen = m_GarageScene;
     if (store.get_int(saved_state::kFirstRun) < kFirstRunDone) GameInitFirstTime();
     GameInit();
-    store.set_int(saved_state::kSessionNumber, saturating_add(store.get_int(saved_state::kSessionNumber), 1));
+    store.set_int(saved_state::kSessionNumber,
+                  saturating_add(store.get_int(saved_state::kSessionNumber), 1));
 }
 
 void UIController::GameInitFirstTime() {
@@ -70,7 +71,8 @@ void UIController::GameInit() {
     const bool personalized = store.get_int(saved_state::kPersonalizedAds) == 1;
     if (m_PersonalizedAdsToggle) m_PersonalizedAdsToggle->set_is_on_without_notify(personalized);
     if (store.has_key(saved_state::kPersonalizedAds))
-        if (AdService* service = engine().find_service<AdService>()) service->set_personalized_ads(personalized);
+        if (AdService* service = engine().find_service<AdService>())
+            service->set_personalized_ads(personalized);
 }
 
 void UIController::show_money() {
@@ -80,7 +82,8 @@ void UIController::show_money() {
     }
     // Formatted on the stack: the label is refreshed every frame and must not allocate.
     char buf[16];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, engine().service<PrefStore>().get_int(saved_state::kMoney));
+    const auto [end, ec] = std::to_chars(
+        buf, buf + sizeof buf, engine().service<PrefStore>().get_int(saved_state::kMoney));
     (void)ec;
     m_MoneyText->set_text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
@@ -96,13 +99,13 @@ void UIController::SetMoney(int amount, int type) {
         // A charge the balance cannot cover is refused: the balance never goes below 0.
         if (amount > money) {
             engine().log().warning("UIController: a charge of " + std::to_string(amount) +
-                                   " is more than the balance " + std::to_string(money) + "; refused");
+                                   " is more than the balance " + std::to_string(money) +
+                                   "; refused");
             show_money();
             return;
         }
         money = saturating_sub(money, amount);
-    }
-    else if (type == 0)
+    } else if (type == 0)
         money = saturating_add(money, amount);
     store.set_int(saved_state::kMoney, money);
     show_money();
@@ -201,7 +204,8 @@ void UIController::TogglePersonalizedAds(bool allowed) {
     if (AdService* service = engine().find_service<AdService>())
         service->set_personalized_ads(allowed);
     else
-        engine().log().warning("UIController: no ad service; the personalised-ads choice is stored only");
+        engine().log().warning(
+            "UIController: no ad service; the personalised-ads choice is stored only");
 }
 
 void UIController::ShowRewardedVideo() {
@@ -248,7 +252,8 @@ void UIController::RewardedWatchVideoCarFinish(bool /*completed*/) {
     } else {
         store.set_int(key, count + 1);
     }
-    if (CountRewardedCarVideo* counter = CountRewardedCarVideo::instance.get()) counter->ShowVideoCountRewarded();
+    if (CountRewardedCarVideo* counter = CountRewardedCarVideo::instance.get())
+        counter->ShowVideoCountRewarded();
 }
 
 void UIController::SetFreeRoam() {

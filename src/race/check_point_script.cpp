@@ -13,7 +13,9 @@ void CheckPointScript::on_create() {
     els = engine().find_object_of_type<EndLevelScript>();
 }
 
-void CheckPointScript::on_trigger_enter(Collider&) { triggeredCheck = true; }
+void CheckPointScript::on_trigger_enter(Collider&) {
+    triggeredCheck = true;
+}
 
 int CheckPointScript::wheels_inside() {
     CarController* car = engine().service<CarSceneManager>().active_car();

@@ -1,16 +1,12 @@
 #include "race/end_level_script.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-
 #include "ads/ads_manager.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/input/input.h"
-#include "platform/physics/rigidbody.h"
 #include "platform/loader/scene_loader.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/prefs/prefs_system.h"
 #include "platform/prefs/saturating.h"
 #include "platform/social/social_sdk.h"
@@ -20,6 +16,10 @@
 #include "progress/saved_state.h"
 #include "progress/star_rule.h"
 #include "race/check_point_manager.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 
 namespace siren {
 
@@ -52,7 +52,9 @@ void advance_to_next_level(Engine& engine, int gameplay_type, int level) {
     store.set_int(level_key(gameplay_type), 0);
 }
 
-void EndLevelScript::on_start() { gameplayType = engine().service<PrefStore>().get_int(saved_state::kGameplayType); }
+void EndLevelScript::on_start() {
+    gameplayType = engine().service<PrefStore>().get_int(saved_state::kGameplayType);
+}
 
 void EndLevelScript::on_fixed_update() {
     // The race clock starts when the countdown shows the driving controls and counts physics
@@ -61,7 +63,8 @@ void EndLevelScript::on_fixed_update() {
     if (m_race_steps < 0) {
         if (raceStartSeconds > 0.0f) {
             // Counted with the player's driver: the first step the car is driven in.
-            const auto start = static_cast<std::uint64_t>(std::lround(raceStartSeconds / engine().time().fixed_delta_time));
+            const auto start = static_cast<std::uint64_t>(
+                std::lround(raceStartSeconds / engine().time().fixed_delta_time));
             if (engine().service<Input>().scene_steps() < start) return;
         } else if (Transform* controls = transform().find("UiCanvas");
                    controls && !controls->game_object().active_self()) {
@@ -75,7 +78,8 @@ void EndLevelScript::on_fixed_update() {
 float EndLevelScript::race_time() const {
     if (m_race_steps < 0) return 0.0f;
     if (isEnded) return m_finish_time;
-    return static_cast<float>(static_cast<double>(m_race_steps) * static_cast<double>(engine().time().fixed_delta_time));
+    return static_cast<float>(static_cast<double>(m_race_steps) *
+                              static_cast<double>(engine().time().fixed_delta_time));
 }
 
 int EndLevelScript::stars_for(float seconds, int hits) const {
@@ -191,7 +195,8 @@ void EndLevelScript::RespawnPlayer() {
     Transform* c = manager ? manager->GetCheckPointTransform() : nullptr;
     if (!c) c = car->transform().parent();
     if (!c) {
-        engine().log().error("EndLevelScript: the player car has neither a checkpoint nor a spawn point");
+        engine().log().error(
+            "EndLevelScript: the player car has neither a checkpoint nor a spawn point");
         return;
     }
     if (faces_back(c->rotation())) {
@@ -216,9 +221,12 @@ void EndLevelScript::RespawnPlayer() {
 void EndLevelScript::Unfrze() {
     CarController* car = engine().service<CarSceneManager>().active_car();
     if (!car) return;
-    if (auto* body = car->game_object().get<Rigidbody>()) body->set_constraints(RigidbodyConstraints::None);
+    if (auto* body = car->game_object().get<Rigidbody>())
+        body->set_constraints(RigidbodyConstraints::None);
 }
 
-void EndLevelScript::LoadURL(const std::string& url) { engine().service<SystemServices>().open_url(url); }
+void EndLevelScript::LoadURL(const std::string& url) {
+    engine().service<SystemServices>().open_url(url);
+}
 
 } // namespace siren

@@ -2,9 +2,9 @@
 // The level controller: the end countdown, the level end (unlock the next level, pay, show the
 // end screen), and the in-race actions: next level, restart, garage, skip, pause and resume.
 
-#include <string>
-
 #include "platform/scene/engine.h"
+
+#include <string>
 
 namespace siren {
 

@@ -8,7 +8,9 @@
 
 namespace siren {
 
-void EndScreenFunctions::on_start() { gameplayType = engine().service<PrefStore>().get_int(saved_state::kGameplayType); }
+void EndScreenFunctions::on_start() {
+    gameplayType = engine().service<PrefStore>().get_int(saved_state::kGameplayType);
+}
 
 void EndScreenFunctions::resume_time_and_audio() {
     engine().set_time_scale(1.0f);
@@ -17,8 +19,7 @@ void EndScreenFunctions::resume_time_and_audio() {
 
 void EndScreenFunctions::GoHome() {
     resume_time_and_audio();
-    engine().service<SceneLoader>().load(scene_names::kGarage, false,
-                                         scene_names::kLoadScreen);
+    engine().service<SceneLoader>().load(scene_names::kGarage, false, scene_names::kLoadScreen);
 }
 
 void EndScreenFunctions::Reply() {
@@ -29,7 +30,8 @@ void EndScreenFunctions::Reply() {
 
 void EndScreenFunctions::NextLevel() {
     resume_time_and_audio();
-    const int level = engine().service<PrefStore>().get_int(saved_state::current_selected_level(gameplayType));
+    const int level =
+        engine().service<PrefStore>().get_int(saved_state::current_selected_level(gameplayType));
     advance_to_next_level(engine(), gameplayType, level);
     engine().service<SceneLoader>().load(engine().active_scene_name(), false,
                                          scene_names::kLoadScreen);

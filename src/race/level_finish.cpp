@@ -16,7 +16,8 @@ void LevelFinish::on_trigger_enter(Collider& other) {
     // The car's root is the spawn point's direct child; the collider lies one to three levels
     // below it. Each depth is tested on its own; a deeper match wins.
     Transform* chain[5] = {&hit.transform(), nullptr, nullptr, nullptr, nullptr};
-    for (int i = 1; i < 5; ++i) chain[i] = chain[i - 1] ? chain[i - 1]->parent() : nullptr;
+    for (int i = 1; i < 5; ++i)
+        chain[i] = chain[i - 1] ? chain[i - 1]->parent() : nullptr;
     for (int depth = 2; depth <= 4; ++depth) {
         if (chain[depth] && chain[depth]->game_object().name() == "SpawnPoint")
             carRigid = chain[depth - 1]->game_object().get<Rigidbody>();

@@ -1,13 +1,13 @@
 #include "race/race_focus.h"
 
-#include <string_view>
-
 #include "platform/ads/ad_service.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
 #include "race/end_level_script.h"
 #include "race/pause_menu.h"
+
+#include <string_view>
 
 namespace siren {
 
@@ -23,7 +23,8 @@ void RaceFocus::on_start() {
     if (panels.empty())
         for (Transform* child : transform().children()) {
             const std::string_view name = child->game_object().name();
-            if (ends_with(name, "Panel") || ends_with(name, "Screen")) panels.emplace_back(&child->game_object());
+            if (ends_with(name, "Panel") || ends_with(name, "Screen"))
+                panels.emplace_back(&child->game_object());
         }
     apply_focus();
 }

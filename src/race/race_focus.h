@@ -6,9 +6,9 @@
 // race, closes the top panel (the pause panel resumes), and goes from the end screen to the
 // garage.
 
-#include <vector>
-
 #include "platform/scene/engine.h"
+
+#include <vector>
 
 namespace siren {
 

@@ -1,10 +1,5 @@
 #include "race/race_hud.h"
 
-#include <algorithm>
-
-#include <cmath>
-#include <cstdio>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/input/input.h"
@@ -13,6 +8,10 @@
 #include "platform/ui/text.h"
 #include "race/check_point.h"
 #include "race/end_level_script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace siren {
 
@@ -25,7 +24,8 @@ constexpr Color kFlash{1.0f, 0.78f, 0.16f, 0.95f};
 int RaceHud::format_time(float seconds, char* out, int size) {
     if (!(seconds >= 0.0f)) seconds = 0.0f;
     // At most 999:59.99, so the text always fits the clock's buffer.
-    const long cs = std::clamp(std::lround(static_cast<double>(seconds) * 100.0), 0L, 999L * 6000L + 5999L);
+    const long cs =
+        std::clamp(std::lround(static_cast<double>(seconds) * 100.0), 0L, 999L * 6000L + 5999L);
     const int n = std::snprintf(out, static_cast<std::size_t>(size), "%ld:%02ld.%02ld", cs / 6000,
                                 (cs / 100) % 60, cs % 100);
     return n < 0 ? 0 : std::min(n, size - 1);
@@ -37,7 +37,8 @@ void RaceHud::on_start() {
     std::vector<CheckPoint*> found;
     engine().find_objects_of_type<CheckPoint>(found);
     m_points.reserve(found.size());
-    for (CheckPoint* c : found) m_points.emplace_back(c);
+    for (CheckPoint* c : found)
+        m_points.emplace_back(c);
     if (!best_time_key.empty()) m_best = engine().service<PrefStore>().get_float(best_time_key);
     char buf[32];
     if (par && level) {
@@ -84,7 +85,8 @@ void RaceHud::on_update() {
 
 void RaceHud::update_touch_buttons() {
     const Input* input = engine().find_service<Input>();
-    const bool show = settings.always_show_touch || (input && input->last_device() == InputDevice::Touch);
+    const bool show =
+        settings.always_show_touch || (input && input->last_device() == InputDevice::Touch);
     if (m_touch_known && show == m_touch_shown) return;
     m_touch_known = true;
     m_touch_shown = show;
@@ -117,8 +119,9 @@ void RaceHud::update_checkpoints() {
     // The flash fades out: full gold at the pass, back to the panel's own colour at the end.
     const float k = settings.flash_seconds > 0.0f ? m_flash / settings.flash_seconds : 0.0f;
     if (checkpoint_panel) {
-        checkpoint_panel->color = Color{0.06f + (kFlash.r - 0.06f) * k, 0.08f + (kFlash.g - 0.08f) * k,
-                                        0.14f + (kFlash.b - 0.14f) * k, 0.72f + (kFlash.a - 0.72f) * k};
+        checkpoint_panel->color =
+            Color{0.06f + (kFlash.r - 0.06f) * k, 0.08f + (kFlash.g - 0.08f) * k,
+                  0.14f + (kFlash.b - 0.14f) * k, 0.72f + (kFlash.a - 0.72f) * k};
     }
     if (checkpoint_banner) {
         checkpoint_banner->color.a = std::min(1.0f, k * 1.6f);

@@ -5,11 +5,11 @@
 // only after the player touched the screen, or always when the setting says so, so keyboard
 // and gamepad players see a clean screen.
 
-#include <string>
-#include <vector>
-
 #include "platform/scene/engine.h"
 #include "platform/ui/ui_event.h"
+
+#include <string>
+#include <vector>
 
 namespace siren {
 
@@ -22,18 +22,18 @@ class CheckPoint;
 class EndLevelScript;
 
 struct RaceHudSettings {
-    float flash_seconds = 0.9f;      ///< how long a passed checkpoint flashes
-    bool always_show_touch = false;  ///< show the touch buttons whatever the last input was
+    float flash_seconds = 0.9f;     ///< how long a passed checkpoint flashes
+    bool always_show_touch = false; ///< show the touch buttons whatever the last input was
 };
 
 class RaceHud final : public Behaviour {
 public:
-    Ref<EndLevelScript> level; ///< the race clock and par time
-    Ref<ui::Text> speed;       ///< km/h, whole numbers
-    Ref<ui::Text> clock;       ///< the race clock, m:ss.cc
-    Ref<ui::Text> par;         ///< "PAR m:ss.cc"
-    Ref<ui::Text> best;        ///< "BEST m:ss.cc", "BEST --" before a first finish
-    Ref<ui::Text> checkpoints; ///< "n / total"
+    Ref<EndLevelScript> level;       ///< the race clock and par time
+    Ref<ui::Text> speed;             ///< km/h, whole numbers
+    Ref<ui::Text> clock;             ///< the race clock, m:ss.cc
+    Ref<ui::Text> par;               ///< "PAR m:ss.cc"
+    Ref<ui::Text> best;              ///< "BEST m:ss.cc", "BEST --" before a first finish
+    Ref<ui::Text> checkpoints;       ///< "n / total"
     Ref<ui::Image> checkpoint_panel; ///< flashes gold when a checkpoint is passed
     Ref<ui::Text> checkpoint_banner; ///< "CHECKPOINT n / total", shown while it flashes
     /// The touch driving buttons, shown only as RaceHudSettings says.

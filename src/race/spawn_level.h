@@ -1,9 +1,9 @@
 #pragma once
 // Creates the player's selected car from its template as a child of the spawn point.
 
-#include <string>
-
 #include "platform/scene/engine.h"
+
+#include <string>
 
 namespace siren {
 

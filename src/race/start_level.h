@@ -2,9 +2,9 @@
 // Shows the one level the player chose: switches between the ramp and the bump family by the
 // stored gameplay type and activates the level at the stored index.
 
-#include <vector>
-
 #include "platform/scene/engine.h"
+
+#include <vector>
 
 namespace siren {
 

@@ -1,8 +1,5 @@
 #include "vehicle/autopilot.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/car/drive_input.h"
@@ -10,13 +7,17 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace siren {
 
 void Autopilot::match(Vec3 p) {
     if (m_cumulative.size() != line.size()) {
         m_cumulative.assign(line.size(), 0.0f);
         for (std::size_t i = 1; i < line.size(); ++i)
-            m_cumulative[i] = m_cumulative[i - 1] + glm::distance(line[i - 1].position, line[i].position);
+            m_cumulative[i] =
+                m_cumulative[i - 1] + glm::distance(line[i - 1].position, line[i].position);
         m_segment = 0;
     }
     // Search a few segments forward (never back) for the closest point: the line may cross
@@ -48,7 +49,8 @@ Vec3 Autopilot::point_at(float distance) const {
         return line.back().position + dir * (distance - total);
     }
     const auto it = std::upper_bound(m_cumulative.begin(), m_cumulative.end(), distance);
-    const std::size_t i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, it - m_cumulative.begin()));
+    const std::size_t i =
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, it - m_cumulative.begin()));
     const float seg = m_cumulative[i] - m_cumulative[i - 1];
     const float t = seg > 0.0f ? (distance - m_cumulative[i - 1]) / seg : 0.0f;
     return glm::mix(line[i - 1].position, line[i].position, t);
@@ -57,7 +59,8 @@ Vec3 Autopilot::point_at(float distance) const {
 float Autopilot::speed_at(float distance) const {
     if (distance >= m_cumulative.back()) return line.back().speed_kmh;
     const auto it = std::upper_bound(m_cumulative.begin(), m_cumulative.end(), distance);
-    const std::size_t i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, it - m_cumulative.begin()));
+    const std::size_t i =
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, it - m_cumulative.begin()));
     const float seg = m_cumulative[i] - m_cumulative[i - 1];
     const float t = seg > 0.0f ? (distance - m_cumulative[i - 1]) / seg : 0.0f;
     return lerp(line[i - 1].speed_kmh, line[i].speed_kmh, t);
@@ -69,7 +72,8 @@ void Autopilot::on_fixed_update() {
     bool waiting = start_when_active && !start_when_active->active_in_hierarchy();
     if (start_seconds > 0.0f)
         waiting = engine().service<Input>().scene_steps() <
-                  static_cast<std::uint64_t>(std::lround(start_seconds / engine().time().fixed_delta_time));
+                  static_cast<std::uint64_t>(
+                      std::lround(start_seconds / engine().time().fixed_delta_time));
     if (!driving || waiting) {
         c->set_input(DriveInput{0.0f, 0.0f, 0.0f, true}); // a held brake would select reverse
         return;
@@ -99,7 +103,8 @@ void Autopilot::on_fixed_update() {
     m_target_kmh = want;
 
     m_airborne = !c->wheels().empty();
-    for (const WheelCollider* w : c->wheels()) m_airborne = m_airborne && !w->is_grounded();
+    for (const WheelCollider* w : c->wheels())
+        m_airborne = m_airborne && !w->is_grounded();
     if (m_airborne) {
         // Nothing the tyres do changes the flight, but what they are set to meets the ground at
         // the touchdown: a steer toward the line or a held brake there turns or trips the car.
@@ -112,13 +117,16 @@ void Autopilot::on_fixed_update() {
             const Vec3 v = t.inverse_transform_direction(velocity);
             // The car's own steer limit at this speed turns the wanted angle into an input.
             const CarSettings& cs = c->settings();
-            const float reach = std::clamp(std::fabs(v.z) / std::max(0.01f, cs.steer_limit_speed), 0.0f, 1.0f);
+            const float reach =
+                std::clamp(std::fabs(v.z) / std::max(0.01f, cs.steer_limit_speed), 0.0f, 1.0f);
             const float limit = lerp(cs.max_steer_angle, cs.high_speed_steer_angle, reach);
             if (v.z > 1.0f && limit > 0.0f)
                 in.steer = std::clamp(std::atan2(v.x, v.z) * kRadToDeg / limit, -1.0f, 1.0f);
-            const float ground_kmh = std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z) * 3.6f;
+            const float ground_kmh =
+                std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z) * 3.6f;
             if (want > ground_kmh)
-                in.throttle = std::clamp((want - ground_kmh) * settings.throttle_gain + 0.2f, 0.0f, 1.0f);
+                in.throttle =
+                    std::clamp((want - ground_kmh) * settings.throttle_gain + 0.2f, 0.0f, 1.0f);
         }
         c->set_input(in);
         return;

@@ -5,10 +5,10 @@
 // it holds the front wheels along the flight, so that the car touches down rolling straight.
 // Used by the automated plays of every level and by the --autoplay mode.
 
-#include <vector>
-
 #include "platform/core/math.h"
 #include "platform/scene/engine.h"
+
+#include <vector>
 
 namespace siren {
 
@@ -20,14 +20,14 @@ struct AutopilotPoint {
 };
 
 struct AutopilotSettings {
-    float lookahead_min = 6.0f;        ///< metres ahead on the line at standstill
-    float lookahead_per_mps = 0.45f;   ///< extra metres per m/s of speed
-    float lookahead_max = 28.0f;       ///< metres
-    float full_steer_degrees = 22.0f;  ///< heading error that gives full steering
-    float braking_decel = 5.5f;        ///< m/s² assumed when planning to slow down
-    float throttle_gain = 0.25f;       ///< throttle per km/h below the target
-    float brake_gain = 0.08f;          ///< brake per km/h above the target
-    float brake_deadband_kmh = 4.0f;   ///< above the target by less than this: coast
+    float lookahead_min = 6.0f;       ///< metres ahead on the line at standstill
+    float lookahead_per_mps = 0.45f;  ///< extra metres per m/s of speed
+    float lookahead_max = 28.0f;      ///< metres
+    float full_steer_degrees = 22.0f; ///< heading error that gives full steering
+    float braking_decel = 5.5f;       ///< m/s² assumed when planning to slow down
+    float throttle_gain = 0.25f;      ///< throttle per km/h below the target
+    float brake_gain = 0.08f;         ///< brake per km/h above the target
+    float brake_deadband_kmh = 4.0f;  ///< above the target by less than this: coast
 };
 
 class Autopilot final : public Behaviour {

@@ -1,14 +1,14 @@
 #include "vehicle/player_driver.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/car/drive_input.h"
 #include "platform/car/touch_drive_panel.h"
 #include "platform/input/input.h"
 #include "vehicle/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace siren {
 
@@ -22,7 +22,8 @@ void PlayerDriver::on_start() {
 bool PlayerDriver::in_play() const {
     const bool shown = !controls || controls->active_in_hierarchy();
     if (start_seconds > 0.0f) {
-        const auto start = static_cast<std::uint64_t>(std::lround(start_seconds / engine().time().fixed_delta_time));
+        const auto start = static_cast<std::uint64_t>(
+            std::lround(start_seconds / engine().time().fixed_delta_time));
         if (engine().service<Input>().scene_steps() < start) return false;
         // The controls show at the end of the frame the race starts in; once shown, hiding them
         // takes the input out of play again.
@@ -35,8 +36,10 @@ bool PlayerDriver::in_play() const {
     return true;
 }
 
-float PlayerDriver::ramp(const SteeringSettings& s, float current, float held, float speed, float dt) {
-    const float travel = std::max(s.min_travel, 1.0f / (1.0f + std::fabs(speed) / std::max(0.01f, s.speed_half_travel)));
+float PlayerDriver::ramp(const SteeringSettings& s, float current, float held, float speed,
+                         float dt) {
+    const float travel = std::max(
+        s.min_travel, 1.0f / (1.0f + std::fabs(speed) / std::max(0.01f, s.speed_half_travel)));
     const float target = held * travel;
     float rate = s.ramp_up_per_second;
     if (held == 0.0f || std::fabs(target) < std::fabs(current)) rate = s.ramp_back_per_second;
@@ -49,7 +52,8 @@ float PlayerDriver::ramp(const SteeringSettings& s, float current, float held, f
 float PlayerDriver::stick_curve(const SteeringSettings& s, float stick) {
     const float a = std::fabs(stick);
     if (a <= s.stick_dead_zone) return 0.0f;
-    const float t = std::min(1.0f, (a - s.stick_dead_zone) / std::max(0.01f, 1.0f - s.stick_dead_zone));
+    const float t =
+        std::min(1.0f, (a - s.stick_dead_zone) / std::max(0.01f, 1.0f - s.stick_dead_zone));
     return std::copysign(std::pow(t, s.stick_exponent), stick);
 }
 
@@ -74,7 +78,8 @@ void PlayerDriver::on_fixed_update() {
         in.throttle = std::max(in.throttle, touch->is_pressed(DriveButton::Gas) ? 1.0f : 0.0f);
         in.brake = std::max(in.brake, touch->is_pressed(DriveButton::Brake) ? 1.0f : 0.0f);
         in.handbrake = in.handbrake || touch->is_pressed(DriveButton::Handbrake);
-        held += (touch->is_pressed(DriveButton::Right) ? 1.0f : 0.0f) - (touch->is_pressed(DriveButton::Left) ? 1.0f : 0.0f);
+        held += (touch->is_pressed(DriveButton::Right) ? 1.0f : 0.0f) -
+                (touch->is_pressed(DriveButton::Left) ? 1.0f : 0.0f);
         held = std::clamp(held, -1.0f, 1.0f);
     }
     // With the handbrake on, the keys steer with their full travel at any speed: that is how a

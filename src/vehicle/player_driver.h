@@ -8,9 +8,9 @@
 // full travel shrinks with speed, so a tap at speed is a correction rather than a swerve. A stick
 // goes through its dead zone and a response curve without a ramp.
 
-#include <vector>
-
 #include "platform/scene/engine.h"
+
+#include <vector>
 
 namespace siren {
 
@@ -19,13 +19,13 @@ class TouchDrivePanel;
 /// Tunables of the player's steering. The defaults are tuned on the police cars: a one-second
 /// tap at 40 km/h turns the car by about 20 degrees and it runs straight again after release.
 struct SteeringSettings {
-    float ramp_up_per_second = 4.0f;    ///< 1/s: a held key reaches full travel in 0.25 s
-    float ramp_back_per_second = 8.0f;  ///< 1/s: a released key is straight again in 0.125 s
-    float counter_per_second = 10.0f;   ///< 1/s: while the other side is pressed, past centre
-    float speed_half_travel = 2.5f;     ///< m/s at which digital steering has half its travel
-    float min_travel = 0.12f;           ///< the least travel (0..1) at any speed
-    float stick_dead_zone = 0.05f;      ///< stick travel (0..1) ignored past the input's own dead zone
-    float stick_exponent = 1.6f;        ///< response curve of the stick: out = in^exponent
+    float ramp_up_per_second = 4.0f;   ///< 1/s: a held key reaches full travel in 0.25 s
+    float ramp_back_per_second = 8.0f; ///< 1/s: a released key is straight again in 0.125 s
+    float counter_per_second = 10.0f;  ///< 1/s: while the other side is pressed, past centre
+    float speed_half_travel = 2.5f;    ///< m/s at which digital steering has half its travel
+    float min_travel = 0.12f;          ///< the least travel (0..1) at any speed
+    float stick_dead_zone = 0.05f; ///< stick travel (0..1) ignored past the input's own dead zone
+    float stick_exponent = 1.6f;   ///< response curve of the stick: out = in^exponent
 };
 
 /// Feeds the player's driving input to the active player car while the driving controls are
@@ -33,7 +33,7 @@ struct SteeringSettings {
 /// finish braking stops the car). The autopilot, when present, drives instead.
 class PlayerDriver final : public Behaviour {
 public:
-    Ref<GameObject> controls;   ///< the driving controls; input counts only while they are active
+    Ref<GameObject> controls; ///< the driving controls; input counts only while they are active
     /// When above 0: input counts from this many game seconds of physics steps into the scene
     /// (the countdown's length) instead of from the frame the controls show, so the first
     /// driven step does not depend on the frame rate.

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "ads/ads_manager.h"
 #include "support/game_context.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -66,7 +66,7 @@ TEST_F(AdsManagerTest, RefreshEverySixtySecondsDropsLoadedAdsAndHoldsWhilePaused
     engine.simulate(50.0f, 0.1f); // 60 s of game time since the first request
     EXPECT_EQ(engine.log().count("Request1"), 2u);
     EXPECT_NE(ads().interstitialAd1, before);
-    EXPECT_TRUE(before->is_loaded()); // dropped unshown, not shown
+    EXPECT_TRUE(before->is_loaded());                 // dropped unshown, not shown
     EXPECT_EQ(ads().showInterstitialFakeReward(), 0); // the new loads are not in yet
     EXPECT_TRUE(service->shown_units().empty());
 }

@@ -1,9 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <map>
-#include <thread>
-
 #include "ads/cross_promotion.h"
 #include "platform/net/http_client.h"
 #include "platform/render/texture.h"
@@ -12,20 +6,30 @@
 #include "platform/ui/text.h"
 #include "support/local_http_server.h"
 
+#include <chrono>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+
 namespace siren {
 namespace {
 
 using test::HttpRoute;
 
-std::string entry(const std::string& name, const std::string& id_json, const std::string& extra = {}) {
-    return "{\"name\":\"" + name + "\",\"image\":\"http://127.0.0.1:1/" + name + ".png\",\"playStoreID\":\"com.x." +
-           name + "\",\"appStoreID\":\"1\",\"hexColor\":\"1CF3FF\",\"price\":\"FREE\",\"id\":" + id_json + extra + "}";
+std::string entry(const std::string& name, const std::string& id_json,
+                  const std::string& extra = {}) {
+    return "{\"name\":\"" + name + "\",\"image\":\"http://127.0.0.1:1/" + name +
+           ".png\",\"playStoreID\":\"com.x." + name +
+           "\",\"appStoreID\":\"1\",\"hexColor\":\"1CF3FF\",\"price\":\"FREE\",\"id\":" + id_json +
+           extra + "}";
 }
 
 // "newGame" and game0..game(n-1), ids 100, 0, 1, ...
 std::string feed(int numbered, const std::string& extra_members = {}) {
     std::string s = "{\"newGame\":" + entry("new", "100");
-    for (int i = 0; i < numbered; ++i) s += ",\"game" + std::to_string(i) + "\":" + entry("g" + std::to_string(i), std::to_string(i));
+    for (int i = 0; i < numbered; ++i)
+        s += ",\"game" + std::to_string(i) +
+             "\":" + entry("g" + std::to_string(i), std::to_string(i));
     return s + extra_members + "}";
 }
 
@@ -56,7 +60,8 @@ protected:
         p.crossPromotion_Database = db;
         GameObject& panel = engine.create_object("Panel", &o.transform());
         p.Panel_CrossPromotion = &panel;
-        p.Image_Background = &engine.create_object("Background", &panel.transform()).add<ui::Image>();
+        p.Image_Background =
+            &engine.create_object("Background", &panel.transform()).add<ui::Image>();
         p.Text_Corner = &engine.create_object("Corner", &panel.transform()).add<ui::Text>();
         p.Image_Tag = &engine.create_object("Tag", &panel.transform()).add<ui::Image>();
         p.Image_Frame = &engine.create_object("Frame", &panel.transform()).add<ui::Image>();
@@ -65,9 +70,9 @@ protected:
     }
 
     // Steps frames (real time passes too) until `done` or `seconds` of real time.
-    template <class F>
-    bool run_until(F done, double seconds = 5.0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    template <class F> bool run_until(F done, double seconds = 5.0) {
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(static_cast<int>(seconds * 1000));
         while (std::chrono::steady_clock::now() < end) {
             engine.step(1.0f / 60.0f);
             if (done()) return true;
@@ -77,7 +82,8 @@ protected:
     }
 
     void serve_feed(const std::string& text, int status = 200) {
-        server.route("/feed", HttpRoute().with_status(status).with_body(text).with_type("application/json"));
+        server.route("/feed",
+                     HttpRoute().with_status(status).with_body(text).with_type("application/json"));
         db->jsonRawURL = server.url("/feed");
     }
 };
@@ -100,10 +106,12 @@ TEST_F(CrossPromotionTest, PercentageDecidesBetweenTheNewGameAndTheNumberedOnes)
     }
     EXPECT_EQ(seen.count("new"), 0u);
     ASSERT_EQ(seen.size(), 5u); // g0..g4, each about 120 times
-    for (const auto& [name, n] : seen) EXPECT_GT(n, 70) << name;
+    for (const auto& [name, n] : seen)
+        EXPECT_GT(n, 70) << name;
     db->percentage = 50;
     int news = 0;
-    for (int i = 0; i < 1000; ++i) news += p.GetGame(text)->name == "new";
+    for (int i = 0; i < 1000; ++i)
+        news += p.GetGame(text)->name == "new";
     EXPECT_NEAR(news, 500, 80);
 }
 
@@ -112,7 +120,8 @@ TEST_F(CrossPromotionTest, AnUnrelatedMemberMakesAMissingIndexDrawable) {
     db->percentage = 0;
     const std::string text = feed(5, ",\"version\":2"); // 7 members: k runs 0..5
     int nulls = 0;
-    for (int i = 0; i < 600; ++i) nulls += p.GetGame(text) == nullptr;
+    for (int i = 0; i < 600; ++i)
+        nulls += p.GetGame(text) == nullptr;
     EXPECT_NEAR(nulls, 100, 40); // index 5 is one draw in six
     EXPECT_TRUE(engine.log().has_line(LogLevel::Warning, "Game is null!"));
 
@@ -128,7 +137,8 @@ TEST_F(CrossPromotionTest, AnUnrelatedMemberMakesAMissingIndexDrawable) {
 TEST_F(CrossPromotionTest, SkipsItsOwnIdWrittenAsNumberOrText) {
     CrossPromotion& p = make(false);
     db->percentage = 50;
-    const std::string text = "{\"newGame\":" + entry("number", "12") + ",\"game0\":" + entry("text", "\"12\"") +
+    const std::string text = "{\"newGame\":" + entry("number", "12") +
+                             ",\"game0\":" + entry("text", "\"12\"") +
                              ",\"game1\":" + entry("other", "\"3\"") + "}";
     for (int i = 0; i < 100; ++i) {
         const CrossPromotion_Game* g = p.GetGame(text);
@@ -140,7 +150,8 @@ TEST_F(CrossPromotionTest, SkipsItsOwnIdWrittenAsNumberOrText) {
 
 TEST_F(CrossPromotionTest, DrawsAreBoundedWhenEveryEntryIsThisGame) {
     CrossPromotion& p = make(false);
-    const std::string text = "{\"newGame\":" + entry("self", "12") + ",\"game0\":" + entry("self", "12") + "}";
+    const std::string text =
+        "{\"newGame\":" + entry("self", "12") + ",\"game0\":" + entry("self", "12") + "}";
     EXPECT_EQ(p.GetGame(text), nullptr);
     EXPECT_TRUE(engine.log().has_line(LogLevel::Warning, "Game is null!"));
 }
@@ -152,10 +163,12 @@ TEST_F(CrossPromotionTest, HexColours) {
         int r, g, b;
     };
     const Case cases[] = {
-        {"1CF3FF", true, 28, 243, 255},  {"1cf3ff", true, 28, 243, 255}, {"1CF3FF80", true, 28, 243, 255},
-        {"#1CF3FF", false, 0, 0, 0},     {"1CF3F", false, 0, 0, 0},      {"", false, 0, 0, 0},
-        {" 1CF3F", true, 1, 207, 63},    {"1 CF3F", true, 1, 207, 63},   {"  CF3F", false, 0, 0, 0},
-        {"GG0000", false, 0, 0, 0},      {"00-100", false, 0, 0, 0},     {"000000", true, 0, 0, 0},
+        {"1CF3FF", true, 28, 243, 255},   {"1cf3ff", true, 28, 243, 255},
+        {"1CF3FF80", true, 28, 243, 255}, {"#1CF3FF", false, 0, 0, 0},
+        {"1CF3F", false, 0, 0, 0},        {"", false, 0, 0, 0},
+        {" 1CF3F", true, 1, 207, 63},     {"1 CF3F", true, 1, 207, 63},
+        {"  CF3F", false, 0, 0, 0},       {"GG0000", false, 0, 0, 0},
+        {"00-100", false, 0, 0, 0},       {"000000", true, 0, 0, 0},
     };
     for (const Case& c : cases) {
         const auto colour = CrossPromotion::HexColor_Parser(c.text);
@@ -173,7 +186,8 @@ TEST_F(CrossPromotionTest, FillsThePopupFromTheFeedAndItsPicture) {
     server.route("/peaks.png", HttpRoute().with_body(picture).with_type("image/png"));
     db->percentage = 100;
     serve_feed("{\"newGame\":{\"name\":\"Peaks\",\"image\":\"" + server.url("/peaks.png") +
-               "\",\"playStoreID\":\"com.example.peaks\",\"hexColor\":\"1CF3FF\",\"price\":\"$0.99\",\"id\":2}}");
+               "\",\"playStoreID\":\"com.example.peaks\",\"hexColor\":\"1CF3FF\",\"price\":\"$0."
+               "99\",\"id\":2}}");
     CrossPromotion& p = make();
     ASSERT_TRUE(run_until([&] { return !p.Image_Background->sprite.empty(); }));
     EXPECT_TRUE(engine.log().has_line("Initilize Cross Promotion..."));
@@ -197,7 +211,8 @@ TEST_F(CrossPromotionTest, AFailedPictureStillAppliesPriceAndColours) {
     for (const char* image : {"/nothing.png", "/page.html", "ftp://127.0.0.1/x.png"}) {
         server.route("/page.html", HttpRoute().with_body("<html></html>"));
         const std::string url = image[0] == '/' ? server.url(image) : image;
-        serve_feed("{\"newGame\":{\"image\":\"" + url + "\",\"hexColor\":\"1CF3FF\",\"price\":\"FREE\",\"id\":1}}");
+        serve_feed("{\"newGame\":{\"image\":\"" + url +
+                   "\",\"hexColor\":\"1CF3FF\",\"price\":\"FREE\",\"id\":1}}");
         CrossPromotion& p = make();
         ASSERT_TRUE(run_until([&] { return p.Text_Corner->text == "FREE"; })) << image;
         EXPECT_TRUE(p.Image_Background->sprite.empty()) << image;
@@ -245,7 +260,8 @@ TEST_F(CrossPromotionTest, FeedFailuresEndTheLoadingWithTheFinishedFlag) {
     };
     const Case cases[] = {
         {"not JSON", "<html>oops</html>", 200, "Cross promotion feed: "},
-        {"100000 levels deep", std::string(100000, '[') + std::string(100000, ']'), 200, "Cross promotion feed: "},
+        {"100000 levels deep", std::string(100000, '[') + std::string(100000, ']'), 200,
+         "Cross promotion feed: "},
         {"no newGame", "{\"game0\":{}}", 200, "Game is null!"},
         {"an array", "[1,2,3]", 200, "Game is null!"},
     };
@@ -277,7 +293,8 @@ TEST_F(CrossPromotionTest, FeedFailuresEndTheLoadingWithTheFinishedFlag) {
 // show for it, and the time it must end within (the client's limits here: 2 s to connect, 3 s in
 // all, cut off below 16 bytes/s for 1 s).
 TEST_F(CrossPromotionTest, EveryFaultEndsAsTheFailureTableSays) {
-    const std::string game = "{\"newGame\":{\"image\":\"IMAGE\",\"price\":\"FREE\",\"hexColor\":\"1CF3FF\",\"id\":1}}";
+    const std::string game =
+        "{\"newGame\":{\"image\":\"IMAGE\",\"price\":\"FREE\",\"hexColor\":\"1CF3FF\",\"id\":1}}";
     auto feed_with = [&](const std::string& image) {
         std::string f = game;
         f.replace(f.find("IMAGE"), 5, image);
@@ -294,12 +311,14 @@ TEST_F(CrossPromotionTest, EveryFaultEndsAsTheFailureTableSays) {
     server.route("/trickle", HttpRoute().with_body(feed_with("x")).with_trickle(1.0));
     server.route("/silent", HttpRoute().with_silence());
     server.route("/missing", HttpRoute().with_status(404).with_body(feed_with("/none.png")));
-    server.route("/deep", HttpRoute().with_body(std::string(100000, '[') + std::string(100000, ']')));
+    server.route("/deep",
+                 HttpRoute().with_body(std::string(100000, '[') + std::string(100000, ']')));
     server.route("/page.png", HttpRoute().with_body("<html>not a picture</html>"));
     server.route("/huge.png", HttpRoute().with_body(test::png_header_for_tests(100000, 100000)));
     server.route("/cut.jpg", HttpRoute().with_body(jpeg.substr(0, jpeg.size() / 3)));
     server.route("/slow.png", HttpRoute().with_body(jpeg).with_trickle(1.0));
-    server.route("/big.png", HttpRoute().with_body(std::string(9 * 1024 * 1024, 'p')).with_chunked());
+    server.route("/big.png",
+                 HttpRoute().with_body(std::string(9 * 1024 * 1024, 'p')).with_chunked());
 
     enum class Want { Finished, Filled };
     struct Case {
@@ -312,7 +331,8 @@ TEST_F(CrossPromotionTest, EveryFaultEndsAsTheFailureTableSays) {
     const std::string long_label(70, 'a');
     const Case cases[] = {
         {"feed: connection refused", "http://127.0.0.1:1/feed", "", Want::Finished, 1.0},
-        {"feed: name does not resolve", "http://" + long_label + ".invalid/feed", "", Want::Finished, 1.0},
+        {"feed: name does not resolve", "http://" + long_label + ".invalid/feed", "",
+         Want::Finished, 1.0},
         {"feed: 404 with a feed body", "/missing", "", Want::Filled, 1.0},
         {"feed: over the cap, with a length", "/big", "", Want::Finished, 1.0},
         {"feed: over the cap, chunked", "/big-chunked", "", Want::Finished, 1.0},
@@ -338,9 +358,13 @@ TEST_F(CrossPromotionTest, EveryFaultEndsAsTheFailureTableSays) {
         const auto start = std::chrono::steady_clock::now();
         CrossPromotion& p = make();
         // Filled: the price and colours arrive once the picture request has ended.
-        auto ended = [&] { return c.want == Want::Finished ? p.CrossPromotion_Finished : p.Text_Corner->text == "FREE"; };
+        auto ended = [&] {
+            return c.want == Want::Finished ? p.CrossPromotion_Finished
+                                            : p.Text_Corner->text == "FREE";
+        };
         const bool done = run_until(ended, c.within + 2.0);
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_TRUE(done) << c.what;
         EXPECT_LT(took, c.within) << c.what;
         EXPECT_TRUE(p.Image_Background->sprite.empty()) << c.what; // never a picture
@@ -352,7 +376,9 @@ TEST_F(CrossPromotionTest, EveryFaultEndsAsTheFailureTableSays) {
         }
         EXPECT_EQ(http->active_requests(), 0u) << c.what;
         std::printf("  %-40s -> %-32s %.3f s\n", c.what,
-                    c.want == Want::Finished ? "finished, popup left as it was" : "price and colours, no picture", took);
+                    c.want == Want::Finished ? "finished, popup left as it was"
+                                             : "price and colours, no picture",
+                    took);
         engine.destroy(p.game_object());
         engine.step(1.0f / 60.0f);
     }
@@ -361,7 +387,8 @@ TEST_F(CrossPromotionTest, EveryFaultEndsAsTheFailureTableSays) {
 TEST_F(CrossPromotionTest, TheRoutinesEndWithTheirObjectAndApplyNothing) {
     db->percentage = 100;
     server.route("/slow.png", HttpRoute().with_body(std::string(200, 'p')).with_trickle(0.2));
-    serve_feed("{\"newGame\":{\"image\":\"" + server.url("/slow.png") + "\",\"price\":\"FREE\",\"hexColor\":\"1CF3FF\",\"id\":1}}");
+    serve_feed("{\"newGame\":{\"image\":\"" + server.url("/slow.png") +
+               "\",\"price\":\"FREE\",\"hexColor\":\"1CF3FF\",\"id\":1}}");
     CrossPromotion& p = make();
     Ref<ui::Text> corner = p.Text_Corner;
     ASSERT_TRUE(run_until([&] { return server.hits("/slow.png") == 1; }));
@@ -381,7 +408,8 @@ TEST_F(CrossPromotionTest, TheBundledFeedWorksOffline) {
     db->bundled_feed_path = test::source_path("assets/promo/feed.json");
     for (int run = 0; run < 6; ++run) {
         CrossPromotion& p = make();
-        ASSERT_TRUE(run_until([&] { return !p.Image_Background->sprite.empty(); })) << engine.log().entries().back().text;
+        ASSERT_TRUE(run_until([&] { return !p.Image_Background->sprite.empty(); }))
+            << engine.log().entries().back().text;
         EXPECT_EQ(p.Image_Background->sprite.pixel_size, Vec2(640.0f, 360.0f));
         EXPECT_NE(p.crossPromotion_JSON.name, "Siren Stunts");
         EXPECT_FALSE(p.Text_Corner->text.empty());

@@ -1,17 +1,15 @@
 // --autoplay in a window plays as it does headless: it clicks LEVEL 1, closes the interstitial
 // card with a click as a player would, and the seeded run finishes in the same time.
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <regex>
-#include <sstream>
-
-#include <dlfcn.h>
-
 #include "app/autoplay.h"
 #include "app/game_app.h"
 #include "support/temp_folder.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
 
 // As in the window tests: under LeakSanitizer, Mesa's driver library unloads when SDL's video
 // stops and what its globals pointed at reads as leaked from an "unknown module"; keeping the
@@ -21,12 +19,16 @@ namespace {
 [[maybe_unused]] void* const g_driver_kept_loaded =
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 } // namespace
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 // The window's game also opens the sound output; ALSA's plugins, loaded and unloaded by SDL,
 // leave the same "unknown module" reports, and LeakSanitizer's tracer is not safe with Mesa's
 // threads at exit under X. The same game code runs leak-checked headless in game_flow_tests;
 // here AddressSanitizer and UBSan watch the window paths.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 namespace siren {
 namespace {
@@ -63,17 +65,19 @@ TEST(AutoplayWindow, ClicksLevelOneClosesTheAdAndFinishesInTheSameTimeAsHeadless
     GameApp app(cl);
     app.boot();
     std::ostringstream out;
-    const int code =
-        app.run_window_with([&](const GameApp::WindowFrame& frame, const std::function<bool()>& closed) {
-            return run_autoplay(app, out,
-                                AutoplayFrames{.frame = frame, .real_time = true, .stop = closed, .ad_seconds = 0.5f});
-        });
+    const int code = app.run_window_with([&](const GameApp::WindowFrame& frame,
+                                             const std::function<bool()>& closed) {
+        return run_autoplay(
+            app, out,
+            AutoplayFrames{.frame = frame, .real_time = true, .stop = closed, .ad_seconds = 0.5f});
+    });
     ::unsetenv("SDL_VIDEODRIVER");
     const std::string window = out.str();
     ASSERT_EQ(code, 0) << window;
     EXPECT_NE(window.find("Clicked LEVEL 1 of the ramp levels"), std::string::npos) << window;
     EXPECT_NE(window.find("Closed the interstitial"), std::string::npos) << window;
-    EXPECT_EQ(headless.find("Closed the interstitial"), std::string::npos) << "headless ads close at once";
+    EXPECT_EQ(headless.find("Closed the interstitial"), std::string::npos)
+        << "headless ads close at once";
     ASSERT_FALSE(finish_line(headless).empty()) << headless;
     EXPECT_EQ(finish_line(window), finish_line(headless));
 }

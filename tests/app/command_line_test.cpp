@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/command_line.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -16,7 +16,8 @@ TEST(CommandLine, ParsesTheProductsFlags) {
     EXPECT_EQ(cl->data_dir, "/tmp/x");
     EXPECT_FLOAT_EQ(*cl->ad_fill, 0.5f);
     EXPECT_FLOAT_EQ(*cl->ad_latency, 2.0f);
-    cl = parse_command_line({"--quality", "2", "--frame-log", "f.log", "--display-rate", "144"}, err);
+    cl = parse_command_line({"--quality", "2", "--frame-log", "f.log", "--display-rate", "144"},
+                            err);
     ASSERT_TRUE(cl) << err;
     EXPECT_EQ(cl->quality, 2);
     EXPECT_EQ(cl->frame_log, "f.log");

@@ -1,12 +1,12 @@
 // What the game's process keeps across runs and how its window loop is paced: the stored
 // quality level, headless painting, the frame-rate limits.
 
-#include <gtest/gtest.h>
-
 #include "app/frame_pacer.h"
 #include "game_fixture.h"
 #include "platform/ui/ui_system.h"
 #include "progress/saved_state.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -33,7 +33,8 @@ TEST(EngineQuality, StoredQualitySettingsIsRestoredAtEveryStart) {
     for (int chosen : {2, 0, 1}) {
         {
             auto app = start(std::nullopt);
-            app->store().set_int(saved_state::kQualitySettings, chosen); // what the settings panel stores
+            app->store().set_int(saved_state::kQualitySettings,
+                                 chosen); // what the settings panel stores
             app->store().save();
         }
         auto app = start(std::nullopt);
@@ -43,7 +44,8 @@ TEST(EngineQuality, StoredQualitySettingsIsRestoredAtEveryStart) {
         EXPECT_EQ(app->engine().quality_level(), chosen) << "and kept through the menu's start-up";
     }
     auto app = start(0);
-    EXPECT_EQ(app->engine().quality_level(), 0) << "--quality overrides the stored level for one run";
+    EXPECT_EQ(app->engine().quality_level(), 0)
+        << "--quality overrides the stored level for one run";
     app.reset();
 }
 
@@ -52,7 +54,9 @@ TEST(EngineQuality, StoredQualitySettingsIsRestoredAtEveryStart) {
 TEST(EngineQuality, HeadlessPaintsNothingButStillTakesClicks) {
     testing_game::HeadlessGame game("paint");
     game.app->boot();
-    ASSERT_TRUE(game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\nclick MenuCanvas/GarageScreen/Play\n").ok)
+    ASSERT_TRUE(
+        game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\nclick MenuCanvas/GarageScreen/Play\n")
+            .ok)
         << game.out.str();
     EXPECT_TRUE(game.active("MenuCanvas/LevelPanel"));
     auto* ui = &game.engine().service<ui::UiSystem>();
@@ -68,14 +72,12 @@ TEST(FramePacer, NeverFasterThanTheDisplayTheTargetOrTheScene) {
         int display, target, scene, expected;
     };
     const Case cases[] = {
-        {60, 1000, 0, 60},  // the start-up's 1000 FPS request does not uncap the loop
-        {144, 1000, 0, 144},
-        {60, 30, 0, 30},    // a lower target holds
-        {60, 0, 0, 60},     // no target
-        {60, 1000, 30, 30}, // the garage menu
-        {20, 1000, 30, 20}, // a slow display wins over the scene
-        {60, -5, -1, 60},
-        {0, 0, 0, 1},       // a display that reports nothing still gives a rate
+        {60, 1000, 0, 60}, // the start-up's 1000 FPS request does not uncap the loop
+        {144, 1000, 0, 144}, {60, 30, 0, 30}, // a lower target holds
+        {60, 0, 0, 60},                       // no target
+        {60, 1000, 30, 30},                   // the garage menu
+        {20, 1000, 30, 20},                   // a slow display wins over the scene
+        {60, -5, -1, 60},    {0, 0, 0, 1},    // a display that reports nothing still gives a rate
     };
     for (const Case& c : cases) {
         FramePacer pacer(FramePacerSettings{.display_rate = c.display});
@@ -93,8 +95,8 @@ TEST(FramePacer, AnIdleLimitHoldsOnceNothingHappenedForAWhileOrTheWindowIsOutOfS
     EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 3s), 10);     // left alone
     EXPECT_EQ(pacer.frame_rate_limit(1000, 0, 0, t0 + 10s), 60);      // a scene with no idle limit
     EXPECT_EQ(pacer.frame_rate_limit(1000, 0, 10, t0 + 10s), 10);
-    EXPECT_EQ(pacer.frame_rate_limit(1000, 5, 10, t0 + 10s), 5);      // the lower limit holds
-    pacer.note_activity(t0 + 10s);                                    // a key, a click, a new scene
+    EXPECT_EQ(pacer.frame_rate_limit(1000, 5, 10, t0 + 10s), 5); // the lower limit holds
+    pacer.note_activity(t0 + 10s);                               // a key, a click, a new scene
     EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 11s), 30);
     pacer.set_in_sight(false); // hidden, minimised or without focus: idle at once
     EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 11s), 10);
@@ -104,17 +106,19 @@ TEST(FramePacer, AnIdleLimitHoldsOnceNothingHappenedForAWhileOrTheWindowIsOutOfS
 
 TEST(FramePacer, IdleFramesStayWithinTheirCpuBudget) {
     using namespace std::chrono_literals;
-    FramePacer pacer(FramePacerSettings{.display_rate = 60, .idle_after_seconds = 3.0,
-                                        .idle_cpu_budget = 0.2, .min_idle_rate = 4});
+    FramePacer pacer(FramePacerSettings{
+        .display_rate = 60, .idle_after_seconds = 3.0, .idle_cpu_budget = 0.2, .min_idle_rate = 4});
     const auto t0 = FramePacer::Clock::now();
     pacer.note_activity(t0);
     pacer.note_frame_cost(0.010); // 10 ms a frame: 20 FPS would fit, the idle limit holds
     EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 5s), 10);
-    for (int i = 0; i < 100; ++i) pacer.note_frame_cost(0.040); // 40 ms: 5 FPS fit
+    for (int i = 0; i < 100; ++i)
+        pacer.note_frame_cost(0.040); // 40 ms: 5 FPS fit
     EXPECT_NEAR(pacer.frame_cost(), 0.040, 1e-4);
     EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 5s), 5);
     EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 1s), 30) << "not idle: no budget";
-    for (int i = 0; i < 100; ++i) pacer.note_frame_cost(0.200); // never below the minimum
+    for (int i = 0; i < 100; ++i)
+        pacer.note_frame_cost(0.200); // never below the minimum
     EXPECT_EQ(pacer.frame_rate_limit(1000, 30, 10, t0 + 5s), 4);
     pacer.note_frame_cost(-1.0); // not a cost: ignored
     pacer.note_frame_cost(1e9);

@@ -1,16 +1,16 @@
 #pragma once
 // A whole game in a temporary data folder, run headless: the start-up, the menu, the levels.
 
-#include <filesystem>
-#include <memory>
-#include <sstream>
-#include <string>
-
 #include "app/game_app.h"
 #include "app/game_hooks.h"
 #include "app/script/object_path.h"
 #include "app/script/script_runner.h"
 #include "support/temp_folder.h"
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
 
 namespace siren::testing_game {
 
@@ -33,7 +33,9 @@ struct HeadlessGame {
     ~HeadlessGame() { app.reset(); }
     Engine& engine() { return app->engine(); }
     PrefStore& store() { return app->store(); }
-    ScriptResult run(const std::string& script) { return run_script(script, engine(), store(), hooks, out); }
+    ScriptResult run(const std::string& script) {
+        return run_script(script, engine(), store(), hooks, out);
+    }
     GameObject* find(const std::string& path) { return find_by_path(engine(), path); }
     bool active(const std::string& path) {
         GameObject* o = find(path);

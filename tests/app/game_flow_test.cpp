@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include "game_fixture.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/input/input.h"
 #include "platform/ui/rect_transform.h"
 #include "race/end_level_script.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -35,7 +35,8 @@ TEST(GameFlow, FreshStoreMenuToFinishToNextLevel) {
     // A locked level cannot be clicked: that was checked by the grid's own tests; here the run.
     ASSERT_TRUE(game.run_until_active("ControlsCanvas/Ready", 1.0f));
     ASSERT_TRUE(game.run_until_active("ControlsCanvas/UiCanvas", 3.0f));
-    ASSERT_TRUE(game.run_until_active("ControlsCanvas/EndScreen", 120.0f)) << "the autopilot did not finish";
+    ASSERT_TRUE(game.run_until_active("ControlsCanvas/EndScreen", 120.0f))
+        << "the autopilot did not finish";
     EXPECT_EQ(game.store().get_int("money"), 6000);
     EXPECT_EQ(game.store().get_int("0_level_locked_1"), 1);
     EXPECT_GE(game.store().get_int("city_level_stars_0"), 1);
@@ -79,11 +80,12 @@ namespace {
 TEST(GameFlow, BackClosesTheLevelPanelAndPausesARace) {
     testing_game::HeadlessGame game("back", false);
     game.app->boot();
-    auto r = game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\nclick MenuCanvas/GarageScreen/Play\n"
-                      "expect-active MenuCanvas/LevelPanel true\n"
-                      "key Escape tap\nframes 1\n"
-                      "expect-active MenuCanvas/LevelPanel false\n"
-                      "expect-active MenuCanvas/GarageScreen true\n");
+    auto r =
+        game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\nclick MenuCanvas/GarageScreen/Play\n"
+                 "expect-active MenuCanvas/LevelPanel true\n"
+                 "key Escape tap\nframes 1\n"
+                 "expect-active MenuCanvas/LevelPanel false\n"
+                 "expect-active MenuCanvas/GarageScreen true\n");
     ASSERT_TRUE(r.ok) << r.message;
     game.engine().load_scene("RampsScene");
     r = game.run("wait 3\nkey Escape tap\nframes 1\n"

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "game_fixture.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {

@@ -113,16 +113,23 @@ TEST(GarageFlow, EveryPanelOpensByClickAndTheBackKeyClosesIt) {
     const Panel panels[] = {
         {"click MenuCanvas/TopBar/Settings\n", "MenuCanvas/SettingsPanel"},
         {"click MenuCanvas/TopBar/Gifts\n", "MenuCanvas/GiftsPanel"},
-        {"click MenuCanvas/TopBar/Shop\nclick MenuCanvas/ShopScreen/Offer/Gifts\n", "MenuCanvas/GiftsPanel"},
+        {"click MenuCanvas/TopBar/Shop\nclick MenuCanvas/ShopScreen/Offer/Gifts\n",
+         "MenuCanvas/GiftsPanel"},
         {"click MenuCanvas/TopBar/Shop\n", "MenuCanvas/ShopScreen"},
         {"click MenuCanvas/GarageScreen/FollowIcon\n", "MenuCanvas/FacebookPanel"},
         {"click MenuCanvas/GarageScreen/RateIcon\n", "MenuCanvas/RatingPanel"},
-        {"click MenuCanvas/TopBar/Settings\nclick MenuCanvas/SettingsPanel/Panel/FreeMoney\n", "MenuCanvas/VideoPanel"},
-        {"click MenuCanvas/TopBar/Settings\nclick MenuCanvas/SettingsPanel/Panel/Privacy\n", "MenuCanvas/TOSPanel"},
-        {"click MenuCanvas/TopBar/Settings\nclick MenuCanvas/SettingsPanel/Panel/ExitGame\n", "MenuCanvas/ExitGamePanel"},
-        {"click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/FreeRoam\n", "MenuCanvas/MapPanel"},
-        {"click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/Highway\n", "MenuCanvas/HighwayPanel"},
-        {"click MenuCanvas/GarageScreen/CustomizeTabs/TuningTab\n", "MenuCanvas/GarageScreen/TuningPanel"},
+        {"click MenuCanvas/TopBar/Settings\nclick MenuCanvas/SettingsPanel/Panel/FreeMoney\n",
+         "MenuCanvas/VideoPanel"},
+        {"click MenuCanvas/TopBar/Settings\nclick MenuCanvas/SettingsPanel/Panel/Privacy\n",
+         "MenuCanvas/TOSPanel"},
+        {"click MenuCanvas/TopBar/Settings\nclick MenuCanvas/SettingsPanel/Panel/ExitGame\n",
+         "MenuCanvas/ExitGamePanel"},
+        {"click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/FreeRoam\n",
+         "MenuCanvas/MapPanel"},
+        {"click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/Highway\n",
+         "MenuCanvas/HighwayPanel"},
+        {"click MenuCanvas/GarageScreen/CustomizeTabs/TuningTab\n",
+         "MenuCanvas/GarageScreen/TuningPanel"},
     };
     auto r = game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\n");
     ASSERT_TRUE(r.ok) << r.message;
@@ -136,7 +143,8 @@ TEST(GarageFlow, EveryPanelOpensByClickAndTheBackKeyClosesIt) {
             continue;
         }
         // Back until the garage is bare; one more asks before quitting.
-        for (int i = 0; i < 4 && !game.active("MenuCanvas/ExitGamePanel"); ++i) game.run("key Escape tap\nframes 2\n");
+        for (int i = 0; i < 4 && !game.active("MenuCanvas/ExitGamePanel"); ++i)
+            game.run("key Escape tap\nframes 2\n");
         EXPECT_FALSE(game.active(p.panel));
         EXPECT_TRUE(game.active("MenuCanvas/GarageScreen"));
         EXPECT_TRUE(game.active("MenuCanvas/ExitGamePanel"));

@@ -258,9 +258,7 @@ TEST(GameKill, NothingPrintedIsLostAndNothingIsPaidTwice) {
                 const auto delay = std::chrono::duration_cast<Clock::duration>(
                     run_time * (static_cast<double>(random.next_u64() % 1000) / 1000.0));
                 if (trial % 8 == 7) {
-                    Folder f{root / folder_name(w, "-fresh-", fresh++),
-                             {},
-                             0};
+                    Folder f{root / folder_name(w, "-fresh-", fresh++), {}, 0};
                     tally.folders++;
                     run_and_kill(f, random.next_u64() % 1000, after_line ? target : -1, delay,
                                  tally);

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <cstdio>
-
 #include "game_fixture.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "progress/career_manager.h"
-#include "race/end_level_script.h"
 #include "race/check_point.h"
+#include "race/end_level_script.h"
 #include "race/player_reposition.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -57,14 +56,17 @@ LevelRun play(int world, int type, const LevelData& level, float frame_dt) {
         run.time = els->race_time();
         run.stars = els->stars_earned();
     }
-    if (CarController* car = game.engine().service<CarSceneManager>().active_car()) run.last_position = car->transform().position();
+    if (CarController* car = game.engine().service<CarSceneManager>().active_car())
+        run.last_position = car->transform().position();
     std::vector<PlayerReposition*> fails;
     game.engine().find_objects_of_type<PlayerReposition>(fails);
-    for (auto* f : fails) run.fell |= f->falls > 0;
+    for (auto* f : fails)
+        run.fell |= f->falls > 0;
     std::vector<CheckPoint*> gates;
     game.engine().find_objects_of_type<CheckPoint>(gates);
     run.checkpoints = static_cast<int>(gates.size());
-    for (auto* g : gates) run.checkpoints_passed += g->passed;
+    for (auto* g : gates)
+        run.checkpoints_passed += g->passed;
     return run;
 }
 
@@ -90,33 +92,41 @@ TEST_P(LevelPlay, TheAutopilotFinishesEveryLevel) {
     ASSERT_EQ(list.size(), 20u);
 #ifdef SIREN_LEVEL_PLAY_SAMPLE
     // The sanitizer build: LEVEL 1, 10 and 20 of each world and family.
-    for (const std::size_t i : {std::size_t{0}, std::size_t{9}, std::size_t{19}}) runs.push_back(play(c.world, c.type, list[i], frame_dt));
+    for (const std::size_t i : {std::size_t{0}, std::size_t{9}, std::size_t{19}})
+        runs.push_back(play(c.world, c.type, list[i], frame_dt));
 #else
-    for (const LevelData& level : list) runs.push_back(play(c.world, c.type, level, frame_dt));
+    for (const LevelData& level : list)
+        runs.push_back(play(c.world, c.type, level, frame_dt));
 #endif
 
     std::printf("\nworld %d, %s, %d frames per second\n%-14s %8s %8s %6s %12s %s\n", c.world + 1,
-                c.type == 0 ? "ramps" : "bumps", c.fps, "level", "time s", "par s", "stars", "checkpoints", "result");
+                c.type == 0 ? "ramps" : "bumps", c.fps, "level", "time s", "par s", "stars",
+                "checkpoints", "result");
     for (const auto& r : runs)
-        std::printf("%-14s %8.2f %8.1f %6d %7d/%-4d %s\n", r.file.c_str(), static_cast<double>(r.time),
-                    static_cast<double>(r.par), r.stars, r.checkpoints_passed, r.checkpoints,
-                    r.finished ? (r.fell ? "finished (fell once)" : "finished") : (r.fell ? "FELL OFF" : "DID NOT FINISH"));
+        std::printf("%-14s %8.2f %8.1f %6d %7d/%-4d %s\n", r.file.c_str(),
+                    static_cast<double>(r.time), static_cast<double>(r.par), r.stars,
+                    r.checkpoints_passed, r.checkpoints,
+                    r.finished ? (r.fell ? "finished (fell once)" : "finished")
+                               : (r.fell ? "FELL OFF" : "DID NOT FINISH"));
     for (const auto& r : runs) {
-        EXPECT_TRUE(r.finished) << r.file << ": the car stopped at (" << r.last_position.x << ", " << r.last_position.y << ", " << r.last_position.z << ")";
+        EXPECT_TRUE(r.finished) << r.file << ": the car stopped at (" << r.last_position.x << ", "
+                                << r.last_position.y << ", " << r.last_position.z << ")";
         EXPECT_FALSE(r.fell) << r.file;
         EXPECT_EQ(r.checkpoints_passed, r.checkpoints) << r.file;
         if (r.type == 0) {
-            EXPECT_GE(r.stars, 2) << r.file << ": " << r.time << " s against a par of " << r.par << " s";
+            EXPECT_GE(r.stars, 2) << r.file << ": " << r.time << " s against a par of " << r.par
+                                  << " s";
         }
     }
 }
 
-const PlayCase kPlayCases[] = {{0, 0, 60}, {0, 1, 60}, {1, 0, 60}, {1, 1, 60}, {2, 0, 60},
+const PlayCase kPlayCases[] = {{0, 0, 60}, {0, 1, 60}, {1, 0, 60}, {1, 1, 60},  {2, 0, 60},
                                {2, 1, 60}, {0, 0, 30}, {0, 1, 30}, {0, 0, 144}, {0, 1, 144}};
 
 std::string play_case_name(const ::testing::TestParamInfo<PlayCase>& c) {
     static const char* const kWorlds[] = {"City", "Desert", "Snow"};
-    return std::string(kWorlds[c.param.world]) + (c.param.type == 0 ? "Ramps" : "Bumps") + std::to_string(c.param.fps) + "fps";
+    return std::string(kWorlds[c.param.world]) + (c.param.type == 0 ? "Ramps" : "Bumps") +
+           std::to_string(c.param.fps) + "fps";
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelPlay, ::testing::ValuesIn(kPlayCases), play_case_name);

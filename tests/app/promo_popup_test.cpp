@@ -1,17 +1,16 @@
 // The cross-promotion popup in the running game: when it shows, and its settings.
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <fstream>
-#include <thread>
-
 #include "ads/cross_promotion.h"
 #include "app/game_fixture.h"
 #include "content/game_content.h"
 #include "content/game_settings.h"
 #include "platform/ui/image.h"
 #include "progress/saved_state.h"
+
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
 
 namespace siren {
 namespace {
@@ -81,7 +80,8 @@ TEST(PromoPopup, HidesAgainWhenTheFeedGivesNoGame) {
     const testkit::TempFolder folder("promo-down");
     const auto& dir = folder.path();
     // Nothing listens on port 1 of the loopback: the feed fails at once.
-    std::ofstream(dir / "settings.ini") << "[crosspromotion]\njsonRawURL = http://127.0.0.1:1/feed.json\n";
+    std::ofstream(dir / "settings.ini")
+        << "[crosspromotion]\njsonRawURL = http://127.0.0.1:1/feed.json\n";
     CommandLine cl;
     cl.headless = true;
     cl.data_dir = dir.string();

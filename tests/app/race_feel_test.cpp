@@ -2,12 +2,6 @@
 // drive and never move the menu focus, Escape on each race screen, the throttle released at the
 // finish, the HUD, and a recorded drive that replays to the same time at any frame rate.
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdio>
-#include <functional>
-
 #include "game_fixture.h"
 #include "platform/ads/ad_service.h"
 #include "platform/audio/audio_mixer.h"
@@ -20,6 +14,11 @@
 #include "race/race_hud.h"
 #include "support/game_context.h"
 #include "vehicle/player_driver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -67,9 +66,11 @@ struct Race {
 TEST(RaceFeel, AnAdOnScreenHoldsTheCountdownTheClockAndThePhysicsAndClosingItResumes) {
     Race race("ad-pause");
     race.ads().settings().close_at_once = false; // a card on screen until the player closes it
-    ASSERT_TRUE(race.game.run("click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/Ramps\nframes 2\n"
-                              "click MenuCanvas/LevelPanel/LevelsGrid/#0\n")
-                    .ok);
+    ASSERT_TRUE(
+        race.game
+            .run("click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/Ramps\nframes 2\n"
+                 "click MenuCanvas/LevelPanel/LevelsGrid/#0\n")
+            .ok);
     ASSERT_TRUE(race.ads().covering()) << "the level click offers an interstitial";
     EXPECT_EQ(race.game.engine().time_scale(), 0.0f);
     EXPECT_TRUE(race.game.engine().service<AudioMixer>().paused());
@@ -107,13 +108,16 @@ TEST(RaceFeel, TheFinishTimeDoesNotDependOnHowLongTheAdStayedOnScreen) {
     for (int i = 0; i < 2; ++i) {
         Race race("ad-time-" + std::to_string(i), true);
         race.ads().settings().close_at_once = false;
-        ASSERT_TRUE(race.game.run("click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/Ramps\nframes 2\n"
-                                  "click MenuCanvas/LevelPanel/LevelsGrid/#0\n")
+        ASSERT_TRUE(race.game
+                        .run("click MenuCanvas/GarageScreen/Play\nclick "
+                             "MenuCanvas/LevelPanel/Ramps\nframes 2\n"
+                             "click MenuCanvas/LevelPanel/LevelsGrid/#0\n")
                         .ok);
         ASSERT_TRUE(race.ads().covering());
         race.game.engine().simulate(ad_seconds[i]);
         ASSERT_TRUE(race.game.run("click AdCard/Close\n").ok);
-        ASSERT_TRUE(race.step_until([&] { return race.game.active("ControlsCanvas/EndScreen"); }, 120.0f));
+        ASSERT_TRUE(
+            race.step_until([&] { return race.game.active("ControlsCanvas/EndScreen"); }, 120.0f));
         times[i] = race.level().race_time();
     }
     EXPECT_GT(times[0], 5.0f);
@@ -136,12 +140,15 @@ TEST(RaceFeel, WhileDrivingTheArrowsDriveAndNeverMoveTheMenuFocus) {
     race.game.engine().step(kFrame);
     race.input().feed_key(Key::Enter, false);
     race.game.engine().simulate(0.5f);
-    EXPECT_FALSE(race.game.active("ControlsCanvas/PausePanel")) << "Enter must not press the pause button";
+    EXPECT_FALSE(race.game.active("ControlsCanvas/PausePanel"))
+        << "Enter must not press the pause button";
     EXPECT_GT(race.car()->speed_kmh(), 8.0f) << "Up drives the car";
     EXPECT_EQ(race.game.engine().time_scale(), 1.0f);
 
     // Paused with Up still held: the held driving key does not pin the focus, the arrows move it.
-    ASSERT_TRUE(race.game.run("key Escape tap\nframes 2\nkey Down tap\nframes 2\nkey Down tap\nframes 2\n").ok);
+    ASSERT_TRUE(
+        race.game.run("key Escape tap\nframes 2\nkey Down tap\nframes 2\nkey Down tap\nframes 2\n")
+            .ok);
     ASSERT_NE(race.events().selected(), nullptr);
     EXPECT_EQ(race.events().selected()->game_object().name(), "Restart");
 }
@@ -149,7 +156,9 @@ TEST(RaceFeel, WhileDrivingTheArrowsDriveAndNeverMoveTheMenuFocus) {
 TEST(RaceFeel, EscapePausesClosesThePausePanelAndGoesFromTheEndScreenToTheGarage) {
     Race race("escape", true);
     race.start_level();
-    ASSERT_TRUE(race.game.run("key Escape tap\nframes 1\nexpect-active ControlsCanvas/PausePanel true\n").ok);
+    ASSERT_TRUE(
+        race.game.run("key Escape tap\nframes 1\nexpect-active ControlsCanvas/PausePanel true\n")
+            .ok);
     EXPECT_EQ(race.game.engine().time_scale(), 0.0f);
     // On the pause panel the arrows move the focus, and only among its buttons.
     ASSERT_TRUE(race.events().navigation_enabled);
@@ -159,11 +168,14 @@ TEST(RaceFeel, EscapePausesClosesThePausePanelAndGoesFromTheEndScreenToTheGarage
         EXPECT_TRUE(race.events().selected()->game_object().transform().is_child_of(
             race.game.find("ControlsCanvas/PausePanel")->transform()));
     }
-    ASSERT_TRUE(race.game.run("key Escape tap\nframes 1\nexpect-active ControlsCanvas/PausePanel false\n").ok);
+    ASSERT_TRUE(
+        race.game.run("key Escape tap\nframes 1\nexpect-active ControlsCanvas/PausePanel false\n")
+            .ok);
     EXPECT_EQ(race.game.engine().time_scale(), 1.0f);
     EXPECT_FALSE(race.events().navigation_enabled);
     // The autopilot finishes; Escape on the end screen goes to the garage.
-    ASSERT_TRUE(race.step_until([&] { return race.game.active("ControlsCanvas/EndScreen"); }, 120.0f));
+    ASSERT_TRUE(
+        race.step_until([&] { return race.game.active("ControlsCanvas/EndScreen"); }, 120.0f));
     race.game.engine().step(kFrame);
     EXPECT_TRUE(race.events().navigation_enabled);
     const ScriptResult r = race.game.run("key Escape tap\nwait 1.5\nexpect-scene Garage\n");
@@ -174,7 +186,8 @@ TEST(RaceFeel, AtTheFinishTheThrottleIsReleasedAndTheCarComesToRestWithUpStillHe
     Race race("finish-brake");
     race.start_level();
     race.input().feed_key(Key::Up, true); // LEVEL 1 is a straight run
-    ASSERT_TRUE(race.step_until([&] { return race.game.active("ControlsCanvas/EndScreen"); }, 60.0f));
+    ASSERT_TRUE(
+        race.step_until([&] { return race.game.active("ControlsCanvas/EndScreen"); }, 60.0f));
     CarController* car = race.car();
     const float at_finish = car->speed_kmh();
     EXPECT_GT(at_finish, 30.0f);
@@ -217,7 +230,8 @@ TEST(RaceFeel, TheHudShowsSpeedClockParBestAndCheckpointsAndTouchButtonsOnlyAfte
     EXPECT_TRUE(hud.flashing());
     EXPECT_EQ(sounds, 1);
     EXPECT_EQ(race.text(hud_path + "CheckpointPanel/Count"), "1 / " + std::to_string(hud.total()));
-    EXPECT_EQ(race.text(hud_path + "CheckpointBanner"), "CHECKPOINT 1 / " + std::to_string(hud.total()));
+    EXPECT_EQ(race.text(hud_path + "CheckpointBanner"),
+              "CHECKPOINT 1 / " + std::to_string(hud.total()));
     const int kmh = static_cast<int>(std::lround(race.car()->speed_kmh()));
     EXPECT_NEAR(std::stoi(race.text(hud_path + "Speedometer/Speed")), kmh, 2);
     RaceHud::format_time(race.level().race_time(), t, sizeof t);
@@ -264,14 +278,16 @@ TEST(RaceFeel, ARecordedKeyTimelineReplaysToTheSameFinishTimeAtAnyFrameRate) {
             float from, to;
             Key key;
         };
-        const Press presses[] = {{0.0f, 60.0f, Key::Up},    {2.0f, 2.15f, Key::Right}, {2.5f, 2.65f, Key::Left},
-                                 {4.0f, 4.2f, Key::Space}, {5.0f, 5.15f, Key::Left},  {5.4f, 5.55f, Key::Right}};
+        const Press presses[] = {{0.0f, 60.0f, Key::Up},   {2.0f, 2.15f, Key::Right},
+                                 {2.5f, 2.65f, Key::Left}, {4.0f, 4.2f, Key::Space},
+                                 {5.0f, 5.15f, Key::Left}, {5.4f, 5.55f, Key::Right}};
         float t = 0.0f;
         ASSERT_TRUE(race.step_until(
             [&] {
                 for (const Key k : {Key::Up, Key::Left, Key::Right, Key::Space}) {
                     bool held = false;
-                    for (const Press& p : presses) held = held || (p.key == k && t >= p.from && t < p.to);
+                    for (const Press& p : presses)
+                        held = held || (p.key == k && t >= p.from && t < p.to);
                     input.feed_key(k, held);
                 }
                 t += kFrame;
@@ -282,26 +298,34 @@ TEST(RaceFeel, ARecordedKeyTimelineReplaysToTheSameFinishTimeAtAnyFrameRate) {
         recording = input.stop_recording();
     }
     EXPECT_GE(recording.events.size(), 10u);
-    std::printf("recorded: %zu key changes, finish %.3f s\n", recording.events.size(), static_cast<double>(recorded_time));
+    std::printf("recorded: %zu key changes, finish %.3f s\n", recording.events.size(),
+                static_cast<double>(recorded_time));
     for (const float fps : {30.0f, 60.0f, 144.0f}) {
         Race race("replay-" + std::to_string(static_cast<int>(fps)));
         const float dt = 1.0f / fps;
         race.load_level(dt);
         race.input().play(recording);
-        ASSERT_TRUE(race.step_until([&] { return race.level().isEnded; }, 60.0f, dt)) << fps << " fps";
+        ASSERT_TRUE(race.step_until([&] { return race.level().isEnded; }, 60.0f, dt))
+            << fps << " fps";
         const float time = race.level().race_time();
-        std::printf("replayed at %.0f fps: finish %.3f s\n", static_cast<double>(fps), static_cast<double>(time));
-        EXPECT_EQ(std::lround(time * 1000.0f), std::lround(recorded_time * 1000.0f)) << fps << " fps";
+        std::printf("replayed at %.0f fps: finish %.3f s\n", static_cast<double>(fps),
+                    static_cast<double>(time));
+        EXPECT_EQ(std::lround(time * 1000.0f), std::lround(recorded_time * 1000.0f))
+            << fps << " fps";
     }
 }
 
 TEST(RaceFeel, TheControlsSectionSetsTheTouchButtonsAndTheSteeringRates) {
     GameSettings settings;
     std::vector<std::string> problems;
-    parse_game_settings("[controls]\ntouch_buttons = always\nsteer_ramp_up = 6\nsteer_ramp_back = 12\n", settings, problems);
+    parse_game_settings(
+        "[controls]\ntouch_buttons = always\nsteer_ramp_up = 6\nsteer_ramp_back = 12\n", settings,
+        problems);
     ASSERT_TRUE(problems.empty()) << problems.front();
     GameSettings bad;
-    parse_game_settings("[controls]\ntouch_buttons = sometimes\nsteer_ramp_up = 0\nsteer_ramp_back = fast\n", bad, problems);
+    parse_game_settings(
+        "[controls]\ntouch_buttons = sometimes\nsteer_ramp_up = 0\nsteer_ramp_back = fast\n", bad,
+        problems);
     EXPECT_EQ(problems.size(), 3u);
     EXPECT_FALSE(bad.controls.always_show_touch);
     EXPECT_FALSE(bad.controls.steer_ramp_up);

@@ -1,10 +1,10 @@
+#include "content/levels/world_table.h"
 #include "game_fixture.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
-#include "content/levels/world_table.h"
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
 #include "race/check_point.h"
@@ -49,7 +49,8 @@ struct LevelRef {
 
 class RespawnPoints {
 public:
-    RespawnPoints(int world, int type, const LevelData& level) : m_world(world), m_type(type), m_level(level) {}
+    RespawnPoints(int world, int type, const LevelData& level)
+        : m_world(world), m_type(type), m_level(level) {}
 
     Proof run() {
         m_proof.level = std::string(world_table::world_or_first(m_world).id) + "/" +

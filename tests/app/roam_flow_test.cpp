@@ -25,12 +25,13 @@ ScoreCreator& score_of(HeadlessGame& game) {
 TEST(RoamFlow, TheMapPanelsStuntParkOpensTheLevelSceneAsThePark) {
     HeadlessGame game("roam-park-button", false);
     game.app->boot();
-    const auto r = game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\n"
-                            "click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/FreeRoam\n"
-                            "frames 2\nclick MenuCanvas/MapPanel/Panel/StuntPark\nwait 1.5\n"
-                            "expect-scene RampsScene\nexpect-pref FREEROAM 1\n"
-                            "expect-active FreeRoam true\nexpect-active Levels false\n"
-                            "expect-active FreeRoam/InRaceUI/UiCanvas true\n");
+    const auto r =
+        game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\n"
+                 "click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/FreeRoam\n"
+                 "frames 2\nclick MenuCanvas/MapPanel/Panel/StuntPark\nwait 1.5\n"
+                 "expect-scene RampsScene\nexpect-pref FREEROAM 1\n"
+                 "expect-active FreeRoam true\nexpect-active Levels false\n"
+                 "expect-active FreeRoam/InRaceUI/UiCanvas true\n");
     EXPECT_TRUE(r.ok) << r.message;
 }
 

@@ -63,7 +63,8 @@ TEST(LevelGrid, ARefusedLevelShowsAsUnavailableAndTheOthersKeepTheirNumbers) {
     testkit::TempFolder assets_folder("assets");
     const fs::path assets = assets_folder.path();
     fs::create_directories(assets / "levels");
-    fs::copy(fs::path(source) / "assets" / "levels", assets / "levels", fs::copy_options::recursive);
+    fs::copy(fs::path(source) / "assets" / "levels", assets / "levels",
+             fs::copy_options::recursive);
     std::ofstream(assets / "levels" / "city" / "ramp_02.json", std::ios::trunc) << "not json";
     ::setenv("SIREN_ASSETS", assets.c_str(), 1);
     {

@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <sstream>
-
 #include "app/game_hooks.h"
 #include "app/script/script_runner.h"
 #include "platform/input/input.h"
-#include "support/game_context.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
+#include "support/game_context.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
 
 namespace siren {
 namespace {
@@ -33,7 +32,8 @@ struct ScriptClickTest : ::testing::Test {
             b.add<ui::RectTransform>().set_fixed({0.5f, 0.5f}, {200, 80});
             b.add<ui::Image>();
             button = &b.add<ui::Button>();
-            button->on_click.add_listener([this] { store.set_int("clicked", store.get_int("clicked") + 1); });
+            button->on_click.add_listener(
+                [this] { store.set_int("clicked", store.get_int("clicked") + 1); });
             cover = &engine.create_object("Cover", &canvas.transform());
             cover->add<ui::RectTransform>().set_stretch();
             cover->add<ui::Image>();

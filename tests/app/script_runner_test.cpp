@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <sstream>
-#include <thread>
-
 #include "app/script/object_path.h"
 #include "app/script/script_runner.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
 
 namespace siren {
 namespace {
@@ -25,7 +24,9 @@ struct ScriptTest : ::testing::Test {
         engine.load_scene("Menu");
         engine.step(0.02f);
     }
-    ScriptResult run(const std::string& text) { return run_script(text, engine, store, hooks, out); }
+    ScriptResult run(const std::string& text) {
+        return run_script(text, engine, store, hooks, out);
+    }
 };
 
 TEST_F(ScriptTest, PathsTakeNamesOrChildIndexes) {
@@ -111,8 +112,11 @@ TEST_F(ScriptTest, FailingLinesAreQuotedShortAndEscaped) {
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.line, 1);
     EXPECT_LT(r.message.size(), 600u) << "the line is not echoed whole";
-    for (const char c : r.message) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << r.message;
-    EXPECT_NE(r.message.find("expect-text Canvas/Play \\x1B[2J\\x1B]0;owned\\x07AAA"), std::string::npos) << r.message;
+    for (const char c : r.message)
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << r.message;
+    EXPECT_NE(r.message.find("expect-text Canvas/Play \\x1B[2J\\x1B]0;owned\\x07AAA"),
+              std::string::npos)
+        << r.message;
     // Appended piece by piece: GCC 12 warns (-Wrestrict) on a literal prepended to a temporary.
     std::string total = "(";
     total += std::to_string(line.size());
@@ -148,7 +152,8 @@ TEST_F(ScriptTest, RunPlaysRealTimeFramesAndMarksReachTheirHook) {
     hooks = ScriptHooks{};
     const double before = engine.time().unscaled_time;
     ASSERT_TRUE(run("mark ignored\nrun 0.05\n").ok);
-    EXPECT_GT(engine.time().unscaled_time, before) << "without a hook the engine steps by the real time";
+    EXPECT_GT(engine.time().unscaled_time, before)
+        << "without a hook the engine steps by the real time";
     EXPECT_FALSE(run("run -1\n").ok);
     EXPECT_FALSE(run("mark\n").ok);
 }

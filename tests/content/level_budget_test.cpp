@@ -39,9 +39,12 @@ TEST(LevelCatalog, ARefusedFileLeavesOnlyItsOwnLevelUnavailable) {
     ASSERT_EQ(city.bumps.size(), 20u) << "a missing number is a gap, not the end of the family";
     EXPECT_EQ(catalog.counts(), (std::vector<int>{20, 20, 20})) << "every world keeps its numbers";
     for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(catalog.is_available(0, GameplayType::Ramps, i), i != 1) << "ramp level " << i + 1;
-        EXPECT_EQ(catalog.is_available(0, GameplayType::Bumps, i), i != 3) << "bump level " << i + 1;
-        EXPECT_TRUE(catalog.is_available(1, GameplayType::Ramps, i)) << "another world is untouched";
+        EXPECT_EQ(catalog.is_available(0, GameplayType::Ramps, i), i != 1)
+            << "ramp level " << i + 1;
+        EXPECT_EQ(catalog.is_available(0, GameplayType::Bumps, i), i != 3)
+            << "bump level " << i + 1;
+        EXPECT_TRUE(catalog.is_available(1, GameplayType::Ramps, i))
+            << "another world is untouched";
     }
     EXPECT_EQ(catalog.find(0, GameplayType::Ramps, 1), nullptr);
     ASSERT_NE(catalog.find(0, GameplayType::Ramps, 2), nullptr);
@@ -100,15 +103,16 @@ TEST(LevelBudget, BudgetsStayWithinTenTimesTheLargestShippedLevel) {
     LevelCost largest;
     for (const WorldLevels& world : catalog.worlds)
         for (const auto* family : {&world.ramps, &world.bumps})
-        for (const LevelData& level : *family) {
-            const LevelCost cost = level_cost(level);
-            // The loader's count is what the builder really makes.
-            GameObject& root = build_level(engine, level, parent.transform(), controller, world_table::worlds()[0]);
-            EXPECT_EQ(count_objects(root.transform()), cost.objects) << level.file_name;
-            largest.pieces = std::max(largest.pieces, cost.pieces);
-            largest.objects = std::max(largest.objects, cost.objects);
-            largest.extent = std::max(largest.extent, cost.extent);
-        }
+            for (const LevelData& level : *family) {
+                const LevelCost cost = level_cost(level);
+                // The loader's count is what the builder really makes.
+                GameObject& root = build_level(engine, level, parent.transform(), controller,
+                                               world_table::worlds()[0]);
+                EXPECT_EQ(count_objects(root.transform()), cost.objects) << level.file_name;
+                largest.pieces = std::max(largest.pieces, cost.pieces);
+                largest.objects = std::max(largest.objects, cost.objects);
+                largest.extent = std::max(largest.extent, cost.extent);
+            }
     const LevelLimits limits;
     EXPECT_LE(limits.max_pieces, 10 * largest.pieces);
     EXPECT_LE(limits.max_objects, 10 * largest.objects);
@@ -122,7 +126,8 @@ TEST(LevelBudget, BudgetsStayWithinTenTimesTheLargestShippedLevel) {
     LevelParseResult at_budget = parse_level(road_level(70, 200.0f), "budget.json");
     ASSERT_TRUE(at_budget.ok()) << at_budget.error;
     EXPECT_GT(level_cost(*at_budget.level).objects, limits.max_objects * 9 / 10);
-    GameObject& root = build_level(engine, *at_budget.level, parent.transform(), controller, world_table::worlds()[0]);
+    GameObject& root = build_level(engine, *at_budget.level, parent.transform(), controller,
+                                   world_table::worlds()[0]);
     EXPECT_EQ(count_objects(root.transform()), level_cost(*at_budget.level).objects);
 }
 

@@ -20,8 +20,10 @@ int reference_digit(char c) {
 }
 
 std::optional<int> reference_pair(std::string_view pair) {
-    if (pair.front() == ' ') pair.remove_prefix(1);
-    else if (pair.back() == ' ') pair.remove_suffix(1);
+    if (pair.front() == ' ')
+        pair.remove_prefix(1);
+    else if (pair.back() == ' ')
+        pair.remove_suffix(1);
     int value = 0;
     for (const char c : pair) {
         const int d = reference_digit(c);
@@ -33,7 +35,8 @@ std::optional<int> reference_pair(std::string_view pair) {
 
 [[noreturn]] void fail(const char* what, std::string_view input) {
     std::fprintf(stderr, "hex colour fuzz: %s\ninput:", what);
-    for (const char c : input.substr(0, 64)) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+    for (const char c : input.substr(0, 64))
+        std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
     std::fprintf(stderr, "\n");
     std::abort();
 }

@@ -16,14 +16,16 @@ namespace {
 
 [[noreturn]] void fail(const char* what, std::string_view input) {
     std::fprintf(stderr, "promo feed fuzz: %s\ninput (%zu bytes):", what, input.size());
-    for (const char c : input.substr(0, 4096)) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+    for (const char c : input.substr(0, 4096))
+        std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
     std::fprintf(stderr, "\n");
     std::abort();
 }
 
 struct Fixture {
     siren::Engine engine;
-    std::shared_ptr<siren::CrossPromotion_Database> db = std::make_shared<siren::CrossPromotion_Database>();
+    std::shared_ptr<siren::CrossPromotion_Database> db =
+        std::make_shared<siren::CrossPromotion_Database>();
     siren::CrossPromotion* promo = nullptr;
     Fixture() {
         engine.add_system<siren::HttpClient>(engine.log()); // its settings cap the feed text
@@ -45,10 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f.engine.log().clear();
     const siren::CrossPromotion_Game* game = f.promo->GetGame(text);
     if (!game) return 0;
-    if (game != &f.promo->crossPromotion_JSON) fail("returned another record than crossPromotion_JSON", text);
+    if (game != &f.promo->crossPromotion_JSON)
+        fail("returned another record than crossPromotion_JSON", text);
     if (game->id == std::to_string(f.db->gameID)) fail("returned the game's own entry", text);
-    for (const std::string* field : {&game->name, &game->image_url, &game->play_store_ID, &game->app_store_ID,
-                                     &game->hexColor, &game->price, &game->id})
+    for (const std::string* field : {&game->name, &game->image_url, &game->play_store_ID,
+                                     &game->app_store_ID, &game->hexColor, &game->price, &game->id})
         if (field->size() > text.size()) fail("a field longer than the whole feed", text);
     (void)siren::CrossPromotion::HexColor_Parser(game->hexColor);
     (void)siren::CrossPromotion::is_plain_package_id(game->play_store_ID);

@@ -1,14 +1,14 @@
 // The settings file and its key bindings: any text parses without a crash, every number that
 // comes out is within its range, and the list of problems stays bounded.
 
+#include "content/game_settings.h"
+#include "platform/core/log.h"
+#include "platform/input/input_bindings.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "content/game_settings.h"
-#include "platform/core/log.h"
-#include "platform/input/input_bindings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bindings.parse(settings.bindings, log);
     bindings.parse(text, log);
     for (std::size_t a = 0; a < siren::kDrivingActionCount; ++a)
-        if (bindings.of(static_cast<siren::DrivingAction>(a)).count > siren::InputBindings::kMaxSources)
+        if (bindings.of(static_cast<siren::DrivingAction>(a)).count >
+            siren::InputBindings::kMaxSources)
             std::abort();
     return 0;
 }

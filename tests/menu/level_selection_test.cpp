@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-
 #include "ads/ads_manager.h"
 #include "menu/level_cell.h"
 #include "menu/level_selection.h"
 #include "platform/loader/scene_loader.h"
-#include "support/game_context.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "progress/career_manager.h"
+#include "support/game_context.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -65,12 +65,15 @@ struct GridTest : ::testing::Test {
     }
     std::vector<std::string> labels() {
         std::vector<std::string> out;
-        for (LevelCell* c : cells()) out.push_back(c->text->text);
+        for (LevelCell* c : cells())
+            out.push_back(c->text->text);
         return out;
     }
     void go_to_page(int page) {
-        while (grid->current_tab() < page) grid->NextPage();
-        while (grid->current_tab() > page) grid->PreviousPage();
+        while (grid->current_tab() < page)
+            grid->NextPage();
+        while (grid->current_tab() > page)
+            grid->PreviousPage();
     }
 };
 
@@ -111,7 +114,8 @@ TEST_F(GridTest, AShorterWorldLeavesAnEmptyPageWithBothButtons) {
     EXPECT_TRUE(cells().empty());
     EXPECT_TRUE(previous->active_self());
     EXPECT_TRUE(next->active_self());
-    for (int i = 0; i < 3; ++i) grid->PreviousPage();
+    for (int i = 0; i < 3; ++i)
+        grid->PreviousPage();
     EXPECT_TRUE(cells().empty()); // page 3 lies past the world's last page too
     grid->PreviousPage();
     EXPECT_EQ(labels(), (std::vector<std::string>{"LEVEL 7", "LEVEL 8", "LEVEL 9"}));

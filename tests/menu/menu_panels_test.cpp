@@ -339,7 +339,8 @@ TEST_F(Panels, TheKeyboardReachesEveryButtonOfAnOpenPanelAndNothingBelowIt) {
     key("Enter");
     EXPECT_EQ(store.get_int("QualitySettings"), 0);
     // Down to the row of ways out and along it: never a garage button under the panel.
-    for (int i = 0; i < 4 && selected() != "Privacy"; ++i) key("Down");
+    for (int i = 0; i < 4 && selected() != "Privacy"; ++i)
+        key("Down");
     EXPECT_EQ(selected(), "Privacy");
     for (int i = 0; i < 6; ++i) {
         key("Right");

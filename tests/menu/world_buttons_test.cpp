@@ -138,7 +138,8 @@ TEST_F(Worlds, AMapButtonMarksFreeRoamAndOpensItsMap) {
     frames(60);
     EXPECT_EQ(store.get_int("FREEROAM"), 1);
     EXPECT_EQ(engine.active_scene_name(), scene_names::kWinter);
-    for (const auto& e : engine.log().entries()) EXPECT_NE(e.level, LogLevel::Error) << e.text;
+    for (const auto& e : engine.log().entries())
+        EXPECT_NE(e.level, LogLevel::Error) << e.text;
 }
 
 TEST_F(Worlds, HighwayModeAndMaps) {

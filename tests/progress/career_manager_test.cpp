@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
-#include "support/game_context.h"
 #include "progress/career_manager.h"
+#include "support/game_context.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "progress/load_controller.h"
 #include "support/game_context.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {

@@ -1,18 +1,19 @@
-#include <gtest/gtest.h>
-
 #include "ads/ads_manager.h"
 #include "platform/loader/scene_loader.h"
-#include "support/game_context.h"
 #include "platform/ui/text.h"
 #include "progress/color_record.h"
 #include "progress/ui_controller.h"
+#include "support/game_context.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
 
 // A menu scene with the controller, its label and panels, and a start-up scene with ads.
 struct MenuTest : ::testing::Test {
-    testkit::GameContext game{{.engine = {.scene_load_seconds = 0.2f}, .settings = {.ads = {.latency_seconds = 0.5f}}}};
+    testkit::GameContext game{
+        {.engine = {.scene_load_seconds = 0.2f}, .settings = {.ads = {.latency_seconds = 0.5f}}}};
     Engine& engine = game.engine;
     PrefStore& store = game.store;
     AdService* ads_service = &engine.service<AdService>();
@@ -100,10 +101,14 @@ TEST_F(MenuTest, SetMoneyAddsSubtractsOrJustStoresAndSaturates) {
     const struct {
         int start, amount, type, expected;
     } cases[] = {
-        {100, 500, 0, 600},   {600, 500, 1, 100}, {500, 500, 1, 0}, {100, 500, 2, 100},
+        {100, 500, 0, 600},
+        {600, 500, 1, 100},
+        {500, 500, 1, 0},
+        {100, 500, 2, 100},
         {INT32_MAX - 5, 100, 0, INT32_MAX},
         // A charge the balance cannot cover is refused: never below 0.
-        {100, 500, 1, 100}, {INT32_MIN + 5, 100, 1, INT32_MIN + 5},
+        {100, 500, 1, 100},
+        {INT32_MIN + 5, 100, 1, INT32_MIN + 5},
     };
     for (const auto& c : cases) {
         store.set_int("money", c.start);

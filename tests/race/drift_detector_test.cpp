@@ -6,10 +6,10 @@
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigidbody.h"
 #include "race/drift_detector.h"
-#include "vehicle/car_gravity.h"
 #include "race/score_creator.h"
 #include "support/flat_ground.h"
 #include "support/game_context.h"
+#include "vehicle/car_gravity.h"
 
 #include <gtest/gtest.h>
 

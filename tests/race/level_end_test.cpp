@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "ads/ads_manager.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
@@ -17,13 +15,16 @@
 #include "support/game_context.h"
 #include "support/test_car.h"
 
+#include <gtest/gtest.h>
+
 namespace siren {
 namespace {
 
 // A level scene: the controls canvas with the level controller, its countdown text, the driving
 // controls and the end screen; the career service and the ad controller persist beside it.
 struct LevelEndTest : ::testing::Test {
-    testkit::GameContext game{{.engine = {.scene_load_seconds = 0.1f}, .settings = {.ads = {.latency_seconds = 0.5f}}}};
+    testkit::GameContext game{
+        {.engine = {.scene_load_seconds = 0.1f}, .settings = {.ads = {.latency_seconds = 0.5f}}}};
     Engine& engine = game.engine;
     PrefStore& store = game.store;
     AdService* ads = &engine.service<AdService>();
@@ -77,8 +78,8 @@ TEST_F(LevelEndTest, StarsFollowParTimeOnRampsAndHitsOnBumps) {
         float seconds;
         int hits;
         int stars;
-    } cases[] = {{0, 40.0f, 5, 3}, {0, 40.1f, 0, 2}, {0, 60.0f, 0, 2}, {0, 60.1f, 0, 1},
-                 {1, 500.0f, 0, 3}, {1, 1.0f, 1, 2}, {1, 1.0f, 2, 1}};
+    } cases[] = {{0, 40.0f, 5, 3},  {0, 40.1f, 0, 2}, {0, 60.0f, 0, 2}, {0, 60.1f, 0, 1},
+                 {1, 500.0f, 0, 3}, {1, 1.0f, 1, 2},  {1, 1.0f, 2, 1}};
     for (const auto& c : cases) {
         els->gameplayType = c.type;
         EXPECT_EQ(els->stars_for(c.seconds, c.hits), c.stars) << c.type << " " << c.seconds;
@@ -100,7 +101,8 @@ TEST_F(LevelEndTest, EndCountdownShowsTwoOneZeroAndResetStatsRestartsIt) {
     bool reset = false;
     while (!els->isEnded && engine.time().time < 10.0) {
         engine.step(0.05f);
-        if (count_text() != last) seen.emplace_back(engine.time().time - start, last = count_text());
+        if (count_text() != last)
+            seen.emplace_back(engine.time().time - start, last = count_text());
         if (!reset && engine.time().time - start >= 2.5) {
             els->ResetStats(); // the display reads 1 here
             reset = true;
@@ -165,7 +167,8 @@ TEST_F(LevelEndTest, NextLevelAfterAWorldsLastMovesToTheNextWorldForBothHandlers
             f.NextLevel();
         } else {
             els->NextLevel();
-            EXPECT_EQ(engine.service<SocialSdk>().events().back(), R"({"event":"app_event","name":"Level19"})");
+            EXPECT_EQ(engine.service<SocialSdk>().events().back(),
+                      R"({"event":"app_event","name":"Level19"})");
         }
         EXPECT_EQ(store.get_int("current_selected_level0"), 0) << from_end_screen;
         EXPECT_EQ(career->CurrentWorldId, 1) << from_end_screen;
@@ -241,8 +244,9 @@ TEST_F(LevelEndTest, AWheelInsideAnEndZoneStartsTheCountdown) {
         box.set_trigger(true);
         zone = &z.add<CheckPointScript>();
     });
-    engine.service<CarSceneManager>().spawn(engine.load_template(std::string(testkit::kTestCarTemplate)), {0.0f, 0.7f, 10.0f},
-                                       quat_identity());
+    engine.service<CarSceneManager>().spawn(
+        engine.load_template(std::string(testkit::kTestCarTemplate)), {0.0f, 0.7f, 10.0f},
+        quat_identity());
     engine.simulate(0.5f, 0.02f);
     EXPECT_GT(zone->wheels_inside(), 0);
     EXPECT_TRUE(els->isCounting);

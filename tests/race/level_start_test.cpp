@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
-#include "support/game_context.h"
 #include "race/spawn_level.h"
 #include "race/start_level.h"
 #include "race/start_semaphore.h"
+#include "support/game_context.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -16,7 +16,6 @@ struct LevelSceneTest : ::testing::Test {
     StartLevel* start = nullptr;
     SpawnLevel* spawn = nullptr;
     std::vector<std::string> spawned_paths;
-
 
     void build_scene() {
         for (int i = 1; i <= 10; ++i) {
@@ -49,7 +48,8 @@ struct LevelSceneTest : ::testing::Test {
     }
     int active_count(const std::vector<Ref<GameObject>>& list) {
         int n = 0;
-        for (auto& o : list) n += o->active_self();
+        for (auto& o : list)
+            n += o->active_self();
         return n;
     }
 };
@@ -121,7 +121,8 @@ TEST_F(SemaphoreTest, ReadyGoThenControlsOnGameTime) {
         const char* expected;
     } timeline[] = {{0.1f, "---"}, {0.25f, "R--"}, {1.25f, "RG-"}, {2.25f, "RGU"}};
     for (const auto& step : timeline) {
-        while (engine.time().time + 1e-6 < static_cast<double>(step.until)) engine.step(0.05f);
+        while (engine.time().time + 1e-6 < static_cast<double>(step.until))
+            engine.step(0.05f);
         EXPECT_EQ(state(), step.expected) << "at " << step.until;
     }
 }

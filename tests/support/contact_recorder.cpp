@@ -19,13 +19,16 @@ ContactRecord make(ContactRecord::Kind kind, Collider& other, Engine& engine) {
 
 std::size_t ContactRecorder::count(ContactRecord::Kind kind) const {
     std::size_t n = 0;
-    for (const auto& r : records) n += r.kind == kind ? 1 : 0;
+    for (const auto& r : records)
+        n += r.kind == kind ? 1 : 0;
     return n;
 }
 
-std::size_t ContactRecorder::count(ContactRecord::Kind kind, const std::string& other_object) const {
+std::size_t ContactRecorder::count(ContactRecord::Kind kind,
+                                   const std::string& other_object) const {
     std::size_t n = 0;
-    for (const auto& r : records) n += r.kind == kind && r.other_object == other_object ? 1 : 0;
+    for (const auto& r : records)
+        n += r.kind == kind && r.other_object == other_object ? 1 : 0;
     return n;
 }
 

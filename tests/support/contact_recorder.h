@@ -1,11 +1,11 @@
 #pragma once
 // A behaviour that writes down every trigger and collision event its object receives.
 
-#include <string>
-#include <vector>
-
 #include "platform/core/math.h"
 #include "platform/scene/component.h"
+
+#include <string>
+#include <vector>
 
 namespace siren::testkit {
 
@@ -15,10 +15,10 @@ struct ContactRecord {
     std::string other_object; ///< name of the other collider's own object
     std::string other_tag;
     Collider* other = nullptr;
-    std::uint64_t step = 0;               ///< physics step in which it was received
-    Vec3 relative_velocity{0.0f};         ///< collisions only
-    Vec3 first_normal{0.0f};              ///< collisions only
-    std::size_t contact_count = 0;        ///< collisions only
+    std::uint64_t step = 0;        ///< physics step in which it was received
+    Vec3 relative_velocity{0.0f};  ///< collisions only
+    Vec3 first_normal{0.0f};       ///< collisions only
+    std::size_t contact_count = 0; ///< collisions only
 };
 
 class ContactRecorder final : public Behaviour {

@@ -1,17 +1,16 @@
 #include "support/local_http_server.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <cstdio>
-#include <cstring>
 
 namespace siren::test {
 
@@ -21,12 +20,18 @@ constexpr int kPollMillis = 20;
 
 const char* reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -44,7 +49,8 @@ std::string read_file_for_tests(const std::string& relative) {
 
 std::string png_header_for_tests(std::uint32_t width, std::uint32_t height) {
     auto be32 = [](std::string& s, std::uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>((v >> shift) & 0xff));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            s.push_back(static_cast<char>((v >> shift) & 0xff));
     };
     std::string chunk = "IHDR";
     be32(chunk, width);
@@ -53,7 +59,8 @@ std::string png_header_for_tests(std::uint32_t width, std::uint32_t height) {
     std::uint32_t crc = 0xffffffffu;
     for (const unsigned char b : chunk) {
         crc ^= b;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
     }
     std::string png("\x89PNG\r\n\x1a\n", 8);
     be32(png, 13);
@@ -105,7 +112,9 @@ int LocalHttpServer::hits(const std::string& path) const {
     return it == m_hits.end() ? 0 : it->second;
 }
 
-bool LocalHttpServer::stopping() const { return m_stop.load() || std::chrono::steady_clock::now() >= m_deadline; }
+bool LocalHttpServer::stopping() const {
+    return m_stop.load() || std::chrono::steady_clock::now() >= m_deadline;
+}
 
 void LocalHttpServer::accept_loop() {
     while (!stopping()) {
@@ -199,14 +208,16 @@ void LocalHttpServer::serve(int fd) {
         if (!r.chunked) return send_all(data, size);
         char size_line[32];
         const int n = std::snprintf(size_line, sizeof size_line, "%zx\r\n", size);
-        return send_all(size_line, static_cast<std::size_t>(n)) && send_all(data, size) && send_all("\r\n", 2);
+        return send_all(size_line, static_cast<std::size_t>(n)) && send_all(data, size) &&
+               send_all("\r\n", 2);
     };
     bool finished = true;
     if (r.seconds_per_byte > 0.0) {
         for (std::size_t i = 0; i < r.body.size() && finished; ++i) {
             if (!send_piece(&r.body[i], 1)) finished = false;
-            const auto until = std::chrono::steady_clock::now() +
-                               std::chrono::milliseconds(static_cast<long long>(r.seconds_per_byte * 1000.0));
+            const auto until =
+                std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(static_cast<long long>(r.seconds_per_byte * 1000.0));
             while (finished && std::chrono::steady_clock::now() < until) {
                 if (stopping() || peer_closed()) finished = false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(kPollMillis));

@@ -32,13 +32,34 @@ struct HttpRoute {
     double seconds_per_byte = 0.0; ///< > 0: the body trickles out one byte at a time
     bool never_answer = false;     ///< read the request, then keep the connection silent
 
-    HttpRoute& with_status(int v) { status = v; return *this; }
-    HttpRoute& with_body(std::string v) { body = std::move(v); return *this; }
-    HttpRoute& with_type(std::string v) { content_type = std::move(v); return *this; }
-    HttpRoute& with_chunked() { chunked = true; return *this; }
-    HttpRoute& with_location(std::string v) { location = std::move(v); return *this; }
-    HttpRoute& with_trickle(double v) { seconds_per_byte = v; return *this; }
-    HttpRoute& with_silence() { never_answer = true; return *this; }
+    HttpRoute& with_status(int v) {
+        status = v;
+        return *this;
+    }
+    HttpRoute& with_body(std::string v) {
+        body = std::move(v);
+        return *this;
+    }
+    HttpRoute& with_type(std::string v) {
+        content_type = std::move(v);
+        return *this;
+    }
+    HttpRoute& with_chunked() {
+        chunked = true;
+        return *this;
+    }
+    HttpRoute& with_location(std::string v) {
+        location = std::move(v);
+        return *this;
+    }
+    HttpRoute& with_trickle(double v) {
+        seconds_per_byte = v;
+        return *this;
+    }
+    HttpRoute& with_silence() {
+        never_answer = true;
+        return *this;
+    }
 };
 
 class LocalHttpServer {

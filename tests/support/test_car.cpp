@@ -1,12 +1,12 @@
 #include "support/test_car.h"
 
-#include <string>
-
 #include "platform/car/car_controller.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/scene/engine.h"
+
+#include <string>
 
 namespace siren::testkit {
 

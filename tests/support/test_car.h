@@ -2,7 +2,8 @@
 // "TestSedan": a 1500 kg, four-wheel, rear-wheel-drive car template with the default CarSettings
 // and WheelColliderSettings.
 //
-//   TestSedan          Rigidbody (1500 kg, centre of mass at the origin), CarController, tag "Player"
+//   TestSedan          Rigidbody (1500 kg, centre of mass at the origin), CarController, tag
+//   "Player"
 //     Body             BoxCollider 1.8 x 1.0 x 4.8 m centred 0.35 m above the origin, tag "Player"
 //     Wheels
 //       WheelFL .. RR  WheelCollider at (+-0.78, 0.05, +-1.35)

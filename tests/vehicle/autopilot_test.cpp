@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/rigidbody.h"
@@ -7,6 +5,8 @@
 #include "support/game_context.h"
 #include "support/test_car.h"
 #include "vehicle/autopilot.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -20,8 +20,9 @@ struct AutopilotTest : ::testing::Test {
     void SetUp() override {
         testkit::register_test_car(engine);
         testkit::make_flat_ground(engine, 2000.0f);
-        car = engine.service<CarSceneManager>().spawn(engine.load_template(std::string(testkit::kTestCarTemplate)),
-                                                 {0.0f, 0.7f, 0.0f}, quat_identity());
+        car = engine.service<CarSceneManager>().spawn(
+            engine.load_template(std::string(testkit::kTestCarTemplate)), {0.0f, 0.7f, 0.0f},
+            quat_identity());
         ASSERT_NE(car, nullptr);
         engine.build([&] { pilot = &engine.create_object("Pilot").add<Autopilot>(); });
     }
@@ -53,7 +54,8 @@ TEST_F(AutopilotTest, FollowsATurnAndSlowsDownBeforeIt) {
     pilot->line.push_back({{0, 0, 150}, 60.0f});
     for (int i = 1; i <= 8; ++i) {
         const float a = static_cast<float>(i) / 8.0f * kPi / 2.0f;
-        pilot->line.push_back({{40.0f - 40.0f * std::cos(a), 0, 150.0f + 40.0f * std::sin(a)}, 60.0f});
+        pilot->line.push_back(
+            {{40.0f - 40.0f * std::cos(a), 0, 150.0f + 40.0f * std::sin(a)}, 60.0f});
     }
     pilot->line.push_back({{250, 0, 190}, 90.0f});
     float worst = 0.0f, speed_at_turn = 0.0f;
@@ -64,7 +66,7 @@ TEST_F(AutopilotTest, FollowsATurnAndSlowsDownBeforeIt) {
         if (p.z > 148.0f && speed_at_turn == 0.0f) speed_at_turn = car->speed_kmh();
     }
     EXPECT_LT(worst, 3.0f);
-    EXPECT_LT(speed_at_turn, 66.0f); // it braked from 90 for the turn
+    EXPECT_LT(speed_at_turn, 66.0f);                  // it braked from 90 for the turn
     EXPECT_GE(car->transform().position().x, 240.0f); // and came out of it heading right
 }
 
@@ -76,14 +78,17 @@ TEST_F(AutopilotTest, InTheAirItPointsTheWheelsAlongTheFlightAndLetsGoOfTheBrake
     car->transform().set_position({0.0f, 9.0f, 0.0f});
     car->rigidbody()->set_velocity({3.0f, 0.0f, 20.0f});
     const float flight_degrees = std::atan2(3.0f, 20.0f) * kRadToDeg;
-    for (int step = 0; step < 15; ++step) engine.step(0.02f);
+    for (int step = 0; step < 15; ++step)
+        engine.step(0.02f);
     ASSERT_TRUE(pilot->airborne());
     EXPECT_NEAR(car->steer_angle(), flight_degrees, 1.0f);
     EXPECT_EQ(car->input().brake, 0.0f);
 
-    for (int step = 0; step < 200 && pilot->airborne(); ++step) engine.step(0.02f);
+    for (int step = 0; step < 200 && pilot->airborne(); ++step)
+        engine.step(0.02f);
     ASSERT_FALSE(pilot->airborne());
-    for (int step = 0; step < 10; ++step) engine.step(0.02f);
+    for (int step = 0; step < 10; ++step)
+        engine.step(0.02f);
     EXPECT_LT(car->input().steer, -0.5f);
     EXPECT_GT(car->input().brake, 0.0f);
 }

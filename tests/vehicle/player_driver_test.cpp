@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdio>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/input/input.h"
 #include "support/flat_ground.h"
 #include "support/game_context.h"
 #include "vehicle/player_driver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -23,8 +22,8 @@ struct PlayerDriverTest : ::testing::Test {
 
     void SetUp() override {
         testkit::make_flat_ground(engine, 3000.0f);
-        car = engine.service<CarSceneManager>().spawn(engine.load_template("PoliceCar1Obstacle"), {0.0f, 0.8f, 0.0f},
-                                                      quat_identity());
+        car = engine.service<CarSceneManager>().spawn(engine.load_template("PoliceCar1Obstacle"),
+                                                      {0.0f, 0.8f, 0.0f}, quat_identity());
         ASSERT_NE(car, nullptr);
         engine.build([&] { driver = &engine.create_object("PlayerDriver").add<PlayerDriver>(); });
         engine.simulate(1.0f, 0.02f); // settle on the suspension
@@ -46,15 +45,19 @@ TEST(SteeringRamp, RatesRiseFallAndShrinkWithSpeed) {
     // is straight again in 1 / ramp_back seconds.
     float v = 0.0f;
     int steps = 0;
-    while (v < 1.0f && steps < 1000) v = PlayerDriver::ramp(s, v, 1.0f, 0.0f, 0.02f), ++steps;
+    while (v < 1.0f && steps < 1000)
+        v = PlayerDriver::ramp(s, v, 1.0f, 0.0f, 0.02f), ++steps;
     EXPECT_EQ(steps, static_cast<int>(std::ceil(1.0f / s.ramp_up_per_second / 0.02f - 1e-3f)));
     steps = 0;
-    while (v > 0.0f && steps < 1000) v = PlayerDriver::ramp(s, v, 0.0f, 0.0f, 0.02f), ++steps;
+    while (v > 0.0f && steps < 1000)
+        v = PlayerDriver::ramp(s, v, 0.0f, 0.0f, 0.02f), ++steps;
     EXPECT_EQ(steps, static_cast<int>(std::ceil(1.0f / s.ramp_back_per_second / 0.02f - 1e-3f)));
     // At speed the travel shrinks: half at speed_half_travel, never below min_travel.
-    for (int i = 0; i < 200; ++i) v = PlayerDriver::ramp(s, v, -1.0f, s.speed_half_travel, 0.02f);
+    for (int i = 0; i < 200; ++i)
+        v = PlayerDriver::ramp(s, v, -1.0f, s.speed_half_travel, 0.02f);
     EXPECT_NEAR(v, -0.5f, 1e-5f);
-    for (int i = 0; i < 200; ++i) v = PlayerDriver::ramp(s, v, 1.0f, 1000.0f, 0.02f);
+    for (int i = 0; i < 200; ++i)
+        v = PlayerDriver::ramp(s, v, 1.0f, 1000.0f, 0.02f);
     EXPECT_NEAR(v, s.min_travel, 1e-5f);
 }
 
@@ -69,11 +72,14 @@ TEST(SteeringRamp, StickHasADeadZoneAndACurve) {
     EXPECT_LT(PlayerDriver::stick_curve(s, 0.3f), PlayerDriver::stick_curve(s, 0.6f));
 }
 
-TEST_F(PlayerDriverTest, AOneSecondTapAt40KmhTurnsByABoundedAmountAndTheCarStaysOnAnEightMetreRoad) {
+TEST_F(PlayerDriverTest,
+       AOneSecondTapAt40KmhTurnsByABoundedAmountAndTheCarStaysOnAnEightMetreRoad) {
     // Up to 40 km/h on a straight along +Z.
-    for (int i = 0; i < 1000 && car->speed_kmh() < 40.0f; ++i) step_at(40.0f);
+    for (int i = 0; i < 1000 && car->speed_kmh() < 40.0f; ++i)
+        step_at(40.0f);
     ASSERT_GE(car->speed_kmh(), 39.0f);
-    for (int i = 0; i < 50; ++i) step_at(40.0f); // steady
+    for (int i = 0; i < 50; ++i)
+        step_at(40.0f); // steady
     const float x0 = car->transform().position().x;
     const float h0 = heading();
     float worst_offset = 0.0f;
@@ -91,9 +97,11 @@ TEST_F(PlayerDriverTest, AOneSecondTapAt40KmhTurnsByABoundedAmountAndTheCarStays
         step_at(40.0f);
         worst_offset = std::max(worst_offset, std::fabs(car->transform().position().x - x0));
     }
-    for (int i = 0; i < 10; ++i) step_at(40.0f); // the body's own yaw dies out
+    for (int i = 0; i < 10; ++i)
+        step_at(40.0f); // the body's own yaw dies out
     const float h_settled = heading();
-    for (int i = 0; i < 25; ++i) step_at(40.0f);
+    for (int i = 0; i < 25; ++i)
+        step_at(40.0f);
     const float yaw_rate = (heading() - h_settled) / 0.5f;
     std::printf("tap at 40 km/h: heading %.1f deg at release, %.1f deg settled, then %.2f deg/s; "
                 "widest %.2f m off the line\n",

@@ -9,7 +9,8 @@ namespace {
 
 bool parse_index(std::string_view segment, std::size_t& index) {
     if (segment.size() < 2 || segment.front() != '#') return false;
-    const auto [end, ec] = std::from_chars(segment.data() + 1, segment.data() + segment.size(), index);
+    const auto [end, ec] =
+        std::from_chars(segment.data() + 1, segment.data() + segment.size(), index);
     return ec == std::errc() && end == segment.data() + segment.size();
 }
 
@@ -20,7 +21,8 @@ void dump_node(const Transform& t, int depth, std::string& out) {
     if (o.tag() != "Untagged") out += " [" + o.tag() + "]";
     if (!o.active_self()) out += " (inactive)";
     out += " {" + std::to_string(o.components().size()) + "}\n";
-    for (const Transform* c : t.children()) dump_node(*c, depth + 1, out);
+    for (const Transform* c : t.children())
+        dump_node(*c, depth + 1, out);
 }
 
 } // namespace
@@ -74,7 +76,8 @@ std::string dump_tree(Engine& engine) {
     std::vector<GameObject*> roots;
     engine.roots(roots);
     std::string out;
-    for (GameObject* r : roots) dump_node(r->transform(), 0, out);
+    for (GameObject* r : roots)
+        dump_node(r->transform(), 0, out);
     return out;
 }
 

@@ -3,10 +3,10 @@
 // the N-th child (0-based) instead of a child by name; a leading "#N" takes the N-th root.
 // Inactive objects are found too, so a script can check that something is hidden.
 
+#include "platform/scene/engine.h"
+
 #include <string>
 #include <string_view>
-
-#include "platform/scene/engine.h"
 
 namespace siren {
 

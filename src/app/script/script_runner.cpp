@@ -1,13 +1,13 @@
 #include "app/script/script_runner.h"
 
+#include "app/script/object_path.h"
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ostream>
 #include <sstream>
 #include <thread>
-
-#include "app/script/object_path.h"
 
 namespace siren {
 
@@ -17,14 +17,17 @@ std::vector<std::string> split_words(const std::string& line, std::size_t max_wo
     std::vector<std::string> words;
     std::size_t i = 0;
     while (i < line.size() && words.size() + 1 < max_words) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
         if (i >= line.size()) break;
         std::size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t')
+            ++j;
         words.push_back(line.substr(i, j - i));
         i = j;
     }
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
     if (i < line.size()) words.push_back(line.substr(i)); // the rest of the line, as it stands
     return words;
 }
@@ -54,17 +57,21 @@ std::string quote_for_message(std::string_view text) {
         std::size_t length = 1;
         if (b < 0x20 || b == 0x7f || b == '\\') {
             piece[0] = '\\';
-            if (b == '\\') piece[1] = '\\', length = 2;
-            else if (b == '\t') piece[1] = 't', length = 2;
-            else if (b == '\n') piece[1] = 'n', length = 2;
-            else if (b == '\r') piece[1] = 'r', length = 2;
-            else piece[1] = 'x', piece[2] = kHex[b >> 4], piece[3] = kHex[b & 0xf], length = 4;
+            if (b == '\\')
+                piece[1] = '\\', length = 2;
+            else if (b == '\t')
+                piece[1] = 't', length = 2;
+            else if (b == '\n')
+                piece[1] = 'n', length = 2;
+            else if (b == '\r')
+                piece[1] = 'r', length = 2;
+            else
+                piece[1] = 'x', piece[2] = kHex[b >> 4], piece[3] = kHex[b & 0xf], length = 4;
         }
         if (out.size() + length > kMaxQuoteBytes) break;
         out.append(piece, length);
     }
-    if (used < text.size())
-        out += "... (" + std::to_string(text.size()) + " bytes in all)";
+    if (used < text.size()) out += "... (" + std::to_string(text.size()) + " bytes in all)";
     return out;
 }
 
@@ -78,7 +85,8 @@ struct Runner {
 
     bool frame(std::string& why) {
         if (frames_run >= settings.max_frames) {
-            why = "the script ran past its limit of " + std::to_string(settings.max_frames) + " frames";
+            why = "the script ran past its limit of " + std::to_string(settings.max_frames) +
+                  " frames";
             return false;
         }
         ++frames_run;
@@ -121,7 +129,8 @@ struct Runner {
             const auto length = std::chrono::duration<double>(static_cast<double>(s));
             while (clock::now() - begin < length) {
                 if (frames_run >= settings.max_frames) {
-                    why = "the script ran past its limit of " + std::to_string(settings.max_frames) + " frames";
+                    why = "the script ran past its limit of " +
+                          std::to_string(settings.max_frames) + " frames";
                     return false;
                 }
                 ++frames_run;
@@ -166,10 +175,14 @@ struct Runner {
         if (cmd == "key") {
             if (!need(3, "key NAME tap|down|up")) return false;
             KeyAction a;
-            if (w[2] == "tap") a = KeyAction::Tap;
-            else if (w[2] == "down") a = KeyAction::Down;
-            else if (w[2] == "up") a = KeyAction::Up;
-            else return (why = "key action must be tap, down or up"), false;
+            if (w[2] == "tap")
+                a = KeyAction::Tap;
+            else if (w[2] == "down")
+                a = KeyAction::Down;
+            else if (w[2] == "up")
+                a = KeyAction::Up;
+            else
+                return (why = "key action must be tap, down or up"), false;
             if (!hooks.key) return (why = "keys are not available here"), false;
             return hooks.key(w[1], a, why);
         }
@@ -177,7 +190,8 @@ struct Runner {
             long long finger;
             float x, y;
             if (!need(5, "touch FINGER PHASE X Y")) return false;
-            if (!to_int(w[1], finger) || finger < 0 || finger > 31 || !to_float(w[3], x) || !to_float(w[4], y))
+            if (!to_int(w[1], finger) || finger < 0 || finger > 31 || !to_float(w[3], x) ||
+                !to_float(w[4], y))
                 return (why = "touch needs a finger 0..31 and a position in pixels"), false;
             if (!hooks.touch) return (why = "touches are not available here"), false;
             return hooks.touch(static_cast<int>(finger), w[2], x, y, why);
@@ -195,7 +209,9 @@ struct Runner {
         if (cmd == "expect-pref") {
             if (!need(3, "expect-pref KEY VALUE")) return false;
             const auto type = store.type_of(w[1]);
-            if (!type) return (why = "expected " + w[1] + " = " + w[2] + ", but the key is missing"), false;
+            if (!type)
+                return (why = "expected " + w[1] + " = " + w[2] + ", but the key is missing"),
+                       false;
             std::string actual;
             bool same = false;
             switch (*type) {
@@ -224,7 +240,8 @@ struct Runner {
         }
         if (cmd == "expect-active") {
             if (!need(3, "expect-active PATH true|false")) return false;
-            if (w[2] != "true" && w[2] != "false") return (why = "expect-active needs true or false"), false;
+            if (w[2] != "true" && w[2] != "false")
+                return (why = "expect-active needs true or false"), false;
             GameObject* o = object(w[1], why);
             if (!o) return false;
             const bool want = w[2] == "true";
@@ -242,7 +259,8 @@ struct Runner {
             const auto text = hooks.text_of(*o);
             const std::string want = w.size() > 2 ? w[2] : "";
             if (!text) return (why = "'" + w[1] + "' has no text widget"), false;
-            if (*text != want) return (why = "expected text '" + want + "', found '" + *text + "'"), false;
+            if (*text != want)
+                return (why = "expected text '" + want + "', found '" + *text + "'"), false;
             return true;
         }
         if (cmd == "expect-scene") {
@@ -283,7 +301,8 @@ struct Runner {
         }
         if (cmd == "screenshot") {
             if (!need(2, "screenshot FILE")) return false;
-            if (!hooks.screenshot) return (why = "screenshots need a window or a GL context"), false;
+            if (!hooks.screenshot)
+                return (why = "screenshots need a window or a GL context"), false;
             return hooks.screenshot(w[1], why);
         }
         why = "unknown step '" + cmd + "'";
@@ -313,7 +332,9 @@ ScriptResult run_script(const std::string& text, Engine& engine, PrefStore& stor
         const auto w = split_words(trimmed, words);
         std::string why;
         if (!runner.run_line(w, why)) {
-            return {false, line_no, "line " + std::to_string(line_no) + ": " + quote_for_message(trimmed) + ": " + quote_for_message(why)};
+            return {false, line_no,
+                    "line " + std::to_string(line_no) + ": " + quote_for_message(trimmed) + ": " +
+                        quote_for_message(why)};
         }
     }
     return {};

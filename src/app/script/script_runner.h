@@ -23,14 +23,14 @@
 //
 // PATH names a scene object by names from a root, separated by '/'; "#N" takes the N-th child.
 
+#include "platform/prefs/pref_store.h"
+#include "platform/scene/engine.h"
+
 #include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/prefs/pref_store.h"
-#include "platform/scene/engine.h"
 
 namespace siren {
 
@@ -45,7 +45,8 @@ struct ScriptHooks {
     /// cannot be clicked (no widget, covered, not interactable, off screen).
     std::function<bool(GameObject& object, std::string& why)> click;
     std::function<bool(const std::string& key, KeyAction action, std::string& why)> key;
-    std::function<bool(int finger, const std::string& phase, float x, float y, std::string& why)> touch;
+    std::function<bool(int finger, const std::string& phase, float x, float y, std::string& why)>
+        touch;
     std::function<void(float throttle, float steer, float brake)> drive;
     /// The text the object's text widget shows, or nullopt when it has none.
     std::function<std::optional<std::string>(GameObject& object)> text_of;
@@ -60,7 +61,7 @@ struct ScriptHooks {
 
 struct ScriptResult {
     bool ok = true;
-    int line = 0;        ///< the failing line (1-based), 0 when ok
+    int line = 0; ///< the failing line (1-based), 0 when ok
     /// What failed, naming the line: "line N: STEP: WHY", where the step and the reason are
     /// quoted with control bytes escaped (\xHH) and cut to 200 bytes each.
     std::string message;

@@ -71,7 +71,6 @@ public:
     /// The refresh rate of the window's display in Hz (60 when the system does not say).
     int display_rate() const;
 
-
     /// True once the user closed the window or the system asked the game to quit.
     bool quit_requested() const { return m_quit; }
     /// False while the window is hidden or minimised, or after it lost the keyboard focus

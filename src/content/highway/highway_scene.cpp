@@ -276,7 +276,9 @@ void build_highway_scene(Engine& e, HighwayWeather weather, const HighwayOptions
         auto droplet = make_sphere(0.06f, 6, 4);
         auto mist = kit::glow({0.46f, 0.49f, 0.54f, 1.0f});
         for (int i = 0; i < 240; ++i) {
-            GameObject& d = kit::mesh_object(e, {.parent = &rain.transform(), .name = "Spray", .mesh = droplet, .material = mist});
+            GameObject& d = kit::mesh_object(
+                e,
+                {.parent = &rain.transform(), .name = "Spray", .mesh = droplet, .material = mist});
             if (auto* r = d.get<MeshRenderer>()) r->set_cast_shadows(false);
             spray.drops.push_back(&d);
         }

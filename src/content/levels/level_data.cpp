@@ -17,7 +17,6 @@
 namespace siren {
 namespace {
 
-
 std::string format_number(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%g", value);
@@ -479,7 +478,9 @@ float LevelData::driving_line_length() const {
     return length;
 }
 
-int LevelData::ramp_stars(float seconds) const { return ramp_level_stars(seconds, par_time); }
+int LevelData::ramp_stars(float seconds) const {
+    return ramp_level_stars(seconds, par_time);
+}
 
 Mat4 piece_transform(const TrackPiece& piece) {
     return trs(piece.position, quat_from_euler(piece.rotation), Vec3(1.0f));
@@ -520,7 +521,7 @@ LevelCost level_cost(const LevelData& level) {
     }
     n += 1 + level.checkpoints.size();
     n += 1 + level.fail_volumes.size();
-    n += 3; // the solid ground, its shape and the fail volume lying on it
+    n += 3;                    // the solid ground, its shape and the fail volume lying on it
     if (level.finish) n += 11; // the volume, two posts and eight banner squares
     n += 1 + 2 * level.end_zones.size();
     n += 1;
@@ -543,7 +544,8 @@ LevelBox level_ground(const LevelData& level) {
     LevelBox ground;
     const float top = b.min.y - kDepth;
     ground.position = {(b.min.x + b.max.x) * 0.5f, top - kThickness, (b.min.z + b.max.z) * 0.5f};
-    ground.size = {b.max.x - b.min.x + 2.0f * kMargin, kThickness, b.max.z - b.min.z + 2.0f * kMargin};
+    ground.size = {b.max.x - b.min.x + 2.0f * kMargin, kThickness,
+                   b.max.z - b.min.z + 2.0f * kMargin};
     return ground;
 }
 

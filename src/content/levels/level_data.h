@@ -132,10 +132,10 @@ LevelCost level_cost(const LevelData& level);
 /// budgets (pieces, objects, extent) keep any accepted level's build within 10 times the cost
 /// of the largest shipped level (65 pieces, 276 objects, about 600 m).
 struct LevelLimits {
-    std::size_t max_pieces = 600;     ///< budget: track pieces
-    std::size_t max_objects = 2500;   ///< budget: scene objects the build makes (level_cost)
-    float max_extent = 5000.0f;       ///< budget: largest horizontal side of the track (m)
-    std::size_t max_volumes = 500; ///< per list: checkpoints, fail volumes, end zones...
+    std::size_t max_pieces = 600;   ///< budget: track pieces
+    std::size_t max_objects = 2500; ///< budget: scene objects the build makes (level_cost)
+    float max_extent = 5000.0f;     ///< budget: largest horizontal side of the track (m)
+    std::size_t max_volumes = 500;  ///< per list: checkpoints, fail volumes, end zones...
     std::size_t max_driving_points = 5000;
     float max_size = 2000.0f;        ///< largest box side (m)
     float max_coordinate = 10000.0f; ///< largest |x|, |y|, |z| of any position (m)

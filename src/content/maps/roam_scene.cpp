@@ -1,8 +1,8 @@
 #include "content/maps/roam_scene.h"
 
 #include "content/game_sounds.h"
-#include "content/race_camera.h"
 #include "content/police_car.h"
+#include "content/race_camera.h"
 #include "menu/selected_car_spawner.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/touch_drive_panel.h"

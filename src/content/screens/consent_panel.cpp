@@ -31,8 +31,10 @@ void build_consent_panel(GameObject& canvas, UIController& controller) {
               .position = {0, -60},
               .bold = false});
     body.wrap = true;
-    ui::Toggle& personalized = kit::toggle(tos, "PersonalizedAds", "Personalised ads", {0.5f, 0.5f}, {0, 70});
-    kit::bind_value(personalized.on_value_changed, controller, &UIController::TogglePersonalizedAds);
+    ui::Toggle& personalized =
+        kit::toggle(tos, "PersonalizedAds", "Personalised ads", {0.5f, 0.5f}, {0, 70});
+    kit::bind_value(personalized.on_value_changed, controller,
+                    &UIController::TogglePersonalizedAds);
     controller.m_PersonalizedAdsToggle = &personalized;
     kit::bind(kit::button(tos, {.name = "Accept",
                                 .text = "ACCEPT",
@@ -42,7 +44,8 @@ void build_consent_panel(GameObject& canvas, UIController& controller) {
                                 .color = kGreen,
                                 .font_size = 32.0f}),
               controller, &UIController::HideShowAcceptTOS);
-    kit::bind(*tos.transform().find("Accept")->game_object().get<ui::Button>(), controller, &UIController::SetTos);
+    kit::bind(*tos.transform().find("Accept")->game_object().get<ui::Button>(), controller,
+              &UIController::SetTos);
     tos.set_active(false);
     controller.m_TOSPanel = &tos;
 }

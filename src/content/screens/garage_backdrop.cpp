@@ -23,7 +23,8 @@ VehicleSelect& build_garage_backdrop(Engine& e) {
     look.sun_disc = false;
     look.shadow_distance = 30.0f;
     look.frame_rate_limit = 30; // the slowly orbiting garage camera needs no more
-    look.idle_frame_rate_limit = 10; look.idle_render_scale = 0.7f; // left alone: lights still pulse
+    look.idle_frame_rate_limit = 10;
+    look.idle_render_scale = 0.7f; // left alone: lights still pulse
     kit::look(e, look);
     kit::sun(e, {.pitch = 62.0f, .yaw = -30.0f, .intensity = 1.0f});
 
@@ -70,7 +71,8 @@ VehicleSelect& build_garage_backdrop(Engine& e) {
     stage.transform().set_position({0.0f, 0.7f, 0.0f});
     stage.transform().set_rotation(angle_axis(-150.0f, kUp));
     auto& carousel = stage.add<VehicleSelect>();
-    for (int i = 0; i < saved_state::kCarCount; ++i) carousel.cars.push_back(e.load_template(SpawnLevel::car_template_path(i)));
+    for (int i = 0; i < saved_state::kCarCount; ++i)
+        carousel.cars.push_back(e.load_template(SpawnLevel::car_template_path(i)));
 
     GameObject& pivot = e.create_object("CameraPivot");
     pivot.transform().set_position({0.0f, 0.9f, 0.0f});

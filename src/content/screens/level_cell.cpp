@@ -34,9 +34,15 @@ void register_cell_template(Engine& engine) {
                                        .anchor = {0.5f, 0.32f},
                                        .size = {200, 50}});
         // Three stars under the level's name, gold when earned.
-        GameObject& stars = kit::box(root, {.name = "Stars", .anchor = {0.5f, 0.74f}, .size = {168, 50}});
+        GameObject& stars =
+            kit::box(root, {.name = "Stars", .anchor = {0.5f, 0.74f}, .size = {168, 50}});
         for (int i = 0; i < 3; ++i) {
-            ui::Text& star = kit::label(stars, {.name = "Star" + std::to_string(i + 1), .text = "\u2605", .font_size = 44.0f, .anchor = {0.0f, 0.5f}, .size = {56, 50}, .position = {static_cast<float>(i) * 56.0f, 0}});
+            ui::Text& star = kit::label(stars, {.name = "Star" + std::to_string(i + 1),
+                                                .text = "\u2605",
+                                                .font_size = 44.0f,
+                                                .anchor = {0.0f, 0.5f},
+                                                .size = {56, 50},
+                                                .position = {static_cast<float>(i) * 56.0f, 0}});
             star.color = LevelCell::kMissingStar;
             cell.star_icons[static_cast<std::size_t>(i)] = &star;
         }

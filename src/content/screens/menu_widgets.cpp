@@ -116,7 +116,9 @@ ui::Toggle& toggle(GameObject& parent, std::string name, std::string_view captio
     on.raycast_target = false;
     t.graphic = &on;
     t.set_is_on_without_notify(false);
-    ui::Image& knob = panel(back.game_object(), {.name = "Knob", .size = {40, 40}, .position = {-24, 0}, .color = kWhite, .corner = 20.0f});
+    ui::Image& knob = panel(
+        back.game_object(),
+        {.name = "Knob", .size = {40, 40}, .position = {-24, 0}, .color = kWhite, .corner = 20.0f});
     knob.raycast_target = false;
     auto& mover = root.add<SwitchKnob>();
     mover.toggle = &t;

@@ -29,7 +29,8 @@ ui::Text& outlined(ui::Text& t, Color color = kWhite) {
 
 RaceHud& build_race_hud(const RaceScreen& race, const RaceHudOptions& options) {
     GameObject& driving = *race.driving;
-    GameSounds& sounds = driving.engine().service<GameSounds>(); // an engine system: outlives the HUD
+    GameSounds& sounds =
+        driving.engine().service<GameSounds>(); // an engine system: outlives the HUD
     GameObject& root = kit::stretch(driving, "Hud");
     auto& hud = root.add<RaceHud>();
     hud.level = race.level;
@@ -45,22 +46,22 @@ RaceHud& build_race_hud(const RaceScreen& race, const RaceHudOptions& options) {
                                           .corner = 18.0f})
                             .game_object();
     hud.clock = &outlined(kit::label(clock, {.name = "Clock",
-                                            .text = "0:00.00",
-                                            .font_size = 54.0f,
-                                            .anchor = {0.5f, 0.0f},
-                                            .size = {360, 62},
-                                            .position = {0, 6}}));
+                                             .text = "0:00.00",
+                                             .font_size = 54.0f,
+                                             .anchor = {0.5f, 0.0f},
+                                             .size = {360, 62},
+                                             .position = {0, 6}}));
     hud.par = &outlined(kit::label(clock, {.name = "Par",
-                                          .font_size = 24.0f,
-                                          .anchor = {0.0f, 0.0f},
-                                          .size = {180, 34},
-                                          .position = {10, 70}}),
+                                           .font_size = 24.0f,
+                                           .anchor = {0.0f, 0.0f},
+                                           .size = {180, 34},
+                                           .position = {10, 70}}),
                         kCaption);
     hud.best = &outlined(kit::label(clock, {.name = "Best",
-                                           .font_size = 24.0f,
-                                           .anchor = {1.0f, 0.0f},
-                                           .size = {180, 34},
-                                           .position = {-10, 70}}),
+                                            .font_size = 24.0f,
+                                            .anchor = {1.0f, 0.0f},
+                                            .size = {180, 34},
+                                            .position = {-10, 70}}),
                          kGold);
 
     // Top left: checkpoints passed of the level's total; the panel flashes at each one. Bump
@@ -106,11 +107,11 @@ RaceHud& build_race_hud(const RaceScreen& race, const RaceHudOptions& options) {
                                            .corner = 18.0f})
                              .game_object();
     hud.speed = &outlined(kit::label(speedo, {.name = "Speed",
-                                             .text = "0",
-                                             .font_size = 58.0f,
-                                             .anchor = {0.5f, 0.0f},
-                                             .size = {160, 66},
-                                             .position = {0, 6}}));
+                                              .text = "0",
+                                              .font_size = 58.0f,
+                                              .anchor = {0.5f, 0.0f},
+                                              .size = {160, 66},
+                                              .position = {0, 6}}));
     outlined(kit::label(speedo, {.name = "Unit",
                                  .text = "km/h",
                                  .font_size = 24.0f,
@@ -120,7 +121,8 @@ RaceHud& build_race_hud(const RaceScreen& race, const RaceHudOptions& options) {
              kCaption);
 
     for (const char* name : {"Left", "Right", "Gas", "Brake", "Handbrake"})
-        if (Transform* t = driving.transform().find(name)) hud.touch_buttons.emplace_back(&t->game_object());
+        if (Transform* t = driving.transform().find(name))
+            hud.touch_buttons.emplace_back(&t->game_object());
 
     // Who gets the arrows, Enter and Escape.
     auto& focus = race.controls->add<RaceFocus>();

@@ -2,10 +2,10 @@
 // The race screen's readouts (speedometer, race clock with par and best time, checkpoints) and
 // who gets the keys in a race (RaceFocus), built into the race screen after its panels.
 
-#include <string>
-
 #include "content/game_settings.h"
 #include "content/screens/race_screen.h"
+
+#include <string>
 
 namespace siren {
 

@@ -90,8 +90,9 @@ SettingsPanels build_settings_panel(GameObject& canvas, UIController& controller
                                .position = {40.0f + static_cast<float>(q) * 265.0f, 232},
                                .color = kWhite,
                                .font_size = 26.0f});
-        ui::Text& label = kit::label(
-            b.game_object(), {.name = "Label", .text = names[q], .font_size = 26.0f, .size = {250, 70}});
+        ui::Text& label =
+            kit::label(b.game_object(),
+                       {.name = "Label", .text = names[q], .font_size = 26.0f, .size = {250, 70}});
         label.color = {0.05f, 0.07f, 0.12f, 1.0f};
         label.outline = false; // dark on the light button
         *images[q] = b.game_object().get<ui::Image>();

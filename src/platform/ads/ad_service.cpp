@@ -1,7 +1,5 @@
 #include "platform/ads/ad_service.h"
 
-#include <algorithm>
-
 #include "platform/audio/audio_mixer.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -10,11 +8,12 @@
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
 
+#include <algorithm>
+
 namespace siren {
 
 AdService::AdService(Engine& engine, AdServiceSettings settings)
     : m_engine(&engine), m_settings(settings), m_random(settings.seed) {}
-
 
 void AdService::initialize(const std::string& app_id) {
     m_app_id = app_id;
@@ -22,9 +21,13 @@ void AdService::initialize(const std::string& app_id) {
     m_engine->log().info("Ad service initialised for '" + app_id + "'");
 }
 
-double AdService::now() const { return m_engine->time().unscaled_time; }
+double AdService::now() const {
+    return m_engine->time().unscaled_time;
+}
 
-bool AdService::draw_fill() { return m_random.value() < m_settings.fill_rate; }
+bool AdService::draw_fill() {
+    return m_random.value() < m_settings.fill_rate;
+}
 
 std::shared_ptr<InterstitialAd> AdService::create_interstitial(const std::string& ad_unit_id) {
     auto ad = std::make_shared<InterstitialAd>(*this, ad_unit_id);
@@ -124,7 +127,8 @@ void AdService::uncover_game() {
     if (!m_covering) return;
     m_covering = false;
     m_engine->set_time_scale(m_saved_time_scale);
-    if (AudioMixer* mixer = m_engine->find_service<AudioMixer>()) mixer->set_paused(m_saved_sound_paused);
+    if (AudioMixer* mixer = m_engine->find_service<AudioMixer>())
+        mixer->set_paused(m_saved_sound_paused);
 }
 
 void AdService::on_end_of_frame() {

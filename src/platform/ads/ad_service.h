@@ -6,13 +6,13 @@
 // 0 and its sound is paused; closing the card gives both back as they were. Banners load the
 // same way and sit at their screen position until destroyed.
 
+#include "platform/core/random.h"
+#include "platform/scene/engine.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/core/random.h"
-#include "platform/scene/engine.h"
 
 namespace siren {
 
@@ -99,7 +99,10 @@ public:
     int initialize_count() const { return m_initialized; }
     /// The player's consent to personalised ads, handed to the network with every request
     /// from now on (the local service records it). Not set: the network's default (false).
-    void set_personalized_ads(bool allowed) { m_personalized = allowed; m_personalized_set = true; }
+    void set_personalized_ads(bool allowed) {
+        m_personalized = allowed;
+        m_personalized_set = true;
+    }
     bool personalized_ads() const { return m_personalized; }
     bool personalized_ads_set() const { return m_personalized_set; }
     const std::string& app_id() const { return m_app_id; }

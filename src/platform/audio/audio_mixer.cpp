@@ -31,13 +31,17 @@ float db_to_linear(float decibels) {
 
 AudioMixer::AudioMixer(Engine& engine, AudioMixerSettings settings)
     : m_engine(&engine), m_settings(settings) {
-    if (m_settings.sample_rate < 8000 || m_settings.sample_rate > 192000) m_settings.sample_rate = 48000;
-    const float tau = std::max(m_settings.glide_seconds, 1e-5f) * static_cast<float>(m_settings.sample_rate);
+    if (m_settings.sample_rate < 8000 || m_settings.sample_rate > 192000)
+        m_settings.sample_rate = 48000;
+    const float tau =
+        std::max(m_settings.glide_seconds, 1e-5f) * static_cast<float>(m_settings.sample_rate);
     m_glide = 1.0f - std::exp(-1.0f / tau);
     m_device = create_null_audio_device(*this);
 }
 
-AudioMixer::~AudioMixer() { m_device.reset(); }
+AudioMixer::~AudioMixer() {
+    m_device.reset();
+}
 
 bool AudioMixer::set_float(std::string_view name, float decibels) {
     const int g = group_index(name);
@@ -75,7 +79,8 @@ bool AudioMixer::paused() const {
     return m_paused;
 }
 
-AudioMixer::Voice AudioMixer::play(std::shared_ptr<const AudioClip> clip, const VoiceParams& params) {
+AudioMixer::Voice AudioMixer::play(std::shared_ptr<const AudioClip> clip,
+                                   const VoiceParams& params) {
     if (!clip || clip->samples.empty() || clip->sample_rate <= 0) return {};
     std::unique_lock lock(m_mutex);
     int free_index = -1;
@@ -89,8 +94,9 @@ AudioMixer::Voice AudioMixer::play(std::shared_ptr<const AudioClip> clip, const 
         m_logged_full = true;
         lock.unlock();
         if (first)
-            m_engine->log().warning("audio: all " + std::to_string(kMaxVoices) + " voices are busy; '" +
-                                    clip->name + "' and later sounds are dropped until one ends");
+            m_engine->log().warning("audio: all " + std::to_string(kMaxVoices) +
+                                    " voices are busy; '" + clip->name +
+                                    "' and later sounds are dropped until one ends");
         return {};
     }
     const auto i = static_cast<std::size_t>(free_index);
@@ -122,8 +128,8 @@ void AudioMixer::set_params(Voice voice, const VoiceParams& params) {
     if (valid(voice)) m_voices[static_cast<std::size_t>(voice.index)].params = sanitised(params);
 }
 
-void AudioMixer::play_one_shot(std::shared_ptr<const AudioClip> clip, AudioGroup group, float volume,
-                               float pitch) {
+void AudioMixer::play_one_shot(std::shared_ptr<const AudioClip> clip, AudioGroup group,
+                               float volume, float pitch) {
     VoiceParams p;
     p.group = group;
     p.volume = volume;
@@ -134,7 +140,8 @@ void AudioMixer::play_one_shot(std::shared_ptr<const AudioClip> clip, AudioGroup
 int AudioMixer::active_voices() const {
     std::lock_guard lock(m_mutex);
     int n = 0;
-    for (const VoiceState& v : m_voices) n += v.active ? 1 : 0;
+    for (const VoiceState& v : m_voices)
+        n += v.active ? 1 : 0;
     return n;
 }
 
@@ -153,7 +160,9 @@ void AudioMixer::set_device(std::unique_ptr<AudioDevice> device) {
     m_device = device ? std::move(device) : create_null_audio_device(*this);
 }
 
-void AudioMixer::on_end_of_frame() { m_device->update(m_engine->time().unscaled_delta_time); }
+void AudioMixer::on_end_of_frame() {
+    m_device->update(m_engine->time().unscaled_delta_time);
+}
 
 void AudioMixer::mix(float* out, int frames) {
     if (!out || frames <= 0) return;
@@ -182,7 +191,8 @@ void AudioMixer::mix_block(float* out, int frames) {
         m_master_ramp[i] = m_master;
     }
     if (std::fabs(master_target - m_master) < 1e-6f) m_master = master_target;
-    const std::array<float, 2> group_gain = {db_to_linear(m_group_db[0]), db_to_linear(m_group_db[1])};
+    const std::array<float, 2> group_gain = {db_to_linear(m_group_db[0]),
+                                             db_to_linear(m_group_db[1])};
     const auto out_rate = static_cast<double>(m_settings.sample_rate);
 
     for (VoiceState& v : m_voices) {
@@ -192,7 +202,9 @@ void AudioMixer::mix_block(float* out, int frames) {
         const auto length = static_cast<double>(clip.samples.size());
         const std::size_t last = clip.samples.size() - 1;
         const double step = static_cast<double>(v.params.pitch) * clip.sample_rate / out_rate;
-        const float target = v.stopping ? 0.0f : v.params.volume * group_gain[static_cast<std::size_t>(v.params.group)];
+        const float target =
+            v.stopping ? 0.0f
+                       : v.params.volume * group_gain[static_cast<std::size_t>(v.params.group)];
         const float left = std::min(1.0f, 1.0f - v.params.pan);
         const float right = std::min(1.0f, 1.0f + v.params.pan);
         float gain = v.gain;

@@ -13,15 +13,15 @@
 // takes the same lock as the calls that change voices, so it never sees half an update. The
 // mixer allocates nothing once made: voices and scratch space are fixed.
 
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_device.h"
+#include "platform/scene/engine.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string_view>
-
-#include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_device.h"
-#include "platform/scene/engine.h"
 
 namespace siren {
 

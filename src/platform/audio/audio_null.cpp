@@ -1,8 +1,8 @@
-#include <array>
-#include <cmath>
-
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_mixer.h"
+
+#include <array>
+#include <cmath>
 
 namespace siren {
 namespace {

@@ -1,10 +1,9 @@
-#include <SDL.h>
-
-#include <string>
-
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/core/log.h"
+
+#include <SDL.h>
+#include <string>
 
 namespace siren {
 namespace {

@@ -6,7 +6,9 @@
 namespace siren {
 
 // Optional: without a mixer (tests of other things) a source plays silently.
-AudioMixer* AudioSource::mixer() const { return engine().find_service<AudioMixer>(); }
+AudioMixer* AudioSource::mixer() const {
+    return engine().find_service<AudioMixer>();
+}
 
 VoiceParams AudioSource::params() const {
     VoiceParams p;
@@ -58,6 +60,8 @@ void AudioSource::on_enable() {
     if (play_on_enable) play();
 }
 
-void AudioSource::on_disable() { stop(); }
+void AudioSource::on_disable() {
+    stop();
+}
 
 } // namespace siren

@@ -4,10 +4,10 @@
 // set_pitch). Disabling the source or its object stops it; play_on_enable starts it whenever
 // it becomes enabled. Needs the engine's AudioMixer; without one it stays silent.
 
-#include <memory>
-
 #include "platform/audio/audio_mixer.h"
 #include "platform/scene/component.h"
+
+#include <memory>
 
 namespace siren {
 

@@ -1,15 +1,16 @@
 #include "platform/audio/engine_tone.h"
 
+#include "platform/scene/engine.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "platform/scene/engine.h"
 
 namespace siren {
 
 float EngineTone::target_pitch(float rpm_value) const {
     if (!std::isfinite(rpm_value) || settings.rpm_at_unit_pitch <= 0.0f) return settings.min_pitch;
-    return std::clamp(rpm_value / settings.rpm_at_unit_pitch, settings.min_pitch, settings.max_pitch);
+    return std::clamp(rpm_value / settings.rpm_at_unit_pitch, settings.min_pitch,
+                      settings.max_pitch);
 }
 
 void EngineTone::on_create() {
@@ -21,7 +22,8 @@ void EngineTone::on_update() {
     if (!s) return;
     const float pitch = target_pitch(rpm);
     const float span = std::max(1.0f, settings.max_rpm - settings.idle_rpm);
-    const float rev = std::clamp((std::isfinite(rpm) ? rpm - settings.idle_rpm : 0.0f) / span, 0.0f, 1.0f);
+    const float rev =
+        std::clamp((std::isfinite(rpm) ? rpm - settings.idle_rpm : 0.0f) / span, 0.0f, 1.0f);
     const float drive = std::max(rev, std::clamp(std::isfinite(load) ? load : 0.0f, 0.0f, 1.0f));
     const float volume = lerp(settings.idle_volume, settings.full_volume, drive);
     if (m_pitch < 0.0f) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-
 namespace siren {
 namespace {
 
@@ -33,10 +32,12 @@ std::shared_ptr<AudioClip> make_clip(const char* name, int rate, double seconds)
 
 void normalise(AudioClip& clip, float peak) {
     float m = 0.0f;
-    for (float s : clip.samples) m = std::max(m, std::fabs(s));
+    for (float s : clip.samples)
+        m = std::max(m, std::fabs(s));
     if (m <= 0.0f) return;
     const float k = peak / m;
-    for (float& s : clip.samples) s *= k;
+    for (float& s : clip.samples)
+        s *= k;
 }
 
 // Attack, then exponential decay, with a short linear release at the very end so a one-shot
@@ -57,18 +58,20 @@ std::shared_ptr<AudioClip> make_engine(int rate) {
     const auto period = static_cast<std::size_t>(rate / 60);
     std::vector<double> pulse_noise(period);
     Noise noise(7);
-    for (double& n : pulse_noise) n = noise.next();
+    for (double& n : pulse_noise)
+        n = noise.next();
     struct Partial {
         double ratio;
         double amplitude;
         double phase;
     };
-    const Partial partials[] = {{0.5, 0.35, 0.3}, {1.0, 1.0, 0.0}, {2.0, 0.55, 1.1},
+    const Partial partials[] = {{0.5, 0.35, 0.3}, {1.0, 1.0, 0.0},  {2.0, 0.55, 1.1},
                                 {3.0, 0.3, 2.0},  {4.0, 0.18, 0.7}, {6.0, 0.08, 1.9}};
     for (std::size_t i = 0; i < clip->samples.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         double s = 0.0;
-        for (const Partial& p : partials) s += p.amplitude * std::sin(kTau * f0 * p.ratio * t + p.phase);
+        for (const Partial& p : partials)
+            s += p.amplitude * std::sin(kTau * f0 * p.ratio * t + p.phase);
         // Each firing adds a rasp that swells and dies within its own cycle.
         const double phase = static_cast<double>(i % period) / static_cast<double>(period);
         const double swell = std::sin(0.5 * kTau * phase);
@@ -105,7 +108,8 @@ std::shared_ptr<AudioClip> make_crash(int rate) {
         s += 0.8 * std::sin(kTau * 55.0 * t) * envelope(t, length, 0.002, 0.12);
         const double ring[] = {523.0, 1187.0, 1731.0, 2649.0};
         for (int k = 0; k < 4; ++k)
-            s += 0.12 / (k + 1) * std::sin(kTau * ring[k] * t) * envelope(t, length, 0.003, 0.35 - 0.06 * k);
+            s += 0.12 / (k + 1) * std::sin(kTau * ring[k] * t) *
+                 envelope(t, length, 0.003, 0.35 - 0.06 * k);
         clip->samples[i] = static_cast<float>(s);
     }
     normalise(*clip, 0.9f);
@@ -171,11 +175,13 @@ std::shared_ptr<AudioClip> make_music(int rate) {
     };
     for (int c = 0; c < 4; ++c) {
         const double t0 = c * bar;
-        for (int k = 1; k < 4; ++k) add_note(loop, rate, t0, chords[c][k], bar - 0.2, 0.25, 0.6, 0.16, 3);
+        for (int k = 1; k < 4; ++k)
+            add_note(loop, rate, t0, chords[c][k], bar - 0.2, 0.25, 0.6, 0.16, 3);
         for (int b = 0; b < 4; ++b)
             add_note(loop, rate, t0 + b * beat, chords[c][0], beat * 0.6, 0.01, 0.15, 0.35, 2);
         // Arpeggio in eighths, up the triad and an octave over its root.
-        const double arp[4] = {chords[c][1] * 2.0, chords[c][2] * 2.0, chords[c][3] * 2.0, chords[c][2] * 2.0};
+        const double arp[4] = {chords[c][1] * 2.0, chords[c][2] * 2.0, chords[c][3] * 2.0,
+                               chords[c][2] * 2.0};
         for (int e = 0; e < 8; ++e)
             add_note(loop, rate, t0 + e * beat * 0.5, arp[e % 4], 0.12, 0.005, 0.25, 0.07, 1);
     }

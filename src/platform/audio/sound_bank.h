@@ -9,9 +9,9 @@
 //               and arpeggio) that repeats without a seam
 // Every clip is deterministic: the same sample rate gives the same samples.
 
-#include <memory>
-
 #include "platform/audio/audio_clip.h"
+
+#include <memory>
 
 namespace siren {
 

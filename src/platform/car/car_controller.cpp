@@ -1,13 +1,13 @@
 #include "platform/car/car_controller.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace siren {
 
@@ -17,13 +17,16 @@ constexpr float kRadPerSecToRpm = 60.0f / (2.0f * kPi);
 constexpr float kStandstill = 0.5f; // m/s under which the car counts as stopped for gear changes
 constexpr float kStallRpm = 100.0f; // a stopped engine below this has come to rest
 
-float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
+float finite_or_zero(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
 
 } // namespace
 
 void CarController::set_settings(CarSettings settings) {
     if (settings.gear_ratios.empty()) {
-        engine().log().error("CarController on '" + game_object().name() + "': a car needs at least one gear");
+        engine().log().error("CarController on '" + game_object().name() +
+                             "': a car needs at least one gear");
         settings.gear_ratios = m_settings.gear_ratios;
     }
     if (settings.torque_curve.empty()) settings.torque_curve = m_settings.torque_curve;
@@ -40,7 +43,9 @@ void CarController::start_engine() {
     m_rpm = std::max(m_rpm, m_settings.idle_rpm);
 }
 
-void CarController::stop_engine() { m_running = false; }
+void CarController::stop_engine() {
+    m_running = false;
+}
 
 void CarController::set_input(const DriveInput& input) {
     m_input.throttle = clamp01(finite_or_zero(input.throttle));
@@ -49,7 +54,9 @@ void CarController::set_input(const DriveInput& input) {
     m_input.handbrake = input.handbrake;
 }
 
-Rigidbody* CarController::rigidbody() const { return game_object().get<Rigidbody>(); }
+Rigidbody* CarController::rigidbody() const {
+    return game_object().get<Rigidbody>();
+}
 
 void CarController::on_enable() {
     m_rpm = m_running ? std::max(m_rpm, m_settings.idle_rpm) : m_rpm;
@@ -76,7 +83,9 @@ void CarController::ensure_wheels() {
         zmax = i == 0 ? local[i].z : std::max(zmax, local[i].z);
     }
     const float mid = zmax - zmin > 1e-3f ? 0.5f * (zmin + zmax) : 0.0f;
-    auto is_front = [&](std::size_t i) { return zmax - zmin > 1e-3f ? local[i].z > mid : local[i].z >= 0.0f; };
+    auto is_front = [&](std::size_t i) {
+        return zmax - zmin > 1e-3f ? local[i].z > mid : local[i].z >= 0.0f;
+    };
 
     // One wheel per corner: the most forward (front) or rearmost (rear) on each side.
     int corner_of[4] = {-1, -1, -1, -1};
@@ -97,7 +106,8 @@ void CarController::ensure_wheels() {
 
     m_wheel_info.clear();
     m_wheels.clear();
-    for (WheelCollider*& c : m_corners) c = nullptr;
+    for (WheelCollider*& c : m_corners)
+        c = nullptr;
     for (std::size_t i : order) {
         WheelInfo info;
         info.collider = found[i];
@@ -149,8 +159,12 @@ bool CarController::is_left_wheel(std::size_t index) {
     return index < m_wheel_info.size() && m_wheel_info[index].left;
 }
 
-void CarController::set_front_camber(float degrees) { m_front_camber = finite_or_zero(degrees); }
-void CarController::set_rear_camber(float degrees) { m_rear_camber = finite_or_zero(degrees); }
+void CarController::set_front_camber(float degrees) {
+    m_front_camber = finite_or_zero(degrees);
+}
+void CarController::set_rear_camber(float degrees) {
+    m_rear_camber = finite_or_zero(degrees);
+}
 
 void CarController::set_front_suspension_distance(float metres) {
     ensure_wheels();
@@ -254,7 +268,8 @@ void CarController::update_engine(float gas, float dt) {
     // Free engine: torque against inertia, slowed by its own friction. The driver lifts the gas
     // while a shift is under way.
     const float free_gas = m_shifting ? 0.0f : gas;
-    float free_rpm = m_rpm + torque_at(m_rpm) * free_gas / m_settings.engine_inertia * dt * kRadPerSecToRpm;
+    float free_rpm =
+        m_rpm + torque_at(m_rpm) * free_gas / m_settings.engine_inertia * dt * kRadPerSecToRpm;
     free_rpm *= std::max(0.0f, 1.0f - m_settings.engine_friction * dt);
     free_rpm = std::clamp(free_rpm, m_settings.idle_rpm, m_settings.redline_rpm);
     const float coupled = std::max(m_settings.idle_rpm, std::fabs(omega * ratio) * kRadPerSecToRpm);
@@ -270,7 +285,8 @@ void CarController::update_engine(float gas, float dt) {
     const Rigidbody* rb = rigidbody();
     if (rb && driven > 0 && radius_sum > 0.0f) {
         const float r = radius_sum / static_cast<float>(driven);
-        m_wheel_torque /= 1.0f + m_settings.engine_inertia * ratio * ratio * m_clutch / (rb->mass() * r * r);
+        m_wheel_torque /=
+            1.0f + m_settings.engine_inertia * ratio * ratio * m_clutch / (rb->mass() * r * r);
     }
 }
 
@@ -285,7 +301,8 @@ void CarController::on_fixed_update() {
     const DriveInput in = m_controllable ? m_input : DriveInput{};
 
     // Steering: rate-limited toward a limit that narrows with speed.
-    const float reach = clamp01(std::fabs(m_forward_speed) / std::max(0.01f, m_settings.steer_limit_speed));
+    const float reach =
+        clamp01(std::fabs(m_forward_speed) / std::max(0.01f, m_settings.steer_limit_speed));
     const float limit = lerp(m_settings.max_steer_angle, m_settings.high_speed_steer_angle, reach);
     m_steer = move_towards(m_steer, in.steer * limit, m_settings.steer_rate * dt);
 

@@ -12,12 +12,12 @@
 // Wheels are found below the car the first time they are needed: front-left, front-right,
 // rear-left and rear-right by their position relative to the car (+X right, +Z forward).
 
-#include <vector>
-
 #include "platform/car/car_settings.h"
 #include "platform/car/drive_input.h"
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"
+
+#include <vector>
 
 namespace siren {
 

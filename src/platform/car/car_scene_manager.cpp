@@ -1,24 +1,26 @@
 #include "platform/car/car_scene_manager.h"
 
-#include <cmath>
-#include <string>
-
 #include "platform/car/car_controller.h"
 #include "platform/scene/game_object.h"
 
-namespace siren {
+#include <cmath>
+#include <string>
 
+namespace siren {
 
 bool CarSceneManager::check(const CarController* car, const char* operation) const {
     if (car && car->is_alive()) return true;
-    m_engine->log().error(std::string("CarSceneManager::") + operation + ": no car (missing or destroyed)");
+    m_engine->log().error(std::string("CarSceneManager::") + operation +
+                          ": no car (missing or destroyed)");
     return false;
 }
 
-CarController* CarSceneManager::spawn(const Template& car_template, Vec3 position, Quat rotation, Transform* parent) {
+CarController* CarSceneManager::spawn(const Template& car_template, Vec3 position, Quat rotation,
+                                      Transform* parent) {
     if (!car_template.valid()) {
-        m_engine->log().error("CarSceneManager::spawn: no car template" +
-                              (car_template.path().empty() ? std::string() : " at '" + car_template.path() + "'"));
+        m_engine->log().error(
+            "CarSceneManager::spawn: no car template" +
+            (car_template.path().empty() ? std::string() : " at '" + car_template.path() + "'"));
         return nullptr;
     }
     GameObject* root = m_engine->instantiate(car_template, position, rotation, parent);
@@ -40,7 +42,8 @@ bool CarSceneManager::replace_wheels(CarController* car, int index) {
     if (!check(car, "replace_wheels")) return false;
     if (index < 0 || static_cast<std::size_t>(index) >= m_wheel_sets.size() ||
         !m_wheel_sets[static_cast<std::size_t>(index)].valid()) {
-        m_engine->log().error("CarSceneManager::replace_wheels: no wheel set " + std::to_string(index) + " (there are " +
+        m_engine->log().error("CarSceneManager::replace_wheels: no wheel set " +
+                              std::to_string(index) + " (there are " +
                               std::to_string(m_wheel_sets.size()) + ")");
         return false;
     }
@@ -50,7 +53,8 @@ bool CarSceneManager::replace_wheels(CarController* car, int index) {
         GameObject* pivot = car->wheel_pivot(i);
         if (!pivot) continue;
         Transform& pt = pivot->transform();
-        for (std::size_t k = 0; k < pt.child_count(); ++k) m_engine->destroy(pt.child(k)->game_object());
+        for (std::size_t k = 0; k < pt.child_count(); ++k)
+            m_engine->destroy(pt.child(k)->game_object());
         m_engine->instantiate(set, &pt, false);
     }
     return true;

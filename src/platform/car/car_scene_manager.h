@@ -6,11 +6,11 @@
 // Every operation on a car logs an error and changes nothing when the car is missing (a null
 // pointer or a reference that reads empty).
 
-#include <vector>
-
 #include "platform/core/math.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
+
+#include <vector>
 
 namespace siren {
 
@@ -19,7 +19,6 @@ class CarController;
 class CarSceneManager final : public EngineSystem {
 public:
     explicit CarSceneManager(Engine& engine) : m_engine(&engine) {}
-
 
     /// The active player car, or nullptr (none set, or it was destroyed).
     CarController* active_car() const { return m_active.get(); }
@@ -30,7 +29,8 @@ public:
     /// parent), makes it the active player car, controllable, with its engine running.
     /// Returns nullptr and logs an error for an invalid template or one without a CarController
     /// on its root (the instance is destroyed then).
-    CarController* spawn(const Template& car_template, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    CarController* spawn(const Template& car_template, Vec3 position, Quat rotation,
+                         Transform* parent = nullptr);
 
     /// The shared wheel sets: templates of wheel models, one instance per wheel.
     const std::vector<Template>& wheel_sets() const { return m_wheel_sets; }
@@ -44,13 +44,20 @@ public:
     /// Visual camber of the front or rear wheels in degrees (negative: tops lean inward).
     bool set_front_camber(CarController* car, float degrees);
     bool set_rear_camber(CarController* car, float degrees);
-    /// Suspension distance of the front or rear wheels in metres; reached smoothly over a few steps.
+    /// Suspension distance of the front or rear wheels in metres; reached smoothly over a few
+    /// steps.
     bool set_front_suspension_distance(CarController* car, float metres);
     bool set_rear_suspension_distance(CarController* car, float metres);
 
-    bool replace_wheels(const Ref<CarController>& car, int index) { return replace_wheels(car.get(), index); }
-    bool set_front_camber(const Ref<CarController>& car, float d) { return set_front_camber(car.get(), d); }
-    bool set_rear_camber(const Ref<CarController>& car, float d) { return set_rear_camber(car.get(), d); }
+    bool replace_wheels(const Ref<CarController>& car, int index) {
+        return replace_wheels(car.get(), index);
+    }
+    bool set_front_camber(const Ref<CarController>& car, float d) {
+        return set_front_camber(car.get(), d);
+    }
+    bool set_rear_camber(const Ref<CarController>& car, float d) {
+        return set_rear_camber(car.get(), d);
+    }
     bool set_front_suspension_distance(const Ref<CarController>& car, float m) {
         return set_front_suspension_distance(car.get(), m);
     }

@@ -8,7 +8,9 @@ namespace siren {
 
 namespace {
 
-std::uint8_t bit(DriveButton b) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(b)); }
+std::uint8_t bit(DriveButton b) {
+    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(b));
+}
 
 } // namespace
 
@@ -24,7 +26,9 @@ void TouchDrivePanel::release(DriveButton button) {
     m_changed = true;
 }
 
-bool TouchDrivePanel::is_pressed(DriveButton button) const { return (m_pressed & bit(button)) != 0; }
+bool TouchDrivePanel::is_pressed(DriveButton button) const {
+    return (m_pressed & bit(button)) != 0;
+}
 
 void TouchDrivePanel::release_all() {
     if (m_pressed == 0) return;
@@ -32,8 +36,12 @@ void TouchDrivePanel::release_all() {
     m_changed = true;
 }
 
-void TouchDrivePanel::pause() { engine().set_time_scale(0.0f); }
-void TouchDrivePanel::resume() { engine().set_time_scale(1.0f); }
+void TouchDrivePanel::pause() {
+    engine().set_time_scale(0.0f);
+}
+void TouchDrivePanel::resume() {
+    engine().set_time_scale(1.0f);
+}
 
 void TouchDrivePanel::feed() {
     if (!drives_car) return;
@@ -44,7 +52,8 @@ void TouchDrivePanel::feed() {
     DriveInput in;
     in.throttle = is_pressed(DriveButton::Gas) ? 1.0f : 0.0f;
     in.brake = is_pressed(DriveButton::Brake) ? 1.0f : 0.0f;
-    in.steer = (is_pressed(DriveButton::Right) ? 1.0f : 0.0f) - (is_pressed(DriveButton::Left) ? 1.0f : 0.0f);
+    in.steer = (is_pressed(DriveButton::Right) ? 1.0f : 0.0f) -
+               (is_pressed(DriveButton::Left) ? 1.0f : 0.0f);
     in.handbrake = is_pressed(DriveButton::Handbrake);
     car->set_input(in);
 }

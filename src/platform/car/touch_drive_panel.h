@@ -5,9 +5,9 @@
 // active player car a DriveInput every frame; otherwise it leaves the car's input alone, so other
 // input devices can drive.
 
-#include <cstdint>
-
 #include "platform/scene/component.h"
+
+#include <cstdint>
 
 namespace siren {
 

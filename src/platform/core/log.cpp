@@ -6,9 +6,12 @@ namespace siren {
 
 const char* log_level_name(LogLevel level) {
     switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
     }
     return "info";
 }
@@ -24,12 +27,17 @@ void Log::write(LogLevel level, std::string_view text) {
     }
     if (m_entries.size() >= m_limit) m_entries.pop_front();
     m_entries.push_back({level, std::string(text)});
-    for (auto& sink : m_sinks) sink(level, text);
+    for (auto& sink : m_sinks)
+        sink(level, text);
 }
 
-void Log::add_sink(Sink sink) { m_sinks.push_back(std::move(sink)); }
+void Log::add_sink(Sink sink) {
+    m_sinks.push_back(std::move(sink));
+}
 
-void Log::set_before_write(std::function<void()> hook) { m_before_write = std::move(hook); }
+void Log::set_before_write(std::function<void()> hook) {
+    m_before_write = std::move(hook);
+}
 
 Log::Sink Log::stderr_sink(LogLevel min_level) {
     return [min_level](LogLevel level, std::string_view text) {

@@ -24,7 +24,9 @@ inline const Vec3 kRight{1.0f, 0.0f, 0.0f};
 inline const Vec3 kUp{0.0f, 1.0f, 0.0f};
 inline const Vec3 kForward{0.0f, 0.0f, 1.0f};
 
-inline Quat quat_identity() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
+inline Quat quat_identity() {
+    return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
 /// Rotation of `degrees` about `axis` (need not be normalised; a zero axis gives identity).
 Quat angle_axis(float degrees, Vec3 axis);
 /// Quaternion from Euler angles in degrees (x pitch, y yaw, z roll), applied Z, X, then Y.
@@ -41,7 +43,11 @@ Quat look_rotation(Vec3 forward, Vec3 up = kUp);
 Mat4 trs(Vec3 position, Quat rotation, Vec3 scale);
 /// Moves `current` toward `target` by at most `max_delta`.
 float move_towards(float current, float target, float max_delta);
-inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
+inline float clamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+inline float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 } // namespace siren

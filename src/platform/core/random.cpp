@@ -9,11 +9,14 @@ std::uint64_t splitmix64(std::uint64_t& x) {
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     return z ^ (z >> 31);
 }
-std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 } // namespace
 
 void Random::set_seed(std::uint64_t seed) {
-    for (auto& s : m_state) s = splitmix64(seed);
+    for (auto& s : m_state)
+        s = splitmix64(seed);
 }
 
 // xoshiro256**: fast, small state, and identical on every platform (std's distributions are not).
@@ -41,7 +44,9 @@ int Random::range(int min, int max) {
     return static_cast<int>(static_cast<std::int64_t>(min) + static_cast<std::int64_t>(r % span));
 }
 
-float Random::value() { return static_cast<float>(next_u64() >> 40) * (1.0f / 16777216.0f); }
+float Random::value() {
+    return static_cast<float>(next_u64() >> 40) * (1.0f / 16777216.0f);
+}
 
 float Random::range(float min, float max) {
     return min + (max - min) * (static_cast<float>(next_u64() >> 40) / 16777215.0f);

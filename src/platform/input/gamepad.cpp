@@ -1,4 +1,5 @@
 #include "platform/input/gamepad.h"
+
 #include "platform/input/name_match.h"
 
 #include <array>
@@ -7,8 +8,20 @@ namespace siren {
 namespace {
 
 constexpr std::array<std::string_view, kGamepadButtonCount> kNames = {
-    "PadA", "PadB", "PadX", "PadY", "PadBack", "PadGuide", "PadStart", "PadLeftStick",
-    "PadRightStick", "PadLeftShoulder", "PadRightShoulder", "PadUp", "PadDown", "PadLeft",
+    "PadA",
+    "PadB",
+    "PadX",
+    "PadY",
+    "PadBack",
+    "PadGuide",
+    "PadStart",
+    "PadLeftStick",
+    "PadRightStick",
+    "PadLeftShoulder",
+    "PadRightShoulder",
+    "PadUp",
+    "PadDown",
+    "PadLeft",
     "PadRight",
 };
 

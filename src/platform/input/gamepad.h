@@ -9,14 +9,32 @@
 namespace siren {
 
 enum class GamepadButton : unsigned char {
-    A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
-    DpadUp, DpadDown, DpadLeft, DpadRight,
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
     Count
 };
 
 /// Sticks run -1..1 (x positive right, y positive down); triggers 0..1.
 enum class GamepadAxis : unsigned char {
-    LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger,
+    LeftX,
+    LeftY,
+    RightX,
+    RightY,
+    LeftTrigger,
+    RightTrigger,
     Count
 };
 

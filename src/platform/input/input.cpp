@@ -107,7 +107,8 @@ void Input::feed_touch_down(std::int64_t device_finger, Vec2 pixels) {
         return false;
     };
     int id = 0;
-    while (taken(id)) ++id;
+    while (taken(id))
+        ++id;
     Touch& t = m_touches[static_cast<std::size_t>(m_touch_count++)];
     t = Touch{};
     t.finger_id = id;
@@ -164,8 +165,10 @@ void Input::feed_gamepad_button(GamepadButton button, bool down) {
 }
 
 void Input::release_all() {
-    for (std::size_t k = 0; k < kKeyCount; ++k) feed_key(static_cast<Key>(k), false);
-    for (int b = 0; b < kMouseButtons; ++b) feed_mouse_button(b, false, m_mouse_position);
+    for (std::size_t k = 0; k < kKeyCount; ++k)
+        feed_key(static_cast<Key>(k), false);
+    for (int b = 0; b < kMouseButtons; ++b)
+        feed_mouse_button(b, false, m_mouse_position);
     for (int i = 0; i < m_touch_count; ++i) {
         Touch& t = m_touches[static_cast<std::size_t>(i)];
         if (t.phase != TouchPhase::Ended) t.phase = TouchPhase::Canceled;
@@ -190,7 +193,9 @@ bool Input::key_up(std::string_view name) const {
     return k && key_up(*k);
 }
 
-bool Input::back_down() const { return key_down(Key::Escape) || action_down(DrivingAction::Back); }
+bool Input::back_down() const {
+    return key_down(Key::Escape) || action_down(DrivingAction::Back);
+}
 
 float Input::source_value(InputSource s) const {
     switch (s.kind) {
@@ -204,14 +209,16 @@ float Input::source_value(InputSource s) const {
         const auto axis = static_cast<GamepadAxis>(s.code);
         const float raw = m_axes[s.code];
         const float v = s.kind == InputSource::Kind::PadAxisPositive ? raw : -raw;
-        return shape(v, is_trigger(axis) ? m_settings.trigger_dead_zone : m_settings.stick_dead_zone);
+        return shape(v,
+                     is_trigger(axis) ? m_settings.trigger_dead_zone : m_settings.stick_dead_zone);
     }
     }
     return 0.0f;
 }
 
 float Input::source_previous_value(InputSource s) const {
-    if (s.kind != InputSource::Kind::PadAxisPositive && s.kind != InputSource::Kind::PadAxisNegative)
+    if (s.kind != InputSource::Kind::PadAxisPositive &&
+        s.kind != InputSource::Kind::PadAxisNegative)
         return 0.0f;
     if (s.code >= kGamepadAxisCount) return 0.0f;
     const auto axis = static_cast<GamepadAxis>(s.code);
@@ -239,7 +246,8 @@ float Input::action_value(DrivingAction action) const {
     if (a >= kDrivingActionCount) return 0.0f;
     float v = 0.0f;
     const InputBindings::List& list = m_bindings.actions[a];
-    for (std::size_t i = 0; i < list.count; ++i) v = std::max(v, source_value(list.sources[i]));
+    for (std::size_t i = 0; i < list.count; ++i)
+        v = std::max(v, source_value(list.sources[i]));
     return v;
 }
 
@@ -264,7 +272,8 @@ bool Input::action_up(DrivingAction action) const {
 }
 
 float Input::steer() const {
-    return std::clamp(action_value(DrivingAction::SteerRight) - action_value(DrivingAction::SteerLeft),
+    return std::clamp(action_value(DrivingAction::SteerRight) -
+                          action_value(DrivingAction::SteerLeft),
                       -1.0f, 1.0f);
 }
 
@@ -283,8 +292,12 @@ float Input::action_value_of(DrivingAction action, bool analog) const {
 }
 
 float Input::steer_digital() const {
-    const float right = action_value_of(DrivingAction::SteerRight, false) >= m_settings.press_threshold ? 1.0f : 0.0f;
-    const float left = action_value_of(DrivingAction::SteerLeft, false) >= m_settings.press_threshold ? 1.0f : 0.0f;
+    const float right =
+        action_value_of(DrivingAction::SteerRight, false) >= m_settings.press_threshold ? 1.0f
+                                                                                        : 0.0f;
+    const float left =
+        action_value_of(DrivingAction::SteerLeft, false) >= m_settings.press_threshold ? 1.0f
+                                                                                       : 0.0f;
     return right - left;
 }
 
@@ -319,7 +332,8 @@ void Input::record_changes() {
     for (std::size_t k = 0; k < kKeyCount; ++k) {
         if (m_key_held[k] == m_recorded_held[k]) continue;
         m_recorded_held[k] = m_key_held[k];
-        m_record.events.push_back({static_cast<std::uint32_t>(scene_steps()), static_cast<Key>(k), m_key_held[k]});
+        m_record.events.push_back(
+            {static_cast<std::uint32_t>(scene_steps()), static_cast<Key>(k), m_key_held[k]});
     }
 }
 

@@ -14,17 +14,17 @@
 //
 // Positions are pixels with the origin at the top-left corner of the screen, y down.
 
-#include <array>
-#include <cstdint>
-#include <span>
-#include <string_view>
-#include <vector>
-
 #include "platform/core/math.h"
 #include "platform/input/gamepad.h"
 #include "platform/input/input_bindings.h"
 #include "platform/input/key.h"
 #include "platform/scene/engine.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
 
 namespace siren {
 
@@ -163,8 +163,12 @@ public:
     bool gamepad_connected() const { return m_pad_connected; }
     /// Raw axis value (no dead zone).
     float gamepad_axis(GamepadAxis axis) const { return m_axes[static_cast<std::size_t>(axis)]; }
-    bool gamepad_button_down(GamepadButton b) const { return m_pad_down[static_cast<std::size_t>(b)]; }
-    bool gamepad_button_held(GamepadButton b) const { return m_pad_held[static_cast<std::size_t>(b)]; }
+    bool gamepad_button_down(GamepadButton b) const {
+        return m_pad_down[static_cast<std::size_t>(b)];
+    }
+    bool gamepad_button_held(GamepadButton b) const {
+        return m_pad_held[static_cast<std::size_t>(b)];
+    }
     bool gamepad_button_up(GamepadButton b) const { return m_pad_up[static_cast<std::size_t>(b)]; }
 
     // --- driving actions ------------------------------------------------------------------

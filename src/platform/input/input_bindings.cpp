@@ -1,7 +1,7 @@
 #include "platform/input/input_bindings.h"
-#include "platform/input/name_match.h"
 
 #include "platform/core/log.h"
+#include "platform/input/name_match.h"
 
 namespace siren {
 namespace {
@@ -31,8 +31,10 @@ constexpr std::array<AxisName, 10> kAxisNames = {{
 using detail::equal_ignore_case;
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -121,7 +123,8 @@ int InputBindings::parse(std::string_view text, Log& log) {
     auto problem = [&](std::string what) {
         // A file full of bad lines must not flood the log: the first ones are shown, the rest
         // counted at the end.
-        if (++problems <= kMaxWarnings) log.warning("bindings line " + std::to_string(line_no) + ": " + what);
+        if (++problems <= kMaxWarnings)
+            log.warning("bindings line " + std::to_string(line_no) + ": " + what);
     };
     while (!text.empty()) {
         ++line_no;
@@ -173,7 +176,8 @@ int InputBindings::parse(std::string_view text, Log& log) {
         of(*action) = list;
     }
     if (problems > kMaxWarnings)
-        log.warning("bindings: " + std::to_string(problems - kMaxWarnings) + " more problems not shown");
+        log.warning("bindings: " + std::to_string(problems - kMaxWarnings) +
+                    " more problems not shown");
     return problems;
 }
 

@@ -9,14 +9,14 @@
 // "PadLeftStickLeft", "PadLeftStickRight", "PadLeftStickUp", "PadLeftStickDown" (and the same
 // for "PadRightStick..."). Names ignore case. Comments start with '#' or ';'.
 
+#include "platform/input/gamepad.h"
+#include "platform/input/key.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/input/gamepad.h"
-#include "platform/input/key.h"
 
 namespace siren {
 

@@ -1,4 +1,5 @@
 #include "platform/input/key.h"
+
 #include "platform/input/name_match.h"
 
 #include <array>
@@ -7,14 +8,16 @@ namespace siren {
 namespace {
 
 constexpr std::array<std::string_view, kKeyCount> kNames = {
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R",
-    "S", "T", "U", "V", "W", "X", "Y", "Z",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-    "Up", "Down", "Left", "Right",
-    "Space", "Enter", "Escape", "Tab", "Backspace",
-    "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "LeftAlt", "RightAlt",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
-    "KeypadEnter", "Minus", "Equals", "Comma", "Period", "Slash",
+    "A",           "B",        "C",         "D",         "E",          "F",        "G",
+    "H",           "I",        "J",         "K",         "L",          "M",        "N",
+    "O",           "P",        "Q",         "R",         "S",          "T",        "U",
+    "V",           "W",        "X",         "Y",         "Z",          "0",        "1",
+    "2",           "3",        "4",         "5",         "6",          "7",        "8",
+    "9",           "Up",       "Down",      "Left",      "Right",      "Space",    "Enter",
+    "Escape",      "Tab",      "Backspace", "LeftShift", "RightShift", "LeftCtrl", "RightCtrl",
+    "LeftAlt",     "RightAlt", "F1",        "F2",        "F3",         "F4",       "F5",
+    "F6",          "F7",       "F8",        "F9",        "F10",        "F11",      "F12",
+    "KeypadEnter", "Minus",    "Equals",    "Comma",     "Period",     "Slash",
 };
 
 struct Alias {

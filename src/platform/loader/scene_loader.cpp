@@ -14,11 +14,16 @@ SceneLoader& SceneLoader::install(Engine& engine) {
     return *loader;
 }
 
-void SceneLoader::on_create() { engine().provide_service<SceneLoader>(*this); }
+void SceneLoader::on_create() {
+    engine().provide_service<SceneLoader>(*this);
+}
 
-void SceneLoader::on_destroy() { engine().withdraw_service<SceneLoader>(*this); }
+void SceneLoader::on_destroy() {
+    engine().withdraw_service<SceneLoader>(*this);
+}
 
-bool SceneLoader::load(std::string_view target, bool manual_activation, std::string_view loading_scene) {
+bool SceneLoader::load(std::string_view target, bool manual_activation,
+                       std::string_view loading_scene) {
     Engine& e = engine();
     if (!e.has_scene(target) || !e.has_scene(loading_scene)) {
         e.log().error("Loader: cannot load '" + std::string(target) + "' through '" +

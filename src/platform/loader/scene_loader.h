@@ -3,11 +3,11 @@
 // across scene loads. A request shows the loading scene at once, loads the target in the
 // background and lets it replace the loading scene when it has loaded.
 
+#include "platform/scene/engine.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "platform/scene/engine.h"
 
 namespace siren {
 

@@ -9,14 +9,14 @@
 // caller says so (the bundled feed), and never as a redirect target. Pictures are decoded with
 // their dimensions checked before any pixel buffer exists.
 
+#include "platform/net/http_request.h"
+#include "platform/net/net_settings.h"
+#include "platform/scene/engine.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/net/http_request.h"
-#include "platform/net/net_settings.h"
-#include "platform/scene/engine.h"
 
 namespace siren {
 

@@ -1,19 +1,17 @@
 // The HTTP client on libcurl's multi interface: no threads of ours, no blocking calls; poll()
 // advances every transfer as far as it can without waiting.
 
+#include "platform/core/log.h"
 #include "platform/net/http_client.h"
+#include "platform/net/picture_decoder.h"
+#include "platform/render/texture.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <curl/curl.h>
 #include <filesystem>
 #include <mutex>
-
-#include <curl/curl.h>
-
-#include "platform/core/log.h"
-#include "platform/net/picture_decoder.h"
-#include "platform/render/texture.h"
 
 namespace siren {
 
@@ -62,13 +60,14 @@ bool is_fetchable_url(std::string_view url, bool allow_file) {
 std::string file_url(const std::string& path) {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::absolute(path, ec);
-    const std::string text = (ec ? std::filesystem::path(path) : p.lexically_normal()).generic_string();
+    const std::string text =
+        (ec ? std::filesystem::path(path) : p.lexically_normal()).generic_string();
     std::string out = "file://";
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '.' || c == '_' || c == '-';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-';
         if (plain) {
             out.push_back(ch);
         } else {
@@ -111,7 +110,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     }
     // Grow by doubling but never past the cap, so a body near the cap keeps at most cap bytes.
     const std::size_t needed = t->body.size() + n;
-    if (needed > t->body.capacity()) t->body.reserve(std::min(t->cap, std::max(needed, t->body.capacity() * 2)));
+    if (needed > t->body.capacity())
+        t->body.reserve(std::min(t->cap, std::max(needed, t->body.capacity() * 2)));
     t->body.append(data, n);
     return n;
 }
@@ -128,38 +128,48 @@ HttpClient::HttpClient(Log& log, NetSettings settings)
     : m_log(&log), m_settings(settings), m_impl(std::make_unique<Impl>()) {
     init_curl_once();
     m_impl->multi = curl_multi_init();
-    if (!m_impl->multi) m_log->error("HTTP: the transfer engine could not start; every request will fail");
+    if (!m_impl->multi)
+        m_log->error("HTTP: the transfer engine could not start; every request will fail");
 }
 
 HttpClient::~HttpClient() {
     auto drop = [](Transfer& t) {
         if (!t.state->done)
-            t.state->result = HttpResult::failed(HttpOutcome::Cancelled, "cancelled: the client closed");
+            t.state->result =
+                HttpResult::failed(HttpOutcome::Cancelled, "cancelled: the client closed");
         t.state->done = true;
     };
     for (auto& t : m_impl->running) {
         curl_multi_remove_handle(m_impl->multi, t->easy);
         drop(*t);
     }
-    for (auto& t : m_impl->queued) drop(*t);
+    for (auto& t : m_impl->queued)
+        drop(*t);
     m_impl->running.clear();
     m_impl->queued.clear();
     if (m_impl->multi) curl_multi_cleanup(m_impl->multi);
 }
 
-std::size_t HttpClient::active_requests() const { return m_impl->queued.size() + m_impl->running.size(); }
+std::size_t HttpClient::active_requests() const {
+    return m_impl->queued.size() + m_impl->running.size();
+}
 
-HttpRequest HttpClient::get_text(std::string_view url, HttpRequestOptions options) { return start(url, false, options); }
+HttpRequest HttpClient::get_text(std::string_view url, HttpRequestOptions options) {
+    return start(url, false, options);
+}
 
-HttpRequest HttpClient::get_image(std::string_view url, HttpRequestOptions options) { return start(url, true, options); }
+HttpRequest HttpClient::get_image(std::string_view url, HttpRequestOptions options) {
+    return start(url, true, options);
+}
 
 HttpRequest HttpClient::start(std::string_view url, bool image, HttpRequestOptions options) {
     auto state = std::make_shared<HttpRequestState>();
     if (!is_fetchable_url(url, options.allow_file) || !m_impl->multi) {
         state->done = true;
         state->result.outcome = HttpOutcome::Refused;
-        state->result.error = m_impl->multi ? "refused address '" + shown(url) + "': only http and https are fetched"
-                                            : "the transfer engine is not running";
+        state->result.error =
+            m_impl->multi ? "refused address '" + shown(url) + "': only http and https are fetched"
+                          : "the transfer engine is not running";
         return HttpRequest(state);
     }
     auto t = std::make_unique<Transfer>();
@@ -211,7 +221,9 @@ HttpResult finish(Transfer& t, CURLcode code, std::size_t max_side) {
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     r.status = status;
-    auto error_text = [&] { return t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code)); };
+    auto error_text = [&] {
+        return t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));
+    };
     if (code == CURLE_OK) {
         if (t.allow_file && status == 0) r.status = 200;
         if (!t.image) {
@@ -221,19 +233,22 @@ HttpResult finish(Transfer& t, CURLcode code, std::size_t max_side) {
         }
         if (r.status < 200 || r.status > 299) {
             r.outcome = HttpOutcome::BadPicture;
-            r.error = "the server answered HTTP " + std::to_string(r.status) + " instead of a picture";
+            r.error =
+                "the server answered HTTP " + std::to_string(r.status) + " instead of a picture";
             return r;
         }
-        DecodedPicture pic = decode_picture(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(t.body.data()), t.body.size()),
-            static_cast<int>(max_side));
+        DecodedPicture pic =
+            decode_picture(std::span<const std::uint8_t>(
+                               reinterpret_cast<const std::uint8_t*>(t.body.data()), t.body.size()),
+                           static_cast<int>(max_side));
         std::string().swap(t.body);
         if (!pic.ok()) {
             r.outcome = HttpOutcome::BadPicture;
             r.error = pic.message;
             return r;
         }
-        r.texture = Texture::adopt_rgba(pic.image.width, pic.image.height, std::move(pic.image.rgba));
+        r.texture =
+            Texture::adopt_rgba(pic.image.width, pic.image.height, std::move(pic.image.rgba));
         if (!r.texture) {
             r.outcome = HttpOutcome::BadPicture;
             r.error = "the picture could not be made into a texture";
@@ -260,7 +275,9 @@ HttpResult finish(Transfer& t, CURLcode code, std::size_t max_side) {
 void HttpClient::poll() {
     Impl& m = *m_impl;
     if (m.queued.empty() && m.running.empty()) return;
-    auto abandoned = [](const std::unique_ptr<Transfer>& t) { return t->finished || t->state->abandoned; };
+    auto abandoned = [](const std::unique_ptr<Transfer>& t) {
+        return t->finished || t->state->abandoned;
+    };
     for (auto& t : m.running)
         if (t->state->abandoned) curl_multi_remove_handle(m.multi, t->easy);
     std::erase_if(m.running, abandoned);
@@ -292,7 +309,8 @@ void HttpClient::poll() {
         if (!t) continue;
         HttpResult r = finish(*t, code, static_cast<std::size_t>(t->settings.max_image_side));
         if (r.outcome != HttpOutcome::Completed)
-            m_log->info("HTTP GET " + shown(t->url) + ": " + std::string(http_outcome_name(r.outcome)) + ": " + r.error);
+            m_log->info("HTTP GET " + shown(t->url) + ": " +
+                        std::string(http_outcome_name(r.outcome)) + ": " + r.error);
         t->state->result = std::move(r);
         t->state->done = true;
         t->finished = true;

@@ -4,14 +4,22 @@ namespace siren {
 
 std::string_view http_outcome_name(HttpOutcome outcome) {
     switch (outcome) {
-    case HttpOutcome::Pending: return "pending";
-    case HttpOutcome::Completed: return "completed";
-    case HttpOutcome::NetworkError: return "network error";
-    case HttpOutcome::TooLarge: return "too large";
-    case HttpOutcome::TimedOut: return "timed out";
-    case HttpOutcome::Refused: return "refused";
-    case HttpOutcome::BadPicture: return "bad picture";
-    case HttpOutcome::Cancelled: return "cancelled";
+    case HttpOutcome::Pending:
+        return "pending";
+    case HttpOutcome::Completed:
+        return "completed";
+    case HttpOutcome::NetworkError:
+        return "network error";
+    case HttpOutcome::TooLarge:
+        return "too large";
+    case HttpOutcome::TimedOut:
+        return "timed out";
+    case HttpOutcome::Refused:
+        return "refused";
+    case HttpOutcome::BadPicture:
+        return "bad picture";
+    case HttpOutcome::Cancelled:
+        return "cancelled";
     }
     return "unknown";
 }
@@ -23,7 +31,9 @@ const HttpResult& cancelled_result() {
 }
 } // namespace
 
-const HttpResult& HttpRequest::result() const { return m_state ? m_state->result : cancelled_result(); }
+const HttpResult& HttpRequest::result() const {
+    return m_state ? m_state->result : cancelled_result();
+}
 
 HttpResult HttpRequest::take_result() {
     if (!m_state) return cancelled_result();

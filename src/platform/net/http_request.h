@@ -8,9 +8,9 @@
 //
 // The handle may outlive its client: it then reads as done with the outcome Cancelled.
 
-#include <memory>
-
 #include "platform/net/http_result.h"
+
+#include <memory>
 
 namespace siren {
 

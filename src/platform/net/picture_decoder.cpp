@@ -3,11 +3,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <vector>
-
 #include <jpeglib.h>
+#include <new>
 #include <png.h>
+#include <vector>
 
 namespace siren {
 
@@ -16,7 +15,8 @@ namespace {
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> prefix) {
-    return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
+    return bytes.size() >= prefix.size() &&
+           std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
 }
 
 DecodedPicture failure(PictureError error, std::string message) {
@@ -26,9 +26,13 @@ DecodedPicture failure(PictureError error, std::string message) {
     return d;
 }
 
-bool side_ok(std::uint64_t side, int max_side) { return side >= 1 && side <= static_cast<std::uint64_t>(max_side); }
+bool side_ok(std::uint64_t side, int max_side) {
+    return side >= 1 && side <= static_cast<std::uint64_t>(max_side);
+}
 
-std::string size_text(std::uint64_t w, std::uint64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
+std::string size_text(std::uint64_t w, std::uint64_t h) {
+    return std::to_string(w) + " x " + std::to_string(h);
+}
 
 // --- PNG ------------------------------------------------------------------------------------
 
@@ -67,14 +71,16 @@ bool png_decode_into(png_structp png, png_infop info, PngJob& job) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, &job, png_read_bytes);
     // libpng refuses larger pictures itself, and caps what any single chunk may allocate.
-    png_set_user_limits(png, static_cast<png_uint_32>(job.max_side), static_cast<png_uint_32>(job.max_side));
+    png_set_user_limits(png, static_cast<png_uint_32>(job.max_side),
+                        static_cast<png_uint_32>(job.max_side));
     png_set_chunk_malloc_max(png, 1024 * 1024);
     png_set_chunk_cache_max(png, 128);
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
     if (!side_ok(w, job.max_side) || !side_ok(h, job.max_side)) {
-        job.error = "a " + size_text(w, h) + " picture is larger than " + size_text(job.max_side, job.max_side);
+        job.error = "a " + size_text(w, h) + " picture is larger than " +
+                    size_text(job.max_side, job.max_side);
         return false;
     }
     const int depth = png_get_bit_depth(png, info);
@@ -93,7 +99,8 @@ bool png_decode_into(png_structp png, png_infop info, PngJob& job) {
     }
     job.pixels.resize(static_cast<std::size_t>(w) * h * 4u);
     job.rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) job.rows[y] = job.pixels.data() + static_cast<std::size_t>(y) * w * 4u;
+    for (png_uint_32 y = 0; y < h; ++y)
+        job.rows[y] = job.pixels.data() + static_cast<std::size_t>(y) * w * 4u;
     png_read_image(png, job.rows.data());
     png_read_end(png, nullptr);
     job.out.image.width = static_cast<int>(w);
@@ -102,7 +109,8 @@ bool png_decode_into(png_structp png, png_infop info, PngJob& job) {
 }
 
 std::uint32_t big_endian(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
 }
 
 DecodedPicture decode_png(std::span<const std::uint8_t> bytes, int max_side) {
@@ -111,13 +119,15 @@ DecodedPicture decode_png(std::span<const std::uint8_t> bytes, int max_side) {
         const std::uint32_t w = big_endian(bytes.data() + 16);
         const std::uint32_t h = big_endian(bytes.data() + 20);
         if (!side_ok(w, max_side) || !side_ok(h, max_side))
-            return failure(PictureError::TooLarge, "PNG: a " + size_text(w, h) + " picture is larger than " +
+            return failure(PictureError::TooLarge, "PNG: a " + size_text(w, h) +
+                                                       " picture is larger than " +
                                                        size_text(max_side, max_side));
     }
     PngJob job;
     job.bytes = bytes;
     job.max_side = max_side;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, png_on_error, png_on_warning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, png_on_error, png_on_warning);
     if (!png) return failure(PictureError::Corrupt, "PNG: out of memory");
     png_infop info = png_create_info_struct(png);
     if (!info) {
@@ -193,8 +203,8 @@ bool jpeg_decode_into(jpeg_decompress_struct& cinfo, JpegError& err, JpegJob& jo
     }
     if (!side_ok(cinfo.image_width, job.max_side) || !side_ok(cinfo.image_height, job.max_side)) {
         job.too_large = true;
-        job.error = "a " + size_text(cinfo.image_width, cinfo.image_height) + " picture is larger than " +
-                    size_text(job.max_side, job.max_side);
+        job.error = "a " + size_text(cinfo.image_width, cinfo.image_height) +
+                    " picture is larger than " + size_text(job.max_side, job.max_side);
         return false;
     }
     cinfo.out_color_space = JCS_EXT_RGBA;
@@ -238,7 +248,9 @@ DecodedPicture decode_jpeg(std::span<const std::uint8_t> bytes, int max_side) {
         job.error = "out of memory";
     }
     jpeg_destroy_decompress(&cinfo);
-    if (!ok) return failure(job.too_large ? PictureError::TooLarge : PictureError::Corrupt, "JPEG: " + job.error);
+    if (!ok)
+        return failure(job.too_large ? PictureError::TooLarge : PictureError::Corrupt,
+                       "JPEG: " + job.error);
     DecodedPicture d;
     d.image.width = job.width;
     d.image.height = job.height;

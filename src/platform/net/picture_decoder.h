@@ -4,11 +4,11 @@
 // is allocated; any decoder error or warning (a truncated or corrupt file) fails the picture
 // rather than giving a half-grey one.
 
+#include "platform/render/pixel_image.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
-
-#include "platform/render/pixel_image.h"
 
 namespace siren {
 

@@ -9,7 +9,9 @@ struct Bounds {
     Vec3 center{0.0f};
     Vec3 extents{0.0f}; ///< half the size on each axis, never negative
 
-    static Bounds from_min_max(Vec3 min, Vec3 max) { return {(min + max) * 0.5f, (max - min) * 0.5f}; }
+    static Bounds from_min_max(Vec3 min, Vec3 max) {
+        return {(min + max) * 0.5f, (max - min) * 0.5f};
+    }
 
     Vec3 size() const { return extents * 2.0f; }
     Vec3 min() const { return center - extents; }
@@ -18,7 +20,8 @@ struct Bounds {
     bool contains(Vec3 p) const {
         const Vec3 lo = min();
         const Vec3 hi = max();
-        return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+        return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z &&
+               p.z <= hi.z;
     }
     /// True when the two boxes overlap or touch.
     bool intersects(const Bounds& o) const {

@@ -2,19 +2,18 @@
 // Private to the physics module: the Bullet side of the world. Only the module's own .cpp files
 // include this header; the module's public headers and everything above them never see Bullet.
 
+#include "platform/physics/collision.h"
+#include "platform/physics/collision_mesh.h"
+#include "platform/physics/physics_world.h"
+
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include "platform/physics/collision.h"
-#include "platform/physics/collision_mesh.h"
-#include "platform/physics/physics_world.h"
 
 namespace siren {
 
@@ -33,8 +32,8 @@ enum : int {
     kGroupStaticTrigger = 8,
     kGroupBodyTrigger = 16,
 };
-inline constexpr int kMaskDynamic = kGroupDynamic | kGroupStatic | kGroupKinematic | kGroupStaticTrigger |
-                                    kGroupBodyTrigger;
+inline constexpr int kMaskDynamic =
+    kGroupDynamic | kGroupStatic | kGroupKinematic | kGroupStaticTrigger | kGroupBodyTrigger;
 inline constexpr int kMaskStatic = kGroupDynamic | kGroupBodyTrigger;
 inline constexpr int kMaskKinematic = kGroupDynamic | kGroupStaticTrigger | kGroupBodyTrigger;
 inline constexpr int kMaskStaticTrigger = kGroupDynamic | kGroupKinematic | kGroupBodyTrigger;
@@ -87,10 +86,11 @@ struct ColliderSlot {
     MeshEntry* mesh = nullptr;
     std::uint64_t mesh_version = 0;
     std::unique_ptr<btCollisionObject> object; // Static, StaticTrigger and BodyTrigger roles
-    Mat4 world{0.0f};   // Static roles: the object's world matrix at the last sync
-    ChainPose chain;    // body roles: placement relative to the body's object at the last sync
-    Vec3 scale{1.0f};   // scale the shape was built with
-    btTransform local = btTransform::getIdentity(); // body roles: pose relative to the centre of mass
+    Mat4 world{0.0f}; // Static roles: the object's world matrix at the last sync
+    ChainPose chain;  // body roles: placement relative to the body's object at the last sync
+    Vec3 scale{1.0f}; // scale the shape was built with
+    btTransform local =
+        btTransform::getIdentity(); // body roles: pose relative to the centre of mass
     bool shape_dirty = true;
     bool reported = false; // an unusable setup was logged once
 };
@@ -100,7 +100,8 @@ class VehicleRaycaster final : public btVehicleRaycaster {
 public:
     VehicleRaycaster(btDynamicsWorld& world, const btCollisionObject& self, int wheels)
         : m_world(&world), m_self(&self), m_hits(static_cast<std::size_t>(wheels), nullptr) {}
-    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
+    void* castRay(const btVector3& from, const btVector3& to,
+                  btVehicleRaycasterResult& result) override;
     void begin_step() { m_call = 0; }
     const btCollisionObject* hit(std::size_t wheel) const { return m_hits[wheel]; }
 
@@ -116,9 +117,9 @@ struct BodySlot {
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btCollisionShape> placeholder; // a body without solids
-    std::vector<ColliderSlot*> solids;   // in compound child order (by collider id)
-    std::vector<ColliderSlot*> triggers; // by collider id
-    std::vector<ColliderSlot*> wheels;   // in vehicle wheel order (by collider id)
+    std::vector<ColliderSlot*> solids;             // in compound child order (by collider id)
+    std::vector<ColliderSlot*> triggers;           // by collider id
+    std::vector<ColliderSlot*> wheels;             // in vehicle wheel order (by collider id)
     std::unique_ptr<VehicleRaycaster> raycaster;
     std::unique_ptr<btRaycastVehicle> vehicle;
     Mat4 written{0.0f}; // the object's world matrix right after we last wrote or read it
@@ -135,7 +136,8 @@ struct BodySlot {
 // The collider a contact point or ray hit belongs to; `index` is the compound child index.
 inline Collider* collider_of(const btCollisionObject* o, int index) {
     if (!o) return nullptr;
-    if (o->getUserIndex() == kTagCollider) return static_cast<ColliderSlot*>(o->getUserPointer())->collider;
+    if (o->getUserIndex() == kTagCollider)
+        return static_cast<ColliderSlot*>(o->getUserPointer())->collider;
     if (o->getUserIndex() != kTagBody) return nullptr;
     const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
     if (b->solids.empty()) return nullptr;
@@ -173,10 +175,18 @@ struct ContactEvent {
     Vec3 relative_velocity{0.0f}; // of b relative to a
 };
 
-inline btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
-inline Vec3 to_vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline Quat to_quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btVector3 to_bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline Vec3 to_vec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion to_bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quat to_quat(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
 
 } // namespace detail
 

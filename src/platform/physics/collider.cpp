@@ -1,14 +1,16 @@
 #include "platform/physics/collider.h"
 
-#include <cmath>
-
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/game_object.h"
 
+#include <cmath>
+
 namespace siren {
 
-void Collider::on_enable() { engine().service<PhysicsWorld>().add_collider(*this); }
+void Collider::on_enable() {
+    engine().service<PhysicsWorld>().add_collider(*this);
+}
 
 void Collider::on_disable() {
     if (m_world) m_world->remove_collider(*this);

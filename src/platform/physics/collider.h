@@ -10,10 +10,10 @@
 // Colliders join the world when enabled and leave it when disabled or destroyed; the shape is
 // built or rebuilt at the next physics step (or query) after a change.
 
-#include <cstdint>
-
 #include "platform/physics/bounds.h"
 #include "platform/scene/component.h"
+
+#include <cstdint>
 
 namespace siren {
 
@@ -46,7 +46,8 @@ public:
     void set_restitution(float restitution);
 
     /// World axis-aligned bounding box of the shape at the object's current placement. A collider
-    /// that is not in the world (disabled, inactive, no shape) reads a zero-size box at its position.
+    /// that is not in the world (disabled, inactive, no shape) reads a zero-size box at its
+    /// position.
     Bounds bounds() const;
 
     /// The Rigidbody this collider belongs to, or nullptr for a static collider.

@@ -6,7 +6,8 @@ namespace siren {
 
 bool CollisionMesh::set(std::vector<Vec3> vertices, std::vector<std::uint32_t> indices) {
     bool ok = indices.size() % 3 == 0;
-    for (std::size_t i = 0; ok && i < indices.size(); ++i) ok = indices[i] < vertices.size();
+    for (std::size_t i = 0; ok && i < indices.size(); ++i)
+        ok = indices[i] < vertices.size();
     Vec3 lo{0.0f};
     Vec3 hi{0.0f};
     for (std::size_t i = 0; ok && i < vertices.size(); ++i) {

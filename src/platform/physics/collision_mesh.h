@@ -3,10 +3,10 @@
 // between any number of MeshColliders through std::shared_ptr; the world builds its collision
 // tree once per mesh (and per change) and shares it.
 
+#include "platform/physics/bounds.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "platform/physics/bounds.h"
 
 namespace siren {
 

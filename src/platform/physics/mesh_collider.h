@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include "platform/physics/collider.h"
 #include "platform/physics/collision_mesh.h"
+
+#include <memory>
 
 namespace siren {
 

@@ -1,16 +1,15 @@
 // Queries on the world: rays, collider bounds, and the rays of vehicle wheels.
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-
-#include <algorithm>
-#include <cmath>
-
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/scene/game_object.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <algorithm>
+#include <cmath>
 
 namespace siren {
 
@@ -25,8 +24,8 @@ bool has_contact_response(const btCollisionObject& o) {
 
 // Exact ray against a box (slab test), `t` the box's world pose. A ray that starts inside the box
 // does not hit it, as with every other shape.
-bool ray_box(const btTransform& t, const btVector3& half, const btVector3& from, const btVector3& to,
-             btScalar& fraction, btVector3& normal) {
+bool ray_box(const btTransform& t, const btVector3& half, const btVector3& from,
+             const btVector3& to, btScalar& fraction, btVector3& normal) {
     const btTransform inv = t.inverse();
     const btVector3 o = inv * from;
     const btVector3 d = inv * to - o;
@@ -61,7 +60,8 @@ bool ray_box(const btTransform& t, const btVector3& half, const btVector3& from,
 // large boxes (a 1 km ground box drops rays at random spots, and a car sinks there), so boxes -
 // on their own or in a compound - are tested exactly here and left out of Bullet's test.
 struct ClosestHit final : btCollisionWorld::RayResultCallback {
-    ClosestHit(const btVector3& from, const btVector3& to, bool hit_triggers, const btCollisionObject* skip)
+    ClosestHit(const btVector3& from, const btVector3& to, bool hit_triggers,
+               const btCollisionObject* skip)
         : m_from(from), m_to(to), m_hit_triggers(hit_triggers), m_skip(skip) {
         m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
@@ -72,9 +72,12 @@ struct ClosestHit final : btCollisionWorld::RayResultCallback {
             m_flags = owner.m_flags;
             m_closestHitFraction = owner.m_closestHitFraction;
         }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-            const btVector3 n = normal_in_world ? r.m_hitNormalLocal
-                                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
+                                 bool normal_in_world) override {
+            const btVector3 n =
+                normal_in_world
+                    ? r.m_hitNormalLocal
+                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             m_owner.record(r.m_collisionObject, r.m_hitFraction, n, m_child);
             m_closestHitFraction = m_owner.m_closestHitFraction;
             return m_closestHitFraction;
@@ -88,7 +91,8 @@ struct ClosestHit final : btCollisionWorld::RayResultCallback {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o == m_skip) return false;
         if (!m_hit_triggers && !has_contact_response(*o)) return false;
-        if (o->getUserIndex() != detail::kTagBody && o->getUserIndex() != detail::kTagCollider) return false;
+        if (o->getUserIndex() != detail::kTagBody && o->getUserIndex() != detail::kTagCollider)
+            return false;
         const btCollisionShape* shape = o->getCollisionShape();
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
             test_box(*o, o->getWorldTransform(), static_cast<const btBoxShape&>(*shape), -1);
@@ -106,19 +110,23 @@ struct ClosestHit final : btCollisionWorld::RayResultCallback {
                 continue;
             }
             ChildHit sub(*this, i);
-            btCollisionWorld::rayTestSingle(from, to, const_cast<btCollisionObject*>(o), child, pose, sub);
+            btCollisionWorld::rayTestSingle(from, to, const_cast<btCollisionObject*>(o), child,
+                                            pose, sub);
         }
         return false;
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
         const btVector3 n = normal_in_world ? r.m_hitNormalLocal
-                                            : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        record(r.m_collisionObject, r.m_hitFraction, n, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
+                                            : r.m_collisionObject->getWorldTransform().getBasis() *
+                                                  r.m_hitNormalLocal;
+        record(r.m_collisionObject, r.m_hitFraction, n,
+               r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
         return m_closestHitFraction;
     }
 
-    void test_box(const btCollisionObject& o, const btTransform& pose, const btBoxShape& box, int child) const {
+    void test_box(const btCollisionObject& o, const btTransform& pose, const btBoxShape& box,
+                  int child) const {
         btScalar fraction = 0;
         btVector3 normal;
         if (ray_box(pose, box.getHalfExtentsWithMargin(), m_from, m_to, fraction, normal))
@@ -126,7 +134,8 @@ struct ClosestHit final : btCollisionWorld::RayResultCallback {
     }
 
     // needsCollision is const in Bullet's interface; the closest hit so far is our only state.
-    void record(const btCollisionObject* o, btScalar fraction, const btVector3& normal, int child) const {
+    void record(const btCollisionObject* o, btScalar fraction, const btVector3& normal,
+                int child) const {
         auto& self = const_cast<ClosestHit&>(*this);
         if (fraction >= self.m_closestHitFraction) return;
         self.m_closestHitFraction = fraction;
@@ -145,7 +154,8 @@ struct ClosestHit final : btCollisionWorld::RayResultCallback {
 
 } // namespace
 
-void* detail::VehicleRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
+void* detail::VehicleRaycaster::castRay(const btVector3& from, const btVector3& to,
+                                        btVehicleRaycasterResult& result) {
     // Our own ray instead of Bullet's default: that one stops on trigger volumes, so a thin
     // trigger on the road would lift every wheel off the ground.
     ClosestHit cb(from, to, false, m_self);
@@ -160,10 +170,11 @@ void* detail::VehicleRaycaster::castRay(const btVector3& from, const btVector3& 
     return const_cast<btCollisionObject*>(hit);
 }
 
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit, bool ignore_triggers) {
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit,
+                           bool ignore_triggers) {
     const float len = glm::length(direction);
-    if (!(len > 1e-12f) || !(max_distance > 0.0f) || !std::isfinite(max_distance) || !std::isfinite(len) ||
-        !std::isfinite(origin.x + origin.y + origin.z))
+    if (!(len > 1e-12f) || !(max_distance > 0.0f) || !std::isfinite(max_distance) ||
+        !std::isfinite(len) || !std::isfinite(origin.x + origin.y + origin.z))
         return false;
     sync();
     const Vec3 dir = direction / len;
@@ -189,7 +200,8 @@ namespace {
 // The closest hit of a swept sphere, with the same filters as the rays: own body skipped, triggers
 // skipped on request, only the world's own objects.
 struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
-    ClosestSweep(const btVector3& from, const btVector3& to, bool hit_triggers, const btCollisionObject* skip)
+    ClosestSweep(const btVector3& from, const btVector3& to, bool hit_triggers,
+                 const btCollisionObject* skip)
         : ClosestConvexResultCallback(from, to), m_hit_triggers(hit_triggers), m_skip(skip) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -200,7 +212,8 @@ struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
         return o->getUserIndex() == detail::kTagBody || o->getUserIndex() == detail::kTagCollider;
     }
 
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                             bool normal_in_world) override {
         // A compound reports its child as the "triangle" of the shape info.
         if (r.m_hitFraction < m_closestHitFraction)
             m_child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -214,11 +227,12 @@ struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
 
 } // namespace
 
-bool PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance, RaycastHit& hit,
-                               const Rigidbody* ignore, bool ignore_triggers) {
+bool PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance,
+                               RaycastHit& hit, const Rigidbody* ignore, bool ignore_triggers) {
     const float len = glm::length(direction);
-    if (!(len > 1e-12f) || !(max_distance > 0.0f) || !std::isfinite(max_distance) || !std::isfinite(len) ||
-        !(radius > 0.0f) || !std::isfinite(radius) || !std::isfinite(origin.x + origin.y + origin.z))
+    if (!(len > 1e-12f) || !(max_distance > 0.0f) || !std::isfinite(max_distance) ||
+        !std::isfinite(len) || !(radius > 0.0f) || !std::isfinite(radius) ||
+        !std::isfinite(origin.x + origin.y + origin.z))
         return false;
     sync();
     const Vec3 dir = direction / len;

@@ -1,14 +1,14 @@
 // The physics step: what goes into Bullet before the world step and what comes out after it.
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/scene/game_object.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace siren {
 
@@ -93,7 +93,8 @@ void PhysicsWorld::before_step(float dt) {
         }
         c->world = w;
         if (!c->object) continue;
-        const btTransform pose(to_bt(t.rotation()), to_bt(t.transform_point(c->collider->center())));
+        const btTransform pose(to_bt(t.rotation()),
+                               to_bt(t.transform_point(c->collider->center())));
         c->object->setWorldTransform(pose);
         c->object->setInterpolationWorldTransform(pose);
         im.world.updateSingleAabb(c->object.get());
@@ -111,7 +112,8 @@ void PhysicsWorld::before_step(float dt) {
         const Mat4& m = t.local_to_world();
         if (bs.kinematic || !same_matrix(m, bs.written)) {
             // A kinematic body goes where its transform is; a dynamic one was teleported.
-            const btTransform pose(to_bt(t.rotation()), to_bt(t.position() + t.rotation() * bs.center_of_mass));
+            const btTransform pose(to_bt(t.rotation()),
+                                   to_bt(t.position() + t.rotation() * bs.center_of_mass));
             body.setWorldTransform(pose);
             if (!bs.kinematic) {
                 body.setInterpolationWorldTransform(pose);
@@ -123,7 +125,8 @@ void PhysicsWorld::before_step(float dt) {
 
         if (!bs.kinematic) {
             btVector3 v = rb.m_velocity_set ? to_bt(rb.m_velocity) : body.getLinearVelocity();
-            btVector3 w = rb.m_angular_velocity_set ? to_bt(rb.m_angular_velocity) : body.getAngularVelocity();
+            btVector3 w = rb.m_angular_velocity_set ? to_bt(rb.m_angular_velocity)
+                                                    : body.getAngularVelocity();
             v *= std::max(0.0f, 1.0f - rb.m_drag * dt);
             w *= std::max(0.0f, 1.0f - rb.m_angular_drag * dt);
             const bool impulses = rb.m_impulse != Vec3(0.0f) || rb.m_angular_impulse != Vec3(0.0f);
@@ -169,7 +172,8 @@ void PhysicsWorld::sync_body_children(BodySlot& bs) {
             return;
         }
         if (c->chain == before && mesh_version_of(*c->collider) == c->mesh_version) continue;
-        if (scale_changed(c->chain.scale, before.scale) || mesh_version_of(*c->collider) != c->mesh_version) {
+        if (scale_changed(c->chain.scale, before.scale) ||
+            mesh_version_of(*c->collider) != c->mesh_version) {
             bs.rebuild = true;
             return;
         }
@@ -277,7 +281,8 @@ void PhysicsWorld::read_wheels(BodySlot& bs, float dt) {
             w.m_hit.point = to_vec(ray.m_contactPointWS);
             w.m_hit.normal = to_vec(ray.m_contactNormalWS);
             w.m_hit.force = wi.m_wheelsSuspensionForce;
-            w.m_hit.collider = detail::collider_of(bs.raycaster->hit(static_cast<std::size_t>(c->wheel_index)), -1);
+            w.m_hit.collider = detail::collider_of(
+                bs.raycaster->hit(static_cast<std::size_t>(c->wheel_index)), -1);
         } else {
             w.m_hit = WheelHit{};
         }

@@ -1,8 +1,5 @@
 #include "platform/physics/physics_world.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/physics/box_collider.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/capsule_collider.h"
@@ -11,6 +8,9 @@
 #include "platform/physics/sphere_collider.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/scene/game_object.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace siren {
 
@@ -32,7 +32,8 @@ bool chain_to(const Transform& from, const Transform& ancestor, ChainPose& out) 
     for (const Transform* t = &from; t != &ancestor; t = t->parent()) {
         if (!t) return false;
         // out is expressed in t's frame; move it into t's parent's frame.
-        out.position = t->local_position() + t->local_rotation() * (t->local_scale() * out.position);
+        out.position =
+            t->local_position() + t->local_rotation() * (t->local_scale() * out.position);
         out.rotation = t->local_rotation() * out.rotation;
         out.scale = t->local_scale() * out.scale;
     }
@@ -84,14 +85,16 @@ PhysicsWorld::PhysicsWorld(Engine& engine, PhysicsSettings settings)
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    for (auto& c : m_impl->colliders) c->collider->m_slot = nullptr;
-    for (auto& b : m_impl->bodies) b->rb->m_slot = nullptr;
+    for (auto& c : m_impl->colliders)
+        c->collider->m_slot = nullptr;
+    for (auto& b : m_impl->bodies)
+        b->rb->m_slot = nullptr;
 }
-
 
 PhysicsWorld& PhysicsWorld::create(Engine& engine, PhysicsSettings settings) {
     if (PhysicsWorld* w = engine.find_service<PhysicsWorld>()) {
-        engine.log().error("PhysicsWorld::create: this engine already has a physics world; its settings stay");
+        engine.log().error(
+            "PhysicsWorld::create: this engine already has a physics world; its settings stay");
         return *w;
     }
     return engine.add_system<PhysicsWorld>(engine, settings);
@@ -108,11 +111,16 @@ void PhysicsWorld::set_gravity(Vec3 gravity) {
     }
 }
 
-std::size_t PhysicsWorld::body_count() const { return m_impl->bodies.size(); }
-std::size_t PhysicsWorld::collider_count() const { return m_impl->colliders.size(); }
+std::size_t PhysicsWorld::body_count() const {
+    return m_impl->bodies.size();
+}
+std::size_t PhysicsWorld::collider_count() const {
+    return m_impl->colliders.size();
+}
 
 void PhysicsWorld::refresh() {
-    for (auto& c : m_impl->colliders) c->resolve = true;
+    for (auto& c : m_impl->colliders)
+        c->resolve = true;
     m_impl->dirty = true;
 }
 
@@ -151,8 +159,9 @@ void PhysicsWorld::remove_collider(Collider& c) {
     release_mesh_of(*slot);
     purge_pairs(im.pairs, &c);
     im.statics.erase(std::remove(im.statics.begin(), im.statics.end(), slot), im.statics.end());
-    im.colliders.erase(std::find_if(im.colliders.begin(), im.colliders.end(),
-                                    [slot](const std::unique_ptr<ColliderSlot>& s) { return s.get() == slot; }));
+    im.colliders.erase(
+        std::find_if(im.colliders.begin(), im.colliders.end(),
+                     [slot](const std::unique_ptr<ColliderSlot>& s) { return s.get() == slot; }));
     c.m_slot = nullptr;
     im.dirty = true;
 }
@@ -173,11 +182,13 @@ void PhysicsWorld::add_body(Rigidbody& b) {
     b.m_slot = slot.get();
     b.m_world = this;
     auto& bodies = m_impl->bodies;
-    auto at = std::upper_bound(bodies.begin(), bodies.end(), b.id(),
-                               [](std::uint64_t id, const std::unique_ptr<BodySlot>& s) { return id < s->rb->id(); });
+    auto at = std::upper_bound(
+        bodies.begin(), bodies.end(), b.id(),
+        [](std::uint64_t id, const std::unique_ptr<BodySlot>& s) { return id < s->rb->id(); });
     bodies.insert(at, std::move(slot));
     // Colliders below may belong to this body now.
-    for (auto& c : m_impl->colliders) c->resolve = true;
+    for (auto& c : m_impl->colliders)
+        c->resolve = true;
     m_impl->dirty = true;
 }
 
@@ -194,9 +205,11 @@ void PhysicsWorld::remove_body(Rigidbody& b) {
         c->child_index = -1;
         c->wheel_index = -1;
     }
-    for (auto& c : im.colliders) c->resolve = true; // they may fall to a body further up
-    im.bodies.erase(std::find_if(im.bodies.begin(), im.bodies.end(),
-                                 [slot](const std::unique_ptr<BodySlot>& s) { return s.get() == slot; }));
+    for (auto& c : im.colliders)
+        c->resolve = true; // they may fall to a body further up
+    im.bodies.erase(
+        std::find_if(im.bodies.begin(), im.bodies.end(),
+                     [slot](const std::unique_ptr<BodySlot>& s) { return s.get() == slot; }));
     b.m_slot = nullptr;
     im.dirty = true;
 }
@@ -205,7 +218,8 @@ void PhysicsWorld::body_changed(Rigidbody& b, bool structural) {
     if (!b.m_slot) return;
     if (structural) {
         b.m_slot->rebuild = true;
-        for (auto& c : m_impl->colliders) c->resolve = true; // wheels depend on kinematic
+        for (auto& c : m_impl->colliders)
+            c->resolve = true; // wheels depend on kinematic
         m_impl->dirty = true;
     }
 }
@@ -240,8 +254,9 @@ MeshEntry* PhysicsWorld::acquire_mesh(const std::shared_ptr<const CollisionMesh>
         }
         e->indices.assign(mesh->indices().begin(), mesh->indices().end());
         e->array = std::make_unique<btTriangleIndexVertexArray>(
-            static_cast<int>(mesh->triangle_count()), e->indices.data(), static_cast<int>(3 * sizeof(int)),
-            static_cast<int>(mesh->vertices().size()), e->vertices.data(), static_cast<int>(3 * sizeof(float)));
+            static_cast<int>(mesh->triangle_count()), e->indices.data(),
+            static_cast<int>(3 * sizeof(int)), static_cast<int>(mesh->vertices().size()),
+            e->vertices.data(), static_cast<int>(3 * sizeof(float)));
         e->shape = std::make_unique<btBvhTriangleMeshShape>(e->array.get(), true);
         it = m_impl->meshes.emplace(key, std::move(e)).first;
     }
@@ -259,7 +274,8 @@ void PhysicsWorld::build_shape(ColliderSlot& slot, Vec3 scale, bool dynamic_body
     Collider& c = *slot.collider;
     switch (c.shape()) {
     case ColliderShape::Box: {
-        const Vec3 half = glm::max(static_cast<BoxCollider&>(c).size() * s * 0.5f, Vec3(kMinExtent));
+        const Vec3 half =
+            glm::max(static_cast<BoxCollider&>(c).size() * s * 0.5f, Vec3(kMinExtent));
         slot.own_shape = std::make_unique<btBoxShape>(to_bt(half));
         break;
     }
@@ -290,16 +306,18 @@ void PhysicsWorld::build_shape(ColliderSlot& slot, Vec3 scale, bool dynamic_body
         if (!mesh || mesh->empty()) break;
         if (mc.convex()) {
             auto hull = std::make_unique<btConvexHullShape>();
-            for (Vec3 v : mesh->vertices()) hull->addPoint(to_bt(v * scale), false);
+            for (Vec3 v : mesh->vertices())
+                hull->addPoint(to_bt(v * scale), false);
             hull->recalcLocalAabb();
             slot.own_shape = std::move(hull);
             break;
         }
         if (dynamic_body) {
             if (!slot.reported)
-                m_engine->log().error("MeshCollider on '" + c.game_object().name() +
-                                      "': a concave mesh cannot move with a dynamic body; it is left out "
-                                      "(mark it convex or make the body kinematic)");
+                m_engine->log().error(
+                    "MeshCollider on '" + c.game_object().name() +
+                    "': a concave mesh cannot move with a dynamic body; it is left out "
+                    "(mark it convex or make the body kinematic)");
             slot.reported = true;
             break;
         }
@@ -308,10 +326,12 @@ void PhysicsWorld::build_shape(ColliderSlot& slot, Vec3 scale, bool dynamic_body
             slot.shape = slot.mesh->shape.get();
             return;
         }
-        slot.own_shape = std::make_unique<btScaledBvhTriangleMeshShape>(slot.mesh->shape.get(), to_bt(s));
+        slot.own_shape =
+            std::make_unique<btScaledBvhTriangleMeshShape>(slot.mesh->shape.get(), to_bt(s));
         break;
     }
-    case ColliderShape::Wheel: break;
+    case ColliderShape::Wheel:
+        break;
     }
     slot.shape = slot.own_shape.get();
 }
@@ -352,7 +372,8 @@ void PhysicsWorld::apply_body_properties(BodySlot& bs) {
     btRigidBody& body = *bs.body;
     rb.m_props_dirty = false;
     if (bs.kinematic) return;
-    const btCollisionShape* inertia_shape = bs.placeholder ? bs.placeholder.get() : bs.compound.get();
+    const btCollisionShape* inertia_shape =
+        bs.placeholder ? bs.placeholder.get() : bs.compound.get();
     if (bs.compound && bs.compound->getNumChildShapes() == 1 &&
         bs.compound->getChildTransform(0) == btTransform::getIdentity())
         inertia_shape = bs.compound->getChildShape(0); // a single centred child: its exact inertia
@@ -387,7 +408,9 @@ void PhysicsWorld::build_body(BodySlot& bs) {
         if (c->role == Role::BodyTrigger) bs.triggers.push_back(c.get());
         if (c->role == Role::Wheel) bs.wheels.push_back(c.get());
     }
-    auto by_id = [](const ColliderSlot* a, const ColliderSlot* b) { return a->collider->id() < b->collider->id(); };
+    auto by_id = [](const ColliderSlot* a, const ColliderSlot* b) {
+        return a->collider->id() < b->collider->id();
+    };
     std::sort(bs.solids.begin(), bs.solids.end(), by_id);
     std::sort(bs.triggers.begin(), bs.triggers.end(), by_id);
     std::sort(bs.wheels.begin(), bs.wheels.end(), by_id);
@@ -418,7 +441,8 @@ void PhysicsWorld::build_body(BodySlot& bs) {
     info.m_angularDamping = 0.0f;
     info.m_friction = bs.solids.empty() ? 0.5f : bs.solids.front()->collider->friction();
     info.m_restitution = bs.solids.empty() ? 0.0f : bs.solids.front()->collider->restitution();
-    info.m_startWorldTransform = btTransform(to_bt(t.rotation()), to_bt(t.position() + t.rotation() * bs.center_of_mass));
+    info.m_startWorldTransform =
+        btTransform(to_bt(t.rotation()), to_bt(t.position() + t.rotation() * bs.center_of_mass));
     bs.body = std::make_unique<btRigidBody>(info);
     btRigidBody& body = *bs.body;
     body.setUserPointer(&bs);
@@ -430,7 +454,8 @@ void PhysicsWorld::build_body(BodySlot& bs) {
     }
     if (!bs.wheels.empty() && !bs.kinematic) body.setActivationState(DISABLE_DEACTIVATION);
     if (bs.solids.empty()) {
-        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        body.setCollisionFlags(body.getCollisionFlags() |
+                               btCollisionObject::CF_NO_CONTACT_RESPONSE);
         im.world.addRigidBody(&body, 0, 0);
     } else if (bs.kinematic) {
         im.world.addRigidBody(&body, detail::kGroupKinematic, detail::kMaskKinematic);
@@ -453,7 +478,8 @@ void PhysicsWorld::build_body(BodySlot& bs) {
         c->object = std::make_unique<btCollisionObject>();
         btCollisionObject& o = *c->object;
         o.setCollisionShape(c->shape);
-        o.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
+        o.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                            btCollisionObject::CF_KINEMATIC_OBJECT);
         o.setActivationState(DISABLE_DEACTIVATION);
         o.setWorldTransform(body.getWorldTransform() * c->local);
         o.setInterpolationWorldTransform(o.getWorldTransform());
@@ -465,7 +491,8 @@ void PhysicsWorld::build_body(BodySlot& bs) {
     }
 
     if (!bs.wheels.empty() && !bs.kinematic) {
-        bs.raycaster = std::make_unique<detail::VehicleRaycaster>(im.world, body, static_cast<int>(bs.wheels.size()));
+        bs.raycaster = std::make_unique<detail::VehicleRaycaster>(
+            im.world, body, static_cast<int>(bs.wheels.size()));
         btRaycastVehicle::btVehicleTuning tuning;
         bs.vehicle = std::make_unique<btRaycastVehicle>(tuning, &body, bs.raycaster.get());
         bs.vehicle->setCoordinateSystem(0, 1, 2); // right X, up Y, forward Z (the default is Z up)
@@ -476,9 +503,10 @@ void PhysicsWorld::build_body(BodySlot& bs) {
             if (w.m_rest_length < 0.0f) w.m_rest_length = ws.suspension_distance;
             const btMatrix3x3 basis = c->local.getBasis();
             c->wheel_index = bs.vehicle->getNumWheels();
-            btWheelInfo& wi = bs.vehicle->addWheel(c->local.getOrigin(), basis * btVector3(0, -1, 0),
-                                                   basis * btVector3(-1, 0, 0), w.m_rest_length, ws.radius,
-                                                   tuning, c->collider->transform().local_position().z > 0.0f);
+            btWheelInfo& wi =
+                bs.vehicle->addWheel(c->local.getOrigin(), basis * btVector3(0, -1, 0),
+                                     basis * btVector3(-1, 0, 0), w.m_rest_length, ws.radius,
+                                     tuning, c->collider->transform().local_position().z > 0.0f);
             wi.m_rotation = w.m_spin_angle * kDegToRad;
         }
     }
@@ -494,7 +522,8 @@ bool PhysicsWorld::update_body_child_pose(BodySlot& bs, ColliderSlot& c) {
         return false;
     }
     const Vec3 scale = bs.scale * c.chain.scale;
-    const Vec3 center = c.chain.position * bs.scale + c.chain.rotation * (scale * c.collider->center());
+    const Vec3 center =
+        c.chain.position * bs.scale + c.chain.rotation * (scale * c.collider->center());
     c.local = btTransform(to_bt(c.chain.rotation), to_bt(center - bs.center_of_mass));
     return true;
 }
@@ -525,7 +554,8 @@ void PhysicsWorld::build_static(ColliderSlot& c) {
         c.object = std::make_unique<btCollisionObject>();
         btCollisionObject& o = *c.object;
         o.setCollisionShape(c.shape);
-        o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                            btCollisionObject::CF_NO_CONTACT_RESPONSE);
         o.setWorldTransform(pose);
         o.setInterpolationWorldTransform(pose);
         o.setUserPointer(&c);

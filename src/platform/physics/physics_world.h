@@ -15,13 +15,13 @@
 //      world step to the behaviours on both colliders' objects and on their bodies' objects.
 // A fresh world gives the same results for the same inputs, to the bit.
 
-#include <cstdint>
-#include <memory>
-
 #include "platform/core/math.h"
 #include "platform/physics/bounds.h"
 #include "platform/physics/collision.h"
 #include "platform/scene/engine.h"
+
+#include <cstdint>
+#include <memory>
 
 namespace siren {
 
@@ -36,10 +36,10 @@ struct MeshEntry;
 } // namespace detail
 
 struct PhysicsSettings {
-    Vec3 gravity{0.0f, -9.81f, 0.0f}; ///< m/s²
-    int solver_iterations = 10;       ///< constraint solver iterations per step
+    Vec3 gravity{0.0f, -9.81f, 0.0f};   ///< m/s²
+    int solver_iterations = 10;         ///< constraint solver iterations per step
     float suspension_ramp_speed = 0.5f; ///< m/s at which a changed suspension distance is reached
-    int max_contacts_per_event = 4;   ///< contact points handed to on_collision_enter (1..8)
+    int max_contacts_per_event = 4;     ///< contact points handed to on_collision_enter (1..8)
 };
 
 class PhysicsWorld final : public EngineSystem {
@@ -49,8 +49,8 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    /// Creates the engine's world with these settings and installs it as the engine's service. If one exists already it is kept, its
-    /// settings are not changed, and an error line is logged.
+    /// Creates the engine's world with these settings and installs it as the engine's service. If
+    /// one exists already it is kept, its settings are not changed, and an error line is logged.
     static PhysicsWorld& create(Engine& engine, PhysicsSettings settings = {});
 
     Engine& engine() const { return *m_engine; }
@@ -64,7 +64,8 @@ public:
     /// Triggers are skipped while `ignore_triggers`. A ray that starts inside a collider does not
     /// hit that collider. Returns false (hit untouched) when nothing is hit or the ray is not a
     /// ray (zero direction, non-positive or non-finite distance, non-finite origin).
-    bool raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit, bool ignore_triggers = true);
+    bool raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit,
+                 bool ignore_triggers = true);
 
     /// Closest hit of a sphere of `radius` metres swept from `origin` in `direction` (need not be
     /// normalised) up to `max_distance` metres: `hit.distance` is how far the centre travels before

@@ -8,10 +8,10 @@
 // Moving the transform of a dynamic body teleports it (its velocity is kept); a kinematic body
 // follows its transform every step and pushes dynamic bodies without being pushed.
 
-#include <cstdint>
-
 #include "platform/core/math.h"
 #include "platform/scene/component.h"
+
+#include <cstdint>
 
 namespace siren {
 
@@ -34,10 +34,12 @@ enum class RigidbodyConstraints : std::uint8_t {
     FreezeAll = FreezePosition | FreezeRotation,
 };
 constexpr RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstraints b) {
-    return static_cast<RigidbodyConstraints>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+    return static_cast<RigidbodyConstraints>(static_cast<std::uint8_t>(a) |
+                                             static_cast<std::uint8_t>(b));
 }
 constexpr RigidbodyConstraints operator&(RigidbodyConstraints a, RigidbodyConstraints b) {
-    return static_cast<RigidbodyConstraints>(static_cast<std::uint8_t>(a) & static_cast<std::uint8_t>(b));
+    return static_cast<RigidbodyConstraints>(static_cast<std::uint8_t>(a) &
+                                             static_cast<std::uint8_t>(b));
 }
 /// True when every bit of `flags` is set in `set`.
 constexpr bool has_all(RigidbodyConstraints set, RigidbodyConstraints flags) {

@@ -13,15 +13,15 @@ namespace siren {
 
 /// Tunables of one wheel. The defaults suit a 1500 kg car with four wheels.
 struct WheelColliderSettings {
-    float radius = 0.34f;               ///< metres
-    float suspension_distance = 0.30f;  ///< rest length of the suspension (metres)
-    float max_travel = 0.20f;           ///< compression and extension allowed around the rest length (metres)
-    float spring = 33000.0f;            ///< spring rate (N/m)
-    float damper_compression = 2400.0f; ///< damping while compressing (N·s/m)
-    float damper_relaxation = 3900.0f;  ///< damping while extending (N·s/m)
+    float radius = 0.34f;              ///< metres
+    float suspension_distance = 0.30f; ///< rest length of the suspension (metres)
+    float max_travel = 0.20f; ///< compression and extension allowed around the rest length (metres)
+    float spring = 33000.0f;  ///< spring rate (N/m)
+    float damper_compression = 2400.0f;    ///< damping while compressing (N·s/m)
+    float damper_relaxation = 3900.0f;     ///< damping while extending (N·s/m)
     float max_suspension_force = 30000.0f; ///< cap of the suspension force (N)
-    float friction_slip = 2.2f;         ///< tyre grip: the most the tyre pushes, in units of its load
-    float roll_influence = 0.1f;        ///< 0..1: how much the side force rolls the body
+    float friction_slip = 2.2f;  ///< tyre grip: the most the tyre pushes, in units of its load
+    float roll_influence = 0.1f; ///< 0..1: how much the side force rolls the body
 };
 
 /// Ground contact of a wheel in the last step.
@@ -41,8 +41,9 @@ public:
     void set_settings(const WheelColliderSettings& settings);
     float radius() const { return m_settings.radius; }
     float suspension_distance() const { return m_settings.suspension_distance; }
-    /// Sets the suspension rest length (metres; negative reads 0, non-finite is ignored) at run time. The wheel moves to it at the
-    /// world's suspension ramp speed, so the body rises or sinks smoothly.
+    /// Sets the suspension rest length (metres; negative reads 0, non-finite is ignored) at run
+    /// time. The wheel moves to it at the world's suspension ramp speed, so the body rises or sinks
+    /// smoothly.
     void set_suspension_distance(float metres);
 
     /// Degrees, positive to the right (non-finite values read as 0).

@@ -96,8 +96,7 @@ private:
         unsigned id = 0;
         int model, normal_matrix, view_projection, base_color, emission, smoothness,
             camera_position, light_direction, light_color, ambient_sky, ambient_ground,
-            shadow_matrix, shadow_params, shadow_center, fog_params, fog_color, texture,
-            shadow_map;
+            shadow_matrix, shadow_params, shadow_center, fog_params, fog_color, texture, shadow_map;
         std::uint64_t view_stamp = 0; ///< the view whose uniforms it holds
     };
     /// Variant key: lit (1 bit), shadow taps 0/1/4 (2 bits), textured (1 bit), fog mode (2 bits).
@@ -142,7 +141,7 @@ private:
     struct SkyProgram {
         unsigned id = 0;
         int rotation_projection = -1, top = -1, horizon = -1, ground = -1, sun_dir = -1,
-              sun_color = -1, sun = -1, haze = -1, fog_color = -1;
+            sun_color = -1, sun = -1, haze = -1, fog_color = -1;
     };
     SkyProgram m_sky[2]; // the dome, the sun's quad
     unsigned m_dome_vao = 0, m_dome_vbo = 0, m_dome_ibo = 0;
@@ -162,7 +161,7 @@ private:
     Target m_resolve; // single-sample copy of m_scene when it must also be scaled
     Target m_output;  // the finished frame at the output size (offscreen contexts only)
     unsigned m_output_fbo = 0; // where the finished frame is: 0 (the window) or m_output.fbo
-    Target m_shadow;  // depth-only, m_shadow.depth is the shadow map texture
+    Target m_shadow;           // depth-only, m_shadow.depth is the shadow map texture
     bool m_has_frame = false;
     bool m_shadows_this_view = false;
 

@@ -54,7 +54,7 @@ struct LightData {
     Vec3 shadow_center{0.0f};          ///< centre of the shadowed sphere around the camera
     float shadow_radius = 0.0f;        ///< its radius in metres; shadows fade out at the rim
     int shadow_taps = 1;               ///< filtered lookups per pixel: 1 or 4
-    bool reuse_shadow_map = false;     ///< the map of the previous frame still holds (not drawn again)
+    bool reuse_shadow_map = false; ///< the map of the previous frame still holds (not drawn again)
 };
 
 /// One camera's picture.

@@ -41,7 +41,9 @@ void Target::release() {
     width = height = samples = 0;
 }
 
-void GlBackend::finish() { glFinish(); }
+void GlBackend::finish() {
+    glFinish();
+}
 
 GlBackend::~GlBackend() {
     for (auto& [mesh, gpu] : m_meshes) {
@@ -347,9 +349,6 @@ void GlBackend::evict_unused() {
     }
 }
 
-
-
-
 void GlBackend::render_frame(const FrameData& frame) {
     ++m_frame;
     const std::uint64_t frames = m_stats.frames + 1;
@@ -497,7 +496,6 @@ void GlBackend::draw_shadow_map(const ViewData& view) {
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-
 void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
     BlendMode blend = BlendMode::Opaque;
     if (transparent)
@@ -583,7 +581,6 @@ void GlBackend::resolve_scene() {
     glBlitFramebuffer(0, 0, m_scene.width, m_scene.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                       scaled ? GL_LINEAR : GL_NEAREST);
 }
-
 
 bool GlBackend::read_pixels(PixelImage& out) {
     out = PixelImage{};

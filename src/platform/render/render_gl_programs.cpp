@@ -26,8 +26,8 @@ bool GlBackend::build_sky(std::string& error) {
         };
         const std::string vs = with_common(gl_shaders::kSkyVertex);
         const std::string fs = with_common(gl_shaders::kSkyFragment);
-        const std::string prefix = std::string("#version 330 core\n#define SUN_PASS ") +
-                                   (pass == 1 ? "1" : "0") + "\n";
+        const std::string prefix =
+            std::string("#version 330 core\n#define SUN_PASS ") + (pass == 1 ? "1" : "0") + "\n";
         SkyProgram& p = m_sky[pass];
         p.id = gl_shaders::link_program(vs.c_str(), fs.c_str(), prefix, error);
         if (!p.id) return false;
@@ -45,9 +45,9 @@ bool GlBackend::build_sky(std::string& error) {
 
     // Elevations in degrees: close together near the horizon, where the gradient's power
     // curve and the haze change fastest.
-    static constexpr float kRings[] = {-90, -60, -40, -28, -20, -14, -10, -7, -5, -3.5f, -2, -1,
-                                       0,   0.5f, 1,  2,   3,   4.5f, 6,  8,  10, 12.5f, 15, 18,
-                                       22,  27,  33,  40,  48,  57,  67,  78,  90};
+    static constexpr float kRings[] = {-90, -60, -40,  -28, -20, -14, -10,  -7, -5, -3.5f, -2,
+                                       -1,  0,   0.5f, 1,   2,   3,   4.5f, 6,  8,  10,    12.5f,
+                                       15,  18,  22,   27,  33,  40,  48,   57, 67, 78,    90};
     constexpr int kSegments = 64;
     std::vector<float> vertices;
     std::vector<std::uint32_t> indices;
@@ -102,12 +102,14 @@ GlBackend::MeshProgram* GlBackend::mesh_program(unsigned key) {
     const unsigned fog = (key >> 4) & 3u;
     const std::string prefix = "#version 330 core\n#define LIT " + std::to_string(lit ? 1 : 0) +
                                "\n#define SHADOW_TAPS " +
-                               std::to_string(taps == 2 ? 4 : taps == 1 ? 1 : 0) +
+                               std::to_string(taps == 2   ? 4
+                                              : taps == 1 ? 1
+                                                          : 0) +
                                "\n#define TEXTURED " + std::to_string(textured ? 1 : 0) +
                                "\n#define FOG " + std::to_string(fog) + "\n";
     std::string error;
-    p.id = gl_shaders::link_program(gl_shaders::kMeshVertex, gl_shaders::kMeshFragment, prefix,
-                                    error);
+    p.id =
+        gl_shaders::link_program(gl_shaders::kMeshVertex, gl_shaders::kMeshFragment, prefix, error);
     if (!p.id) {
         m_mesh_failed[key] = true;
         m_mesh_error = error;
@@ -160,9 +162,8 @@ void GlBackend::set_view_uniforms(MeshProgram& p) {
     const Mat4 shadow_matrix = bias * view.light.shadow_view_projection;
     glUniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow_matrix));
     const float res = static_cast<float>(std::max(view.light.shadow_resolution, 1));
-    glUniform4f(p.shadow_params, view.light.shadow_strength,
-                2.0f * view.light.shadow_radius / res, std::max(view.light.shadow_radius, 1e-3f),
-                1.0f / res);
+    glUniform4f(p.shadow_params, view.light.shadow_strength, 2.0f * view.light.shadow_radius / res,
+                std::max(view.light.shadow_radius, 1e-3f), 1.0f / res);
     glUniform3fv(p.shadow_center, 1, glm::value_ptr(view.light.shadow_center));
     glUniform3f(p.fog_params, rs.fog_start, 1.0f / std::max(rs.fog_end - rs.fog_start, 0.0001f),
                 rs.fog_density);

@@ -58,9 +58,8 @@ struct QualityLevelSettings {
 
 struct RenderSystemSettings {
     /// Quality levels 0 (low), 1 and 2 (high), picked by Engine::quality_level().
-    std::array<QualityLevelSettings, 3> quality{{{0, 0, 0.75f, 0.0f, 1},
-                                                 {1024, 0, 1.0f, 40.0f, 1},
-                                                 {2048, 4, 1.0f, 60.0f, 4}}};
+    std::array<QualityLevelSettings, 3> quality{
+        {{0, 0, 0.75f, 0.0f, 1}, {1024, 0, 1.0f, 40.0f, 1}, {2048, 4, 1.0f, 60.0f, 4}}};
     int output_width = 1280; ///< initial output size in pixels (a window sets its own)
     int output_height = 720;
 };

@@ -99,7 +99,8 @@ struct Hasher {
             h = (h ^ w) * 1099511628211ull;
             h ^= h >> 29;
         }
-        for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        for (; i < n; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
     }
     template <class T> void value(const T& v) { bytes(&v, sizeof v); }
 };
@@ -386,10 +387,10 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
         ld.shadow_strength = std::isfinite(light->shadow_strength)
                                  ? std::clamp(light->shadow_strength, 0.0f, 1.0f)
                                  : 1.0f;
-        const float reach = std::isfinite(m_settings.shadow_distance)
-                                ? std::min({m_settings.shadow_distance, quality.shadow_distance,
-                                            camera.far_clip})
-                                : 0.0f;
+        const float reach =
+            std::isfinite(m_settings.shadow_distance)
+                ? std::min({m_settings.shadow_distance, quality.shadow_distance, camera.far_clip})
+                : 0.0f;
         const float near = std::max(camera.near_clip, 0.001f);
         if (light->shadows && quality.shadow_resolution > 0 && reach > near) {
             ld.shadows = true;
@@ -399,8 +400,10 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
             const float share = quality.shadow_distance > 0.0f
                                     ? std::min(reach / quality.shadow_distance, 1.0f)
                                     : 1.0f;
-            const int scaled = static_cast<int>(
-                std::ceil(static_cast<float>(quality.shadow_resolution) * share / 256.0f)) * 256;
+            const int scaled =
+                static_cast<int>(
+                    std::ceil(static_cast<float>(quality.shadow_resolution) * share / 256.0f)) *
+                256;
             ld.shadow_resolution = std::clamp(scaled, 256, quality.shadow_resolution);
             ld.shadow_taps = quality.shadow_taps;
             // The smallest sphere around the slice of the view from near to `reach`. A sphere
@@ -455,10 +458,13 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
 
 void RenderSystem::render() {
     const int level = std::clamp(m_engine.quality_level(), 0, 2);
-    QualityLevelSettings quality = sanitized(m_system_settings.quality[static_cast<std::size_t>(level)]);
+    QualityLevelSettings quality =
+        sanitized(m_system_settings.quality[static_cast<std::size_t>(level)]);
     // Left alone, a scene may draw its 3D views at a lower scale (the UI stays sharp).
-    if (m_idle && m_settings.idle_render_scale > 0.0f && std::isfinite(m_settings.idle_render_scale))
-        quality.render_scale = std::min(quality.render_scale, std::clamp(m_settings.idle_render_scale, 0.25f, 1.0f));
+    if (m_idle && m_settings.idle_render_scale > 0.0f &&
+        std::isfinite(m_settings.idle_render_scale))
+        quality.render_scale =
+            std::min(quality.render_scale, std::clamp(m_settings.idle_render_scale, 0.25f, 1.0f));
 
     prepare_renderers();
 
@@ -497,7 +503,8 @@ void RenderSystem::render() {
             ++shadowed_views;
         }
     if (shadowed_views == 1) {
-        const std::uint64_t h = m_view_lists[static_cast<std::size_t>(shadowed - m_views.data())].shadow_hash;
+        const std::uint64_t h =
+            m_view_lists[static_cast<std::size_t>(shadowed - m_views.data())].shadow_hash;
         shadowed->light.reuse_shadow_map = m_shadow_map_valid && h == m_shadow_hash;
         m_shadow_hash = h;
         m_shadow_map_valid = true;

@@ -83,9 +83,19 @@ void StaticBatch::on_start() {
         const Vec3 c = bounds.center();
         if (!std::isfinite(c.x) || !std::isfinite(c.z)) continue;
         const Color col = mat->color(), em = mat->emission_color();
-        const LookKey key{static_cast<int>(mat->shader()), static_cast<int>(mat->blend_mode()),
-                          col.r, col.g, col.b, col.a, em.r, em.g, em.b, mat->smoothness(),
-                          mat->texture().get(), r->cast_shadows(), r->receive_shadows(),
+        const LookKey key{static_cast<int>(mat->shader()),
+                          static_cast<int>(mat->blend_mode()),
+                          col.r,
+                          col.g,
+                          col.b,
+                          col.a,
+                          em.r,
+                          em.g,
+                          em.b,
+                          mat->smoothness(),
+                          mat->texture().get(),
+                          r->cast_shadows(),
+                          r->receive_shadows(),
                           static_cast<int>(std::floor(c.x / cell)),
                           static_cast<int>(std::floor(c.z / cell))};
         Group& g = groups[key];
@@ -106,7 +116,8 @@ void StaticBatch::on_start() {
         std::vector<Color> col;
         std::vector<std::uint32_t> idx;
         for (MeshRenderer* r : g.members)
-            append(pos, nor, uvs, col, idx, *r->mesh(), root_from_world * r->transform().local_to_world());
+            append(pos, nor, uvs, col, idx, *r->mesh(),
+                   root_from_world * r->transform().local_to_world());
         merged->set_positions(std::move(pos));
         merged->set_normals(std::move(nor));
         merged->set_uvs(std::move(uvs));
@@ -116,7 +127,8 @@ void StaticBatch::on_start() {
         auto& mr = o.add<MeshRenderer>(merged, g.material);
         mr.set_cast_shadows(g.cast);
         mr.set_receive_shadows(g.receive);
-        for (MeshRenderer* r : g.members) r->set_enabled(false);
+        for (MeshRenderer* r : g.members)
+            r->set_enabled(false);
         m_merged += static_cast<int>(g.members.size());
         ++m_batches;
     }

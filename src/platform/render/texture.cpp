@@ -33,7 +33,8 @@ std::shared_ptr<Texture> Texture::create_rgba(int width, int height,
     return t;
 }
 
-std::shared_ptr<Texture> Texture::adopt_rgba(int width, int height, std::vector<std::uint8_t>&& pixels,
+std::shared_ptr<Texture> Texture::adopt_rgba(int width, int height,
+                                             std::vector<std::uint8_t>&& pixels,
                                              TextureFilter filter) {
     if (!valid_picture(width, height, pixels.size())) return nullptr;
     auto t = std::make_shared<Texture>(Key{});

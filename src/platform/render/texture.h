@@ -37,7 +37,8 @@ public:
                                                 std::span<const std::uint8_t> pixels,
                                                 TextureFilter filter = TextureFilter::Linear);
     /// As above, taking over `pixels` without a copy (for large decoded pictures).
-    static std::shared_ptr<Texture> adopt_rgba(int width, int height, std::vector<std::uint8_t>&& pixels,
+    static std::shared_ptr<Texture> adopt_rgba(int width, int height,
+                                               std::vector<std::uint8_t>&& pixels,
                                                TextureFilter filter = TextureFilter::Linear);
     /// A 1x1 texture of one colour (channels clamped to 0..1).
     static std::shared_ptr<Texture> create_solid(Color color);

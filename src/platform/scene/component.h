@@ -17,18 +17,18 @@
 // they end when the object is deactivated or destroyed) and delayed calls bound to a member
 // function (they end only on destruction or an explicit cancel).
 
-#include <cstdint>
-#include <vector>
-
 #include "platform/scene/object.h"
 #include "platform/scene/routine.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace siren {
 
 class Engine;
 class GameObject;
 class Transform;
-class Collider;  // defined by the physics module
+class Collider;   // defined by the physics module
 struct Collision; // defined by the physics module
 
 class Component : public Object {
@@ -84,22 +84,18 @@ public:
     void stop_all_routines();
 
     /// Calls `method` on this behaviour after `delay` game seconds.
-    template <class T>
-    void invoke(void (T::*method)(), float delay) {
+    template <class T> void invoke(void (T::*method)(), float delay) {
         schedule_call(static_cast<Method>(method), delay, -1.0f);
     }
     /// Calls `method` after `delay` game seconds and then every `period` game seconds.
-    template <class T>
-    void invoke_repeating(void (T::*method)(), float delay, float period) {
+    template <class T> void invoke_repeating(void (T::*method)(), float delay, float period) {
         schedule_call(static_cast<Method>(method), delay, period > 0.0f ? period : 0.0f);
     }
-    template <class T>
-    void cancel_invoke(void (T::*method)()) {
+    template <class T> void cancel_invoke(void (T::*method)()) {
         cancel_calls(static_cast<Method>(method), true);
     }
     void cancel_invoke() { cancel_calls(nullptr, false); }
-    template <class T>
-    bool is_invoking(void (T::*method)()) const {
+    template <class T> bool is_invoking(void (T::*method)()) const {
         return has_calls(static_cast<Method>(method));
     }
 

@@ -1,11 +1,10 @@
 #include "platform/scene/engine.h"
 
-#include <cstdlib>
-#include <cxxabi.h>
-
 #include "platform/core/assert.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
 
 namespace siren {
 
@@ -16,10 +15,13 @@ Engine::Engine(EngineSettings settings) : m_settings(settings), m_random(setting
     m_scratch_objects.reserve(256);
 }
 
-Engine::~Engine() { shutdown(); }
+Engine::~Engine() {
+    shutdown();
+}
 
 void Engine::shutdown() {
-    for (auto& t : m_routines) finish_task(*t);
+    for (auto& t : m_routines)
+        finish_task(*t);
     m_routines.clear();
     m_calls.clear();
     for (auto& o : m_objects)
@@ -35,11 +37,16 @@ void Engine::missing_service(const std::type_info& type) {
     char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     const std::string service = status == 0 && name ? name : type.name();
     std::free(name);
-    assert_failed("service installed", "no " + service + " service is installed in this engine (install it at start-up or in the test)",
-                  __FILE__, __LINE__);
+    assert_failed(
+        "service installed",
+        "no " + service +
+            " service is installed in this engine (install it at start-up or in the test)",
+        __FILE__, __LINE__);
 }
 
-void Engine::set_quality_level(int level) { m_quality_level = std::clamp(level, 0, 2); }
+void Engine::set_quality_level(int level) {
+    m_quality_level = std::clamp(level, 0, 2);
+}
 
 // --- objects -----------------------------------------------------------------------------
 
@@ -91,7 +98,8 @@ void Engine::disable(Component& c) {
 void Engine::activate_tree(GameObject& root) {
     if (!root.active_in_hierarchy()) return;
     // Callbacks may add components or children: walk by index and re-check each time.
-    for (std::size_t i = 0; i < root.m_components.size(); ++i) create_and_enable(*root.m_components[i]);
+    for (std::size_t i = 0; i < root.m_components.size(); ++i)
+        create_and_enable(*root.m_components[i]);
     const auto& children = root.m_transform.m_children;
     for (std::size_t i = 0; i < children.size(); ++i) {
         GameObject& child = children[i]->game_object();
@@ -100,7 +108,8 @@ void Engine::activate_tree(GameObject& root) {
 }
 
 void Engine::deactivate_tree(GameObject& root) {
-    for (std::size_t i = 0; i < root.m_components.size(); ++i) disable(*root.m_components[i]);
+    for (std::size_t i = 0; i < root.m_components.size(); ++i)
+        disable(*root.m_components[i]);
     stop_routines_of(nullptr, &root);
     const auto& children = root.m_transform.m_children;
     for (std::size_t i = 0; i < children.size(); ++i) {
@@ -126,13 +135,17 @@ void Engine::mark_tree(GameObject& object) {
     (void)was_active;
     object.m_marked = true;
     object.mark_dead();
-    for (auto& c : object.m_components) c->mark_dead();
+    for (auto& c : object.m_components)
+        c->mark_dead();
     stop_routines_of(nullptr, &object);
     m_has_marked = true;
-    for (Transform* child : object.m_transform.m_children) mark_tree(child->game_object());
+    for (Transform* child : object.m_transform.m_children)
+        mark_tree(child->game_object());
 }
 
-void Engine::destroy(GameObject& object) { mark_tree(object); }
+void Engine::destroy(GameObject& object) {
+    mark_tree(object);
+}
 
 void Engine::destroy(Component& component) {
     if (!component.is_alive()) return;
@@ -189,9 +202,10 @@ void Engine::destroy_marked() {
             return !c->is_alive() && (c->m_destroy_called || !c->m_created);
         };
         auto object_dead = [](const Component* c) { return c->game_object().m_marked; };
-        m_components.erase(std::remove_if(m_components.begin(), m_components.end(),
-                                          [&](Component* c) { return object_dead(c) || is_dead(c); }),
-                           m_components.end());
+        m_components.erase(
+            std::remove_if(m_components.begin(), m_components.end(),
+                           [&](Component* c) { return object_dead(c) || is_dead(c); }),
+            m_components.end());
         m_pending_start.erase(
             std::remove_if(m_pending_start.begin(), m_pending_start.end(),
                            [&](Component* c) { return object_dead(c) || is_dead(c); }),
@@ -199,17 +213,19 @@ void Engine::destroy_marked() {
         for (auto& o : m_objects) {
             if (o->m_marked) continue;
             auto& comps = o->m_components;
-            comps.erase(std::remove_if(comps.begin(), comps.end(),
-                                       [&](const std::unique_ptr<Component>& c) { return is_dead(c.get()); }),
+            comps.erase(std::remove_if(
+                            comps.begin(), comps.end(),
+                            [&](const std::unique_ptr<Component>& c) { return is_dead(c.get()); }),
                         comps.end());
         }
         for (GameObject* o : dead_objects) {
             Transform& t = o->m_transform;
             if (t.m_parent && !t.m_parent->game_object().m_marked) t.detach_from_parent();
         }
-        m_objects.erase(std::remove_if(m_objects.begin(), m_objects.end(),
-                                       [](const std::unique_ptr<GameObject>& o) { return o->m_marked; }),
-                        m_objects.end());
+        m_objects.erase(
+            std::remove_if(m_objects.begin(), m_objects.end(),
+                           [](const std::unique_ptr<GameObject>& o) { return o->m_marked; }),
+            m_objects.end());
     }
 }
 
@@ -280,7 +296,8 @@ GameObject* Engine::instantiate(const Template& t, Transform* parent, bool keep_
     return root->is_alive() ? root : nullptr;
 }
 
-GameObject* Engine::instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent) {
+GameObject* Engine::instantiate(const Template& t, Vec3 position, Quat rotation,
+                                Transform* parent) {
     if (!t.valid()) return instantiate(t, parent, false);
     GameObject* root = nullptr;
     build([&] {
@@ -299,7 +316,9 @@ void Engine::register_scene(std::string name, SceneBuilder builder) {
     m_scenes[std::move(name)] = std::move(builder);
 }
 
-bool Engine::has_scene(std::string_view name) const { return m_scenes.find(name) != m_scenes.end(); }
+bool Engine::has_scene(std::string_view name) const {
+    return m_scenes.find(name) != m_scenes.end();
+}
 
 bool Engine::load_scene(std::string_view name) {
     if (!has_scene(name)) {
@@ -335,7 +354,8 @@ void Engine::advance_scene_loads(float real_dt) {
         if (load->m_cancelled || load->m_done) continue;
         load->m_elapsed += static_cast<double>(real_dt);
         if (load->m_elapsed < duration) {
-            load->m_progress = std::min(0.89f, static_cast<float>(0.9 * load->m_elapsed / duration));
+            load->m_progress =
+                std::min(0.89f, static_cast<float>(0.9 * load->m_elapsed / duration));
             continue;
         }
         // Loaded: held loads read exactly 0.9 until activation is allowed.
@@ -357,7 +377,8 @@ void Engine::advance_scene_loads(float real_dt) {
 void Engine::replace_scene(const std::string& name) {
     auto it = m_scenes.find(name);
     if (it == m_scenes.end()) return;
-    for (auto& s : m_systems) s->on_scene_unloading();
+    for (auto& s : m_systems)
+        s->on_scene_unloading();
     for (auto& o : m_objects)
         if (!o->m_transform.m_parent && !o->m_persistent && !o->m_marked) mark_tree(*o);
     destroy_marked();
@@ -374,8 +395,8 @@ void Engine::replace_scene(const std::string& name) {
 std::uint64_t Engine::start_routine(Behaviour& owner, Routine routine) {
     if (!routine.valid()) return 0;
     if (!owner.is_alive() || !owner.game_object().active_in_hierarchy()) {
-        m_log.warning("A routine cannot start on the inactive object '" + owner.game_object().name() +
-                      "'");
+        m_log.warning("A routine cannot start on the inactive object '" +
+                      owner.game_object().name() + "'");
         return 0;
     }
     auto task = std::make_unique<RoutineTask>();
@@ -433,12 +454,23 @@ void Engine::run_routines(bool end_of_frame) {
             due = t.wait == WaitKind::EndOfFrame;
         } else {
             switch (t.wait) {
-            case WaitKind::GameSeconds: due = m_clock.game_time >= t.until; break;
-            case WaitKind::RealSeconds: due = m_clock.real_time >= t.until; break;
-            case WaitKind::NextFrame: due = m_clock.frame > t.wait_frame; break;
-            case WaitKind::Until: due = !t.predicate || t.predicate(); break;
-            case WaitKind::EndOfFrame: break;
-            case WaitKind::None: due = true; break;
+            case WaitKind::GameSeconds:
+                due = m_clock.game_time >= t.until;
+                break;
+            case WaitKind::RealSeconds:
+                due = m_clock.real_time >= t.until;
+                break;
+            case WaitKind::NextFrame:
+                due = m_clock.frame > t.wait_frame;
+                break;
+            case WaitKind::Until:
+                due = !t.predicate || t.predicate();
+                break;
+            case WaitKind::EndOfFrame:
+                break;
+            case WaitKind::None:
+                due = true;
+                break;
             }
         }
         if (due) resume(t);
@@ -507,9 +539,10 @@ void Engine::run_start_phase() {
         c->m_started = true;
         c->on_start();
     }
-    m_pending_start.erase(std::remove_if(m_pending_start.begin(), m_pending_start.end(),
-                                         [](Component* c) { return c->m_started || !c->m_enable_called; }),
-                          m_pending_start.end());
+    m_pending_start.erase(
+        std::remove_if(m_pending_start.begin(), m_pending_start.end(),
+                       [](Component* c) { return c->m_started || !c->m_enable_called; }),
+        m_pending_start.end());
 }
 
 void Engine::run_fixed_steps() {
@@ -517,7 +550,8 @@ void Engine::run_fixed_steps() {
     m_fixed_accumulator += static_cast<double>(m_time.delta_time);
     const float frame_delta = m_time.delta_time;
     int steps = 0;
-    while (m_fixed_accumulator >= static_cast<double>(fixed) && steps < m_settings.max_fixed_steps) {
+    while (m_fixed_accumulator >= static_cast<double>(fixed) &&
+           steps < m_settings.max_fixed_steps) {
         m_time.in_fixed_step = true;
         m_time.delta_time = fixed;
         const std::size_t n = m_components.size();
@@ -525,7 +559,8 @@ void Engine::run_fixed_steps() {
             Component* c = m_components[i];
             if (c->m_started && c->is_active_and_enabled()) c->on_fixed_update();
         }
-        for (auto& s : m_systems) s->on_fixed_step(fixed);
+        for (auto& s : m_systems)
+            s->on_fixed_step(fixed);
         m_fixed_accumulator -= static_cast<double>(fixed);
         ++steps;
     }
@@ -547,7 +582,8 @@ void Engine::step(float real_dt) {
     m_clock.frame = m_time.frame_count;
 
     advance_scene_loads(real_dt);
-    for (auto& s : m_systems) s->on_frame_begin();
+    for (auto& s : m_systems)
+        s->on_frame_begin();
     run_fixed_steps();
     run_start_phase();
 
@@ -563,17 +599,20 @@ void Engine::step(float real_dt) {
         Component* c = m_components[i];
         if (c->m_started && c->is_active_and_enabled()) c->on_late_update();
     }
-    for (auto& s : m_systems) s->on_render();
+    for (auto& s : m_systems)
+        s->on_render();
     run_routines(true);
     if (m_has_marked) destroy_marked();
-    for (auto& s : m_systems) s->on_end_of_frame();
+    for (auto& s : m_systems)
+        s->on_end_of_frame();
     ++m_time.frame_count;
 }
 
 void Engine::simulate(float seconds, float dt) {
     if (!(dt > 0.0f)) return;
     const int frames = static_cast<int>(seconds / dt + 0.5f);
-    for (int i = 0; i < frames; ++i) step(dt);
+    for (int i = 0; i < frames; ++i)
+        step(dt);
 }
 
 } // namespace siren

@@ -2,20 +2,12 @@
 // The engine: scene objects, their behaviours and lifecycle, time, scenes and templates.
 //
 // A frame (`step`) runs, in order:
-//   scene loads advance -> systems' frame begin -> physics steps (each: behaviours' on_fixed_update, then the systems'
-//   fixed step: world step and contact events) -> start of behaviours not yet started ->
-//   on_update -> due delayed calls and routines -> on_late_update -> systems' render ->
-//   end-of-frame routines -> destruction of marked objects -> systems' end of frame (the
-//   preference store commits there).
+//   scene loads advance -> systems' frame begin -> physics steps (each: behaviours'
+//   on_fixed_update, then the systems' fixed step: world step and contact events) -> start of
+//   behaviours not yet started -> on_update -> due delayed calls and routines -> on_late_update ->
+//   systems' render -> end-of-frame routines -> destruction of marked objects -> systems' end of
+//   frame (the preference store commits there).
 // The engine is an ordinary object: tests make one, step it with a fixed delta and drop it.
-
-#include <functional>
-#include <map>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <typeindex>
-#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -24,6 +16,14 @@
 #include "platform/scene/routine.h"
 #include "platform/scene/scene_load.h"
 #include "platform/scene/time.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
 
 namespace siren {
 
@@ -120,8 +120,7 @@ public:
     GameObject* find(std::string_view name_or_path);
     GameObject* find_with_tag(std::string_view tag);
     void find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out);
-    template <class T>
-    T* find_object_of_type(bool include_inactive = false) {
+    template <class T> T* find_object_of_type(bool include_inactive = false) {
         for (auto& o : m_objects) {
             if (!o->is_alive() || (!include_inactive && !o->active_in_hierarchy())) continue;
             if (T* t = o->get<T>()) return t;
@@ -146,7 +145,8 @@ public:
     /// Builds a new object tree from the template under `parent`. With keep_world the template's
     /// own placement is a world placement; otherwise it is local to the parent.
     /// Returns nullptr (and logs) for an invalid template.
-    GameObject* instantiate(const Template& t, Transform* parent = nullptr, bool keep_world = false);
+    GameObject* instantiate(const Template& t, Transform* parent = nullptr,
+                            bool keep_world = false);
     GameObject* instantiate(const Template& t, Vec3 position, Quat rotation,
                             Transform* parent = nullptr);
 
@@ -168,8 +168,7 @@ public:
     // service<T>(). Nothing installs a service as a side effect of looking it up.
 
     /// Installs an engine system (owned by the engine, hooked into the frame) as the service T.
-    template <class T, class... Args>
-    T& add_system(Args&&... args) {
+    template <class T, class... Args> T& add_system(Args&&... args) {
         auto s = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *s;
         m_systems.push_back(std::move(s));
@@ -178,28 +177,24 @@ public:
     }
     /// Installs `service`, owned elsewhere, as the service T (replacing an earlier one). It must
     /// stay alive until withdrawn or until the engine shuts down.
-    template <class T>
-    void provide_service(T& service) {
+    template <class T> void provide_service(T& service) {
         m_services[std::type_index(typeid(T))] = &service;
     }
     /// Withdraws `service` when it is the installed service T (an owner that goes away first).
-    template <class T>
-    void withdraw_service(const T& service) {
+    template <class T> void withdraw_service(const T& service) {
         auto it = m_services.find(std::type_index(typeid(T)));
         if (it != m_services.end() && it->second == &service) m_services.erase(it);
     }
     /// The installed service T. Asking for a service nobody installed is a programmer error:
     /// it aborts with a message naming the service.
-    template <class T>
-    T& service() const {
+    template <class T> T& service() const {
         auto it = m_services.find(std::type_index(typeid(T)));
         if (it == m_services.end()) missing_service(typeid(T));
         return *static_cast<T*>(it->second);
     }
     /// The installed service T or nullptr, for a caller whose dependency is optional (a scene
     /// without a renderer, a test without audio); such a caller says why.
-    template <class T>
-    T* find_service() const {
+    template <class T> T* find_service() const {
         auto it = m_services.find(std::type_index(typeid(T)));
         return it == m_services.end() ? nullptr : static_cast<T*>(it->second);
     }
@@ -212,8 +207,7 @@ public:
     void cancel_calls(const Behaviour& owner, Behaviour::Method method, bool match);
     bool has_calls(const Behaviour& owner, Behaviour::Method method) const;
     /// Visits every live component on an object that is active and enabled, for contact events.
-    template <class F>
-    void for_each_live_component(GameObject& object, F&& f) {
+    template <class F> void for_each_live_component(GameObject& object, F&& f) {
         for (std::size_t i = 0; i < object.components().size(); ++i) {
             Component* c = object.components()[i].get();
             if (c->is_active_and_enabled()) f(*c);

@@ -19,7 +19,8 @@ bool GameObject::active_in_hierarchy() const {
 
 bool GameObject::is_persistent() const {
     const Transform* t = &m_transform;
-    while (t->parent()) t = t->parent();
+    while (t->parent())
+        t = t->parent();
     return t->game_object().m_persistent;
 }
 

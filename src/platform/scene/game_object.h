@@ -3,15 +3,15 @@
 // components attached to it. Objects are created and owned by the engine; hold them across frames
 // through `Ref<GameObject>`.
 
+#include "platform/scene/component.h"
+#include "platform/scene/object.h"
+#include "platform/scene/transform.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include "platform/scene/component.h"
-#include "platform/scene/object.h"
-#include "platform/scene/transform.h"
 
 namespace siren {
 
@@ -42,8 +42,7 @@ public:
 
     /// Adds a component of type T (constructed with args). On an active object outside a build
     /// its creation and enable steps run before this returns.
-    template <class T, class... Args>
-    T& add(Args&&... args) {
+    template <class T, class... Args> T& add(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
@@ -51,22 +50,19 @@ public:
         return ref;
     }
     /// The first live component of type T on this object, or nullptr.
-    template <class T>
-    T* get() const {
+    template <class T> T* get() const {
         for (const auto& c : m_components)
             if (c->is_alive())
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-    template <class T>
-    void get_all(std::vector<T*>& out) const {
+    template <class T> void get_all(std::vector<T*>& out) const {
         for (const auto& c : m_components)
             if (c->is_alive())
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     }
     /// The first T on this object or below (depth first); inactive objects only when asked.
-    template <class T>
-    T* get_in_children(bool include_inactive = false) {
+    template <class T> T* get_in_children(bool include_inactive = false) {
         if (!include_inactive && !active_in_hierarchy()) return nullptr;
         if (T* t = get<T>()) return t;
         for (Transform* c : m_transform.children())
@@ -81,8 +77,7 @@ public:
             c->game_object().template get_all_in_children<T>(out, include_inactive);
     }
     /// The first T on this object or an ancestor.
-    template <class T>
-    T* get_in_parent() {
+    template <class T> T* get_in_parent() {
         for (Transform* t = &m_transform; t; t = t->parent())
             if (T* found = t->game_object().template get<T>()) return found;
         return nullptr;

@@ -37,18 +37,14 @@ private:
 };
 
 /// A reference to an object that reads empty once the object is destroyed (or marked).
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* object) { reset(object); }
     Ref(T& object) { reset(&object); }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) {
-        reset(other.get());
-    }
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) { reset(other.get()); }
 
     void reset(T* object = nullptr) {
         m_ptr = object;

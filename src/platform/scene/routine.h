@@ -19,8 +19,8 @@
 #include <coroutine>
 #include <cstdint>
 #include <exception>
-#include <type_traits>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace siren {
@@ -73,16 +73,14 @@ public:
         void await_resume() noexcept {}
     };
 
-    template <class Wait>
-    struct WaitAwaiter {
+    template <class Wait> struct WaitAwaiter {
         Wait wait;
         bool await_ready() const noexcept { return false; }
         void await_suspend(Handle h);
         void await_resume() const noexcept {}
     };
 
-    template <Pollable P>
-    struct PollAwaiter {
+    template <Pollable P> struct PollAwaiter {
         P* pollable;
         bool await_ready() const { return pollable->is_done(); }
         void await_suspend(Handle h);
@@ -121,8 +119,8 @@ public:
         /// The pollable must outlive the wait: a local of the routine, or a temporary of the
         /// co_await expression itself.
         template <class P>
-            requires Pollable<std::remove_cvref_t<P>>
-        PollAwaiter<std::remove_cvref_t<P>> await_transform(P&& p) {
+        requires Pollable<std::remove_cvref_t<P>> PollAwaiter<std::remove_cvref_t<P>>
+        await_transform(P&& p) {
             return {&p};
         }
     };
@@ -186,8 +184,7 @@ inline std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle pare
     return child;
 }
 
-template <Pollable P>
-void Routine::PollAwaiter<P>::await_suspend(Handle h) {
+template <Pollable P> void Routine::PollAwaiter<P>::await_suspend(Handle h) {
     RoutineTask* t = h.promise().task;
     if (!t) return;
     t->current = h;
@@ -196,8 +193,7 @@ void Routine::PollAwaiter<P>::await_suspend(Handle h) {
     t->predicate = [p] { return p->is_done(); };
 }
 
-template <class Wait>
-void Routine::WaitAwaiter<Wait>::await_suspend(Handle h) {
+template <class Wait> void Routine::WaitAwaiter<Wait>::await_suspend(Handle h) {
     RoutineTask* t = h.promise().task;
     if (!t) return;
     const RoutineClock& c = *t->clock;

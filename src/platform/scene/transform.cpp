@@ -1,8 +1,8 @@
 #include "platform/scene/transform.h"
 
-#include <algorithm>
-
 #include "platform/scene/game_object.h"
+
+#include <algorithm>
 
 namespace siren {
 
@@ -10,7 +10,8 @@ void Transform::mark_dirty() {
     // A dirty node always has dirty descendants, so an already dirty node ends the walk.
     if (m_dirty) return;
     m_dirty = true;
-    for (Transform* c : m_children) c->mark_dirty();
+    for (Transform* c : m_children)
+        c->mark_dirty();
 }
 
 void Transform::set_local_position(Vec3 p) {
@@ -43,9 +44,13 @@ const Mat4& Transform::local_to_world() const {
     return m_world;
 }
 
-Mat4 Transform::world_to_local() const { return glm::inverse(local_to_world()); }
+Mat4 Transform::world_to_local() const {
+    return glm::inverse(local_to_world());
+}
 
-Vec3 Transform::position() const { return Vec3(local_to_world()[3]); }
+Vec3 Transform::position() const {
+    return Vec3(local_to_world()[3]);
+}
 
 Quat Transform::rotation() const {
     local_to_world();
@@ -54,7 +59,8 @@ Quat Transform::rotation() const {
 
 Vec3 Transform::lossy_scale() const {
     Vec3 s = m_local_scale;
-    for (const Transform* p = m_parent; p; p = p->m_parent) s *= p->m_local_scale;
+    for (const Transform* p = m_parent; p; p = p->m_parent)
+        s *= p->m_local_scale;
     return s;
 }
 
@@ -167,7 +173,8 @@ void Transform::notify_parent_changed() {
         Component& c = *o.components()[i];
         if (c.is_alive() && c.is_created()) c.on_transform_parent_changed();
     }
-    for (std::size_t i = 0; i < m_children.size(); ++i) m_children[i]->notify_parent_changed();
+    for (std::size_t i = 0; i < m_children.size(); ++i)
+        m_children[i]->notify_parent_changed();
 }
 
 Transform* Transform::find(std::string_view name_or_path) const {
@@ -192,7 +199,8 @@ Transform* Transform::find(std::string_view name_or_path) const {
 
 Transform* Transform::root() {
     Transform* t = this;
-    while (t->m_parent) t = t->m_parent;
+    while (t->m_parent)
+        t = t->m_parent;
     return t;
 }
 

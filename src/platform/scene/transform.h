@@ -2,10 +2,10 @@
 // The placement of a scene object: local position, rotation and scale relative to its parent.
 // World values are derived through the parent chain and cached until something above changes.
 
+#include "platform/core/math.h"
+
 #include <string_view>
 #include <vector>
-
-#include "platform/core/math.h"
 
 namespace siren {
 
@@ -62,7 +62,9 @@ public:
     void rotate_around(Vec3 point, Vec3 axis, float degrees);
     /// Turns the forward axis toward `target`, keeping up as close to `world_up` as possible.
     void look_at(Vec3 target, Vec3 world_up = kUp);
-    void look_at(const Transform& target, Vec3 world_up = kUp) { look_at(target.position(), world_up); }
+    void look_at(const Transform& target, Vec3 world_up = kUp) {
+        look_at(target.position(), world_up);
+    }
 
     Transform* parent() const { return m_parent; }
     /// Re-parents (nullptr: to the root). With keep_world the world placement is unchanged;

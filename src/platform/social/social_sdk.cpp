@@ -29,14 +29,16 @@ std::string json_escape(std::string_view s) {
 SocialSdk::SocialSdk(Engine& engine, SocialSettings settings)
     : m_engine(&engine), m_settings(std::move(settings)) {}
 
-
-void SocialSdk::initialize(std::function<void()> on_initialized, std::function<void(bool)> on_hide_game) {
+void SocialSdk::initialize(std::function<void()> on_initialized,
+                           std::function<void(bool)> on_hide_game) {
     m_initialized = true;
     m_on_hide = std::move(on_hide_game);
     if (on_initialized) on_initialized();
 }
 
-void SocialSdk::activate_app() { write(R"({"event":"activate_app"})"); }
+void SocialSdk::activate_app() {
+    write(R"({"event":"activate_app"})");
+}
 
 void SocialSdk::log_app_event(std::string_view name) {
     write(R"({"event":"app_event","name":")" + json_escape(name) + "\"}");

@@ -2,12 +2,12 @@
 // The social SDK: a local stand-in that appends every app event as one JSON line to a file in
 // the data folder (or keeps them in memory when no file is set).
 
+#include "platform/scene/engine.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/scene/engine.h"
 
 namespace siren {
 

@@ -1,10 +1,9 @@
 #include "platform/system/system_services.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cerrno>
 #include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
 
 extern char** environ;
 
@@ -12,7 +11,6 @@ namespace siren {
 
 SystemServices::SystemServices(Log& log, SystemSettings settings)
     : m_log(&log), m_settings(std::move(settings)) {}
-
 
 bool SystemServices::is_openable(std::string_view url, std::size_t max_length) {
     if (url.empty() || url.size() > max_length) return false;
@@ -32,8 +30,10 @@ bool SystemServices::open_url(std::string_view url) {
     if (!is_openable(url, m_settings.max_url_length)) {
         std::string shown(url.substr(0, 200));
         for (char& c : shown)
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
-        m_log->error("Refused to open link '" + shown + "': only http, https and market links are opened");
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+                c = '?';
+        m_log->error("Refused to open link '" + shown +
+                     "': only http, https and market links are opened");
         return false;
     }
     m_opened.emplace_back(url);
@@ -68,16 +68,19 @@ void SystemServices::reap_openers() {
         if (r > 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
             const std::string& url = m_openers[i].url;
             const std::string scheme = url.substr(0, url.find(':'));
-            const std::string how = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
-                                                      : std::string("was stopped by a signal");
-            m_log->warning("The link '" + url + "' was not opened: '" + m_settings.opener + "' " + how +
-                           " (no handler for " + scheme + ": links on this machine?)");
+            const std::string how =
+                WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                                  : std::string("was stopped by a signal");
+            m_log->warning("The link '" + url + "' was not opened: '" + m_settings.opener + "' " +
+                           how + " (no handler for " + scheme + ": links on this machine?)");
         }
         m_openers[i] = m_openers.back();
         m_openers.pop_back();
     }
 }
 
-SystemServices::~SystemServices() { reap_openers(); }
+SystemServices::~SystemServices() {
+    reap_openers();
+}
 
 } // namespace siren

@@ -5,19 +5,19 @@
 // vector, never a shell), and only for http, https and market links. Headless runs and tests
 // record the links instead of launching anything.
 
+#include "platform/core/log.h"
+#include "platform/scene/engine.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/core/log.h"
-#include "platform/scene/engine.h"
-
 namespace siren {
 
 struct SystemSettings {
-    bool record_only = true;            ///< record links instead of launching a handler
-    std::string opener = "xdg-open";    ///< program that opens a link, looked up on PATH
-    std::size_t max_url_length = 2048;  ///< longer links are refused
+    bool record_only = true;           ///< record links instead of launching a handler
+    std::string opener = "xdg-open";   ///< program that opens a link, looked up on PATH
+    std::size_t max_url_length = 2048; ///< longer links are refused
 };
 
 /// One per engine (an engine system), reached with get().

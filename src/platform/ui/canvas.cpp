@@ -1,10 +1,10 @@
 #include "platform/ui/canvas.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/scene/engine.h"
 #include "platform/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace siren::ui {
 

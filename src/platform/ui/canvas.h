@@ -7,15 +7,15 @@
 // Needs the engine's UiSystem (add it before enabling canvases); without one, the canvas logs
 // an error and shows nothing.
 
-#include <cstdint>
-
-#include "platform/scene/component.h"
 #include "platform/core/math.h"
+#include "platform/scene/component.h"
+
+#include <cstdint>
 
 namespace siren::ui {
 
 enum class CanvasScaleMode : unsigned char {
-    ConstantPixelSize, ///< one canvas unit is `constant_scale` pixels
+    ConstantPixelSize,   ///< one canvas unit is `constant_scale` pixels
     ScaleWithScreenSize, ///< scaled so the reference resolution fills the screen
 };
 

@@ -1,10 +1,10 @@
 #include "platform/ui/event_system.h"
 
-#include <cmath>
-
 #include "platform/input/input.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
+
+#include <cmath>
 
 namespace siren::ui {
 
@@ -16,7 +16,8 @@ void EventSystem::process(const Input* input, float real_dt) {
 }
 
 Selectable* EventSystem::pressed(int slot) const {
-    return slot >= 0 && slot < kPointerSlots ? m_pressed[static_cast<std::size_t>(slot)].get() : nullptr;
+    return slot >= 0 && slot < kPointerSlots ? m_pressed[static_cast<std::size_t>(slot)].get()
+                                             : nullptr;
 }
 
 void EventSystem::process_mouse(const Input& input) {
@@ -140,7 +141,7 @@ Vec2 EventSystem::navigation_direction(const Input& input, float real_dt) {
         const float y = input.gamepad_axis(GamepadAxis::LeftY);
         if (std::max(std::fabs(x), std::fabs(y)) >= m_settings.stick_threshold)
             held = std::fabs(x) > std::fabs(y) ? Vec2(x > 0.0f ? 1.0f : -1.0f, 0.0f)
-                                                : Vec2(0.0f, y > 0.0f ? 1.0f : -1.0f);
+                                               : Vec2(0.0f, y > 0.0f ? 1.0f : -1.0f);
     }
     if (pressed != Vec2(0.0f) || (held != Vec2(0.0f) && held != m_repeat_direction)) {
         m_repeat_direction = pressed != Vec2(0.0f) ? pressed : held;
@@ -177,7 +178,8 @@ Selectable* EventSystem::first_candidate() const {
         const RectTransform* rt = s->rect_transform();
         auto better = [&] {
             if (!best_rt) return true;
-            if (rt->m_canvas_slot != best_rt->m_canvas_slot) return rt->m_canvas_slot > best_rt->m_canvas_slot;
+            if (rt->m_canvas_slot != best_rt->m_canvas_slot)
+                return rt->m_canvas_slot > best_rt->m_canvas_slot;
             const Vec2 a = rt->screen_rect().min;
             const Vec2 b = best_rt->screen_rect().min;
             return a.y != b.y ? a.y < b.y : a.x < b.x;
@@ -213,8 +215,8 @@ Selectable* EventSystem::candidate_toward(const Selectable& from, Vec2 dir) cons
 
 void EventSystem::process_navigation(const Input& input, float real_dt) {
     if (navigation_enabled && !m_was_enabled)
-        m_stale_hold = input.key_held(Key::Up) || input.key_held(Key::Down) || input.key_held(Key::Left) ||
-                       input.key_held(Key::Right);
+        m_stale_hold = input.key_held(Key::Up) || input.key_held(Key::Down) ||
+                       input.key_held(Key::Left) || input.key_held(Key::Right);
     m_was_enabled = navigation_enabled;
     const Vec2 dir = navigation_direction(input, real_dt);
     if (!navigation_enabled) {

@@ -12,13 +12,13 @@
 //     selected widget shows a highlight frame while the keyboard or gamepad is in use; a
 //     pointer press hides it.
 
-#include <array>
-#include <cstdint>
-
 #include "platform/core/math.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/object.h"
 #include "platform/ui/selectable.h"
+
+#include <array>
+#include <cstdint>
 
 namespace siren {
 class Input;

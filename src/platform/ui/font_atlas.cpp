@@ -1,11 +1,11 @@
 #include "platform/ui/font_atlas.h"
 
+#include "platform/core/log.h"
+#include "platform/ui/font_atlas_impl.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-
-#include "platform/core/log.h"
-#include "platform/ui/font_atlas_impl.h"
 
 namespace siren::ui {
 namespace {
@@ -13,7 +13,8 @@ namespace {
 // Latin-1, Latin Extended-A, typographic punctuation (dashes, quotes, bullet, ellipsis), the
 // euro and the trade mark sign, and the black and white stars: every text the game shows.
 const ImWchar kGlyphRanges[] = {
-    0x0020, 0x00FF, 0x0100, 0x017F, 0x2010, 0x2027, 0x20AC, 0x20AC, 0x2122, 0x2122, 0x2605, 0x2606, 0,
+    0x0020, 0x00FF, 0x0100, 0x017F, 0x2010, 0x2027, 0x20AC,
+    0x20AC, 0x2122, 0x2122, 0x2605, 0x2606, 0,
 };
 
 bool read_file(const std::string& path, std::vector<char>& out) {
@@ -63,7 +64,8 @@ std::shared_ptr<const FontAtlas> FontAtlas::create(const FontSettings& settings,
             cfg.OversampleH = size <= 24.0f ? 2 : 1;
             cfg.OversampleV = 1;
             im.fonts[style].push_back(im.atlas.AddFontFromMemoryTTF(
-                data[style].data(), static_cast<int>(data[style].size()), size, &cfg, kGlyphRanges));
+                data[style].data(), static_cast<int>(data[style].size()), size, &cfg,
+                kGlyphRanges));
         }
     }
     int bytes_per_pixel = 0;
@@ -96,7 +98,9 @@ std::shared_ptr<const FontAtlas> FontAtlas::shared(const FontSettings& settings,
     return newest;
 }
 
-const FontSettings& FontAtlas::settings() const { return m_impl->settings; }
+const FontSettings& FontAtlas::settings() const {
+    return m_impl->settings;
+}
 
 UiFontImage FontAtlas::image() const {
     UiFontImage img;
@@ -108,7 +112,8 @@ UiFontImage FontAtlas::image() const {
     return img;
 }
 
-Vec2 FontAtlas::measure(std::string_view text, FontStyle style, float pixel_size, float wrap_width) const {
+Vec2 FontAtlas::measure(std::string_view text, FontStyle style, float pixel_size,
+                        float wrap_width) const {
     if (!(pixel_size > 0.0f)) return Vec2(0.0f);
     const ImFont& font = *m_impl->pick(style, pixel_size);
     Vec2 size(0.0f);

@@ -6,13 +6,13 @@
 // An atlas never changes once built. Building one rasterises every size of both faces, so
 // `shared` keeps one per set of settings for the whole process (engines in tests share it).
 
+#include "platform/core/math.h"
+#include "platform/ui/ui_draw_data.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/core/math.h"
-#include "platform/ui/ui_draw_data.h"
 
 namespace siren {
 class Log;
@@ -50,7 +50,8 @@ public:
     UiFontImage image() const;
     /// Size in pixels of `text` (UTF-8) at `pixel_size`; lines break at '\n' and, when
     /// wrap_width > 0, between words to fit that width.
-    Vec2 measure(std::string_view text, FontStyle style, float pixel_size, float wrap_width = 0.0f) const;
+    Vec2 measure(std::string_view text, FontStyle style, float pixel_size,
+                 float wrap_width = 0.0f) const;
     /// True when the font file of this style could not be read.
     bool uses_fallback(FontStyle style) const;
 

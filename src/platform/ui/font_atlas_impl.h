@@ -1,12 +1,11 @@
 #pragma once
 // Inside of FontAtlas, for the UI's .cpp files only (it includes Dear ImGui).
 
-#include <imgui.h>
+#include "platform/ui/font_atlas.h"
 
 #include <array>
+#include <imgui.h>
 #include <vector>
-
-#include "platform/ui/font_atlas.h"
 
 namespace siren::ui {
 
@@ -32,23 +31,27 @@ void for_each_text_line(const ImFont& font, float pixel_size, const char* begin,
     const char* s = begin;
     while (s < end) {
         const char* nl = s;
-        while (nl < end && *nl != '\n') ++nl;
+        while (nl < end && *nl != '\n')
+            ++nl;
         const char* line_end = nl;
         if (wrap_width > 0.0f) {
             line_end = font.CalcWordWrapPositionA(scale, s, nl, wrap_width);
             if (line_end <= s) { // not even one character fits: take one anyway
                 line_end = s + 1;
-                while (line_end < nl && (static_cast<unsigned char>(*line_end) & 0xC0) == 0x80) ++line_end;
+                while (line_end < nl && (static_cast<unsigned char>(*line_end) & 0xC0) == 0x80)
+                    ++line_end;
             }
         }
-        const float w = widths ? font.CalcTextSizeA(pixel_size, 3.4e38f, 0.0f, s, line_end).x : 0.0f;
+        const float w =
+            widths ? font.CalcTextSizeA(pixel_size, 3.4e38f, 0.0f, s, line_end).x : 0.0f;
         f(s, line_end, w);
         s = line_end;
         if (s < end && *s == '\n') {
             ++s;
             if (s == end) f(s, s, 0.0f); // a trailing newline opens an empty last line
         } else if (wrap_width > 0.0f) {
-            while (s < nl && (*s == ' ' || *s == '\t')) ++s; // a wrap swallows the blanks
+            while (s < nl && (*s == ' ' || *s == '\t'))
+                ++s; // a wrap swallows the blanks
         }
     }
 }

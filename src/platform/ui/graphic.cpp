@@ -4,6 +4,8 @@
 
 namespace siren::ui {
 
-Color Graphic::draw_color() const { return color * m_tint; }
+Color Graphic::draw_color() const {
+    return color * m_tint;
+}
 
 } // namespace siren::ui

@@ -1,16 +1,17 @@
 #include "platform/ui/grid_layout.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/scene/game_object.h"
 #include "platform/ui/rect_transform.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace siren::ui {
 
 void GridLayout::grid_shape(int count, Vec2 container, int& columns, int& rows) const {
     const int fixed = std::max(1, constraint_count);
-    const Vec2 inner(container.x - padding_left - padding_right, container.y - padding_top - padding_bottom);
+    const Vec2 inner(container.x - padding_left - padding_right,
+                     container.y - padding_top - padding_bottom);
     auto fit = [](float space, float cell, float gap) {
         if (!(cell + gap > 0.0f)) return 1;
         return std::max(1, static_cast<int>(std::floor((space + gap + 0.001f) / (cell + gap))));
@@ -48,12 +49,15 @@ UiRect GridLayout::cell_rect(int index, int count, Vec2 container) const {
     if (start_corner == GridCorner::LowerLeft || start_corner == GridCorner::LowerRight)
         row = rows - 1 - row;
 
-    const Vec2 used(static_cast<float>(columns) * cell_size.x + static_cast<float>(columns - 1) * spacing.x,
-                    static_cast<float>(rows) * cell_size.y + static_cast<float>(rows - 1) * spacing.y);
-    const Vec2 inner(container.x - padding_left - padding_right, container.y - padding_top - padding_bottom);
+    const Vec2 used(
+        static_cast<float>(columns) * cell_size.x + static_cast<float>(columns - 1) * spacing.x,
+        static_cast<float>(rows) * cell_size.y + static_cast<float>(rows - 1) * spacing.y);
+    const Vec2 inner(container.x - padding_left - padding_right,
+                     container.y - padding_top - padding_bottom);
     const Vec2 origin = Vec2(padding_left, padding_top) + (inner - used) * child_alignment;
     UiRect r;
-    r.min = origin + Vec2(static_cast<float>(column), static_cast<float>(row)) * (cell_size + spacing);
+    r.min =
+        origin + Vec2(static_cast<float>(column), static_cast<float>(row)) * (cell_size + spacing);
     r.max = r.min + cell_size;
     return r;
 }

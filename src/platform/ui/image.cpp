@@ -1,9 +1,9 @@
 #include "platform/ui/image.h"
 
+#include "platform/ui/ui_painter.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "platform/ui/ui_painter.h"
 
 namespace siren::ui {
 
@@ -11,11 +11,14 @@ void Image::draw(UiPainter& painter, const UiRect& rect_in, Vec2 scale) const {
     const Color c = draw_color();
     if (c.a <= 0.0f) return;
     UiRect r = rect_in;
-    if (preserve_aspect && !sprite.empty() && sprite.pixel_size.x > 0.0f && sprite.pixel_size.y > 0.0f) {
+    if (preserve_aspect && !sprite.empty() && sprite.pixel_size.x > 0.0f &&
+        sprite.pixel_size.y > 0.0f) {
         const float aspect = sprite.pixel_size.x / sprite.pixel_size.y;
         Vec2 size = r.size();
-        if (size.x > size.y * aspect) size.x = size.y * aspect;
-        else size.y = size.x / aspect;
+        if (size.x > size.y * aspect)
+            size.x = size.y * aspect;
+        else
+            size.y = size.x / aspect;
         const Vec2 center = r.center();
         r = {center - size * 0.5f, center + size * 0.5f};
     }
@@ -24,7 +27,8 @@ void Image::draw(UiPainter& painter, const UiRect& rect_in, Vec2 scale) const {
     Vec2 uv1 = sprite.empty() ? Vec2(1.0f) : sprite.uv_max;
 
     if (type == ImageType::Simple) {
-        painter.image(texture, r, uv0, uv1, c, std::max(0.0f, corner_radius) * std::min(scale.x, scale.y));
+        painter.image(texture, r, uv0, uv1, c,
+                      std::max(0.0f, corner_radius) * std::min(scale.x, scale.y));
         return;
     }
     const float amount = std::clamp(std::isfinite(fill_amount) ? fill_amount : 0.0f, 0.0f, 1.0f);

@@ -13,10 +13,10 @@
 // Screen rectangles are computed in the UI's render phase; read in a frame, they are those of
 // the previous frame.
 
-#include <cstdint>
-
 #include "platform/scene/component.h"
 #include "platform/ui/ui_rect.h"
+
+#include <cstdint>
 
 namespace siren::ui {
 
@@ -25,7 +25,7 @@ public:
     Vec2 anchor_min{0.5f, 0.5f};
     Vec2 anchor_max{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 anchored_position{0.0f}; ///< canvas units, y down
+    Vec2 anchored_position{0.0f};    ///< canvas units, y down
     Vec2 size_delta{100.0f, 100.0f}; ///< canvas units
     /// Children are drawn and take pointers only inside this rectangle.
     bool clip_children = false;

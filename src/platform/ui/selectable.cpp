@@ -25,7 +25,9 @@ void Selectable::submit() {
     if (is_interactive()) handle_click();
 }
 
-RectTransform* Selectable::rect_transform() const { return game_object().get<RectTransform>(); }
+RectTransform* Selectable::rect_transform() const {
+    return game_object().get<RectTransform>();
+}
 
 void Selectable::on_create() {
     if (!target_graphic) target_graphic = game_object().get<Graphic>();
@@ -49,11 +51,21 @@ void Selectable::refresh_tint() {
     if (!g) return;
     Color c = colors.normal;
     switch (state()) {
-    case SelectionState::Normal: c = colors.normal; break;
-    case SelectionState::Highlighted: c = colors.highlighted; break;
-    case SelectionState::Pressed: c = colors.pressed; break;
-    case SelectionState::Selected: c = colors.selected; break;
-    case SelectionState::Disabled: c = colors.disabled; break;
+    case SelectionState::Normal:
+        c = colors.normal;
+        break;
+    case SelectionState::Highlighted:
+        c = colors.highlighted;
+        break;
+    case SelectionState::Pressed:
+        c = colors.pressed;
+        break;
+    case SelectionState::Selected:
+        c = colors.selected;
+        break;
+    case SelectionState::Disabled:
+        c = colors.disabled;
+        break;
     }
     const float m = colors.multiplier;
     g->set_tint({c.r * m, c.g * m, c.b * m, c.a});

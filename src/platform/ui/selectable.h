@@ -13,13 +13,13 @@
 // Its state (normal, highlighted under the mouse, pressed, selected by the keyboard, disabled)
 // tints the target graphic through ColorBlock.
 
-#include <cstdint>
-
 #include "platform/core/color.h"
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/ui_event.h"
+
+#include <cstdint>
 
 namespace siren::ui {
 

@@ -1,9 +1,9 @@
 #include "platform/ui/slider.h"
 
+#include "platform/scene/game_object.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "platform/scene/game_object.h"
 
 namespace siren::ui {
 
@@ -19,9 +19,13 @@ void Slider::set_whole_numbers(bool whole) {
     apply(m_value, true);
 }
 
-void Slider::set_value(float value) { apply(value, true); }
+void Slider::set_value(float value) {
+    apply(value, true);
+}
 
-void Slider::set_value_without_notify(float value) { apply(value, false); }
+void Slider::set_value_without_notify(float value) {
+    apply(value, false);
+}
 
 float Slider::normalized_value() const {
     if (m_max == m_min) return 0.0f;
@@ -54,8 +58,8 @@ void Slider::update_visuals() {
     // Fractions along the slider's axis in anchor space (x right, y down) where the fill
     // starts and ends and where the handle sits.
     const float t = normalized_value();
-    const bool from_far_edge = direction == SliderDirection::RightToLeft ||
-                               direction == SliderDirection::BottomToTop;
+    const bool from_far_edge =
+        direction == SliderDirection::RightToLeft || direction == SliderDirection::BottomToTop;
     const float lo = from_far_edge ? 1.0f - t : 0.0f;
     const float hi = from_far_edge ? 1.0f : t;
     const float at = from_far_edge ? 1.0f - t : t;
@@ -88,21 +92,28 @@ void Slider::handle_drag(Vec2 pixels) {
     const UiRect r = area->screen_rect();
     const float extent = horizontal() ? r.width() : r.height();
     if (!(extent > 0.0f)) return;
-    const float a = std::clamp(horizontal() ? (pixels.x - r.min.x) / extent
-                                            : (pixels.y - r.min.y) / extent,
-                               0.0f, 1.0f);
-    const bool from_far_edge = direction == SliderDirection::RightToLeft ||
-                               direction == SliderDirection::BottomToTop;
+    const float a = std::clamp(
+        horizontal() ? (pixels.x - r.min.x) / extent : (pixels.y - r.min.y) / extent, 0.0f, 1.0f);
+    const bool from_far_edge =
+        direction == SliderDirection::RightToLeft || direction == SliderDirection::BottomToTop;
     set_normalized_value(from_far_edge ? 1.0f - a : a);
 }
 
 bool Slider::handle_navigate(Vec2 dir) {
     float along = 0.0f;
     switch (direction) {
-    case SliderDirection::LeftToRight: along = dir.x; break;
-    case SliderDirection::RightToLeft: along = -dir.x; break;
-    case SliderDirection::TopToBottom: along = dir.y; break;
-    case SliderDirection::BottomToTop: along = -dir.y; break;
+    case SliderDirection::LeftToRight:
+        along = dir.x;
+        break;
+    case SliderDirection::RightToLeft:
+        along = -dir.x;
+        break;
+    case SliderDirection::TopToBottom:
+        along = dir.y;
+        break;
+    case SliderDirection::BottomToTop:
+        along = -dir.y;
+        break;
     }
     if (std::fabs(along) < 0.5f) return false;
     const float step = m_whole ? 1.0f : (m_max - m_min) * 0.1f;

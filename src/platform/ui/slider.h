@@ -48,7 +48,8 @@ private:
     float clamp_value(float v) const;
     void update_visuals();
     bool horizontal() const {
-        return direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft;
+        return direction == SliderDirection::LeftToRight ||
+               direction == SliderDirection::RightToLeft;
     }
 
     float m_min = 0.0f;

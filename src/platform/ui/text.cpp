@@ -18,10 +18,16 @@ void Text::draw(UiPainter& painter, const UiRect& rect, Vec2 scale) const {
     if (outline && outline_width > 0.0f) {
         const float w = outline_width * s;
         const Color oc = outline_color * Color{1.0f, 1.0f, 1.0f, c.a};
-        static constexpr Vec2 kDirections[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
-                                                {0.7071f, 0.7071f}, {-0.7071f, 0.7071f},
-                                                {0.7071f, -0.7071f}, {-0.7071f, -0.7071f}};
-        for (Vec2 d : kDirections) at(d * w, oc);
+        static constexpr Vec2 kDirections[8] = {{1, 0},
+                                                {-1, 0},
+                                                {0, 1},
+                                                {0, -1},
+                                                {0.7071f, 0.7071f},
+                                                {-0.7071f, 0.7071f},
+                                                {0.7071f, -0.7071f},
+                                                {-0.7071f, -0.7071f}};
+        for (Vec2 d : kDirections)
+            at(d * w, oc);
     }
     at(Vec2(0.0f), c);
 }

@@ -6,12 +6,12 @@
 // Unlike images, texts do not take pointers by default (raycast_target is false), so a label
 // never stands between the player and the button under it.
 
-#include <string>
-#include <string_view>
-
 #include "platform/ui/font_atlas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/ui_painter.h"
+
+#include <string>
+#include <string_view>
 
 namespace siren::ui {
 

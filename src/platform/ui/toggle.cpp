@@ -5,7 +5,8 @@
 namespace siren::ui {
 
 bool ToggleGroup::any_on() const {
-    return std::any_of(m_toggles.begin(), m_toggles.end(), [](const Ref<Toggle>& t) { return t && t->is_on(); });
+    return std::any_of(m_toggles.begin(), m_toggles.end(),
+                       [](const Ref<Toggle>& t) { return t && t->is_on(); });
 }
 
 void ToggleGroup::turn_others_off(const Toggle& keep) {
@@ -27,9 +28,13 @@ void ToggleGroup::remove(const Toggle& t) {
     std::erase_if(m_toggles, [&](const Ref<Toggle>& r) { return !r || r.get() == &t; });
 }
 
-void Toggle::set_is_on(bool on) { apply(on, true); }
+void Toggle::set_is_on(bool on) {
+    apply(on, true);
+}
 
-void Toggle::set_is_on_without_notify(bool on) { apply(on, false); }
+void Toggle::set_is_on_without_notify(bool on) {
+    apply(on, false);
+}
 
 void Toggle::apply(bool on, bool notify) {
     if (Graphic* g = graphic.get()) g->set_enabled(on);
@@ -37,7 +42,8 @@ void Toggle::apply(bool on, bool notify) {
     m_is_on = on;
     if (on)
         if (ToggleGroup* g = m_group.get()) {
-            if (notify) g->turn_others_off(*this);
+            if (notify)
+                g->turn_others_off(*this);
             else
                 for (std::size_t i = 0; i < g->m_toggles.size(); ++i)
                     if (Toggle* t = g->m_toggles[i].get(); t && t != this) t->apply(false, false);

@@ -2,10 +2,10 @@
 // Makes its toggles exclusive: switching one on switches the others off. Unless
 // allow_switch_off is set, clicking the toggle that is on leaves it on.
 
-#include <vector>
-
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"
+
+#include <vector>
 
 namespace siren::ui {
 

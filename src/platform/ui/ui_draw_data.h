@@ -13,10 +13,10 @@
 // Coordinates are pixels, origin top-left, y down, over `display_size`. The spans stay valid
 // until the UI's next render phase.
 
+#include "platform/core/math.h"
+
 #include <cstdint>
 #include <span>
-
-#include "platform/core/math.h"
 
 namespace siren::ui {
 

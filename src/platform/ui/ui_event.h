@@ -10,8 +10,7 @@
 
 namespace siren::ui {
 
-template <class... Args>
-class UiEvent {
+template <class... Args> class UiEvent {
 public:
     using Listener = std::function<void(Args...)>;
 
@@ -32,14 +31,16 @@ public:
         compact();
     }
     void remove_all_listeners() {
-        for (Entry& e : m_entries) e.id = 0;
+        for (Entry& e : m_entries)
+            e.id = 0;
         m_pending.clear();
         compact();
     }
     std::size_t listener_count() const {
         std::size_t n = 0;
         for (const auto* list : {&m_entries, &m_pending})
-            for (const Entry& e : *list) n += e.id != 0 ? 1 : 0;
+            for (const Entry& e : *list)
+                n += e.id != 0 ? 1 : 0;
         return n;
     }
     /// Calls every listener in order.

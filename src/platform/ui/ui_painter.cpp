@@ -1,17 +1,18 @@
 #include "platform/ui/ui_painter.h"
 
+#include "platform/ui/font_atlas_impl.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
 #include <imgui_internal.h>
-
-#include "platform/ui/font_atlas_impl.h"
 
 namespace siren::ui {
 namespace {
 
-ImVec2 im(Vec2 v) { return ImVec2(v.x, v.y); }
+ImVec2 im(Vec2 v) {
+    return ImVec2(v.x, v.y);
+}
 
 std::uint32_t channel(float v) {
     const float c = std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f);
@@ -48,7 +49,8 @@ void UiPainter::rect_filled(const UiRect& r, Color color, float rounding) {
 void UiPainter::rect_outline(const UiRect& r, Color color, float thickness, float rounding) {
     if (color.a <= 0.0f || thickness <= 0.0f) return;
     const Vec2 inset(thickness * 0.5f);
-    m_list->AddRect(im(r.min + inset), im(r.max - inset), pack_color(color), rounding, 0, thickness);
+    m_list->AddRect(im(r.min + inset), im(r.max - inset), pack_color(color), rounding, 0,
+                    thickness);
 }
 
 void UiPainter::image(const void* texture, const UiRect& r, Vec2 uv_min, Vec2 uv_max, Color color,
@@ -60,7 +62,8 @@ void UiPainter::image(const void* texture, const UiRect& r, Vec2 uv_min, Vec2 uv
     }
     ImTextureID id = texture_id(texture, *m_fonts);
     if (rounding > 0.0f)
-        m_list->AddImageRounded(id, im(r.min), im(r.max), im(uv_min), im(uv_max), pack_color(color), rounding);
+        m_list->AddImageRounded(id, im(r.min), im(r.max), im(uv_min), im(uv_max), pack_color(color),
+                                rounding);
     else
         m_list->AddImage(id, im(r.min), im(r.max), im(uv_min), im(uv_max), pack_color(color));
 }
@@ -129,17 +132,24 @@ void UiPainter::text(std::string_view text, FontStyle style, float pixel_size, c
     if (row == 2) y = r.max.y - total;
 
     const std::uint32_t col = pack_color(color);
-    for_each_text_line(font, pixel_size, begin, end, wrap_width, column != 0, [&](const char* s, const char* e, float w) {
-        float x = r.min.x;
-        if (column == 1) x = r.center().x - w * 0.5f;
-        if (column == 2) x = r.max.x - w;
-        if (e > s) m_list->AddText(&font, pixel_size, ImVec2(std::floor(x), std::floor(y)), col, s, e);
-        y += line_height;
-    });
+    for_each_text_line(font, pixel_size, begin, end, wrap_width, column != 0,
+                       [&](const char* s, const char* e, float w) {
+                           float x = r.min.x;
+                           if (column == 1) x = r.center().x - w * 0.5f;
+                           if (column == 2) x = r.max.x - w;
+                           if (e > s)
+                               m_list->AddText(&font, pixel_size,
+                                               ImVec2(std::floor(x), std::floor(y)), col, s, e);
+                           y += line_height;
+                       });
 }
 
-void UiPainter::push_clip(const UiRect& r) { m_list->PushClipRect(im(r.min), im(r.max), true); }
+void UiPainter::push_clip(const UiRect& r) {
+    m_list->PushClipRect(im(r.min), im(r.max), true);
+}
 
-void UiPainter::pop_clip() { m_list->PopClipRect(); }
+void UiPainter::pop_clip() {
+    m_list->PopClipRect();
+}
 
 } // namespace siren::ui

@@ -2,11 +2,11 @@
 // What a graphic draws with during the UI's render phase: rectangles, pictures and text in
 // screen pixels, appended to the canvas's draw list. Only the UI system makes painters.
 
-#include <string_view>
-
 #include "platform/core/color.h"
 #include "platform/ui/font_atlas.h"
 #include "platform/ui/ui_rect.h"
+
+#include <string_view>
 
 struct ImDrawList;
 
@@ -14,9 +14,15 @@ namespace siren::ui {
 
 /// Where text sits inside its rectangle.
 enum class TextAnchor : unsigned char {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 class UiPainter {
@@ -51,6 +57,8 @@ private:
 /// Colour packed as ImGui and the renderer expect: R in the lowest byte, A in the highest.
 std::uint32_t pack_color(Color color);
 /// Channel-wise product.
-inline Color operator*(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+inline Color operator*(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 } // namespace siren::ui

@@ -14,7 +14,9 @@ struct UiRect {
     float width() const { return max.x - min.x; }
     float height() const { return max.y - min.y; }
     /// Edges included on the top-left, excluded on the bottom-right.
-    bool contains(Vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x < max.x && p.y < max.y; }
+    bool contains(Vec2 p) const {
+        return p.x >= min.x && p.y >= min.y && p.x < max.x && p.y < max.y;
+    }
     friend bool operator==(const UiRect&, const UiRect&) = default;
 };
 

@@ -2,9 +2,9 @@
 // The picture an image widget shows: a texture the UI does not know (the renderer's) and the
 // region of it to draw.
 
-#include <memory>
-
 #include "platform/core/math.h"
+
+#include <memory>
 
 namespace siren::ui {
 

@@ -1,14 +1,5 @@
 #include "platform/ui/ui_system.h"
 
-#include <imgui.h>
-#include <imgui_internal.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <cmath>
-#include <cstring>
-
 #include "platform/input/input.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/font_atlas_impl.h"
@@ -17,6 +8,14 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_painter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 namespace siren::ui {
 
@@ -28,16 +27,14 @@ static_assert(sizeof(ImDrawIdx) == sizeof(std::uint16_t));
 
 namespace {
 
-template <class T>
-T* first_live(const GameObject& object) {
+template <class T> T* first_live(const GameObject& object) {
     for (const auto& c : object.components())
         if (c->is_alive())
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
 }
 
-template <class T>
-T* first_enabled(const GameObject& object) {
+template <class T> T* first_enabled(const GameObject& object) {
     for (const auto& c : object.components())
         if (c->is_alive() && c->enabled())
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
@@ -56,7 +53,9 @@ void* counting_alloc(std::size_t size, void*) {
     g_imgui_allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size);
 }
-void plain_free(void* p, void*) { std::free(p); }
+void plain_free(void* p, void*) {
+    std::free(p);
+}
 
 // Installed before the first ImGui object is made (the font atlas) and never changed, so
 // every block is freed by the allocator that made it.
@@ -92,7 +91,8 @@ struct UiSystem::Impl {
     std::vector<Out> out;
 
     ImDrawList& list(std::size_t slot) {
-        while (lists.size() <= slot) lists.push_back(std::make_unique<ImDrawList>(&shared));
+        while (lists.size() <= slot)
+            lists.push_back(std::make_unique<ImDrawList>(&shared));
         if (out.size() <= slot) out.resize(slot + 1);
         return *lists[slot];
     }
@@ -111,7 +111,8 @@ UiSystem::UiSystem(Engine& engine, UiSettings settings)
     im.shared.CurveTessellationTol = 1.25f;
     im.shared.SetCircleTessellationMaxError(0.3f);
     // Vertex offsets let one list hold more than 65536 vertices with 16-bit indices.
-    im.shared.InitialFlags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex |
+    im.shared.InitialFlags = ImDrawListFlags_AntiAliasedLines |
+                             ImDrawListFlags_AntiAliasedLinesUseTex |
                              ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AllowVtxOffset;
     m_draw_data.font = m_fonts->image();
     set_screen_size(m_screen);
@@ -180,7 +181,9 @@ void UiSystem::on_render() {
     layout(m_painting);
 }
 
-void UiSystem::repaint() { layout(true); }
+void UiSystem::repaint() {
+    layout(true);
+}
 
 void UiSystem::layout(bool paint) {
     // Draw order: ascending sort order, then the order canvases were enabled in. An insertion
@@ -190,7 +193,8 @@ void UiSystem::layout(bool paint) {
         if (!c->is_active_and_enabled()) continue;
         bool nested = false;
         for (Transform* t = c->transform().parent(); t && !nested; t = t->parent())
-            if (Canvas* outer = first_enabled<Canvas>(t->game_object()); outer && outer->m_registered)
+            if (Canvas* outer = first_enabled<Canvas>(t->game_object());
+                outer && outer->m_registered)
                 nested = true;
         if (nested) continue;
         auto pos = m_draw_order.end();
@@ -310,7 +314,8 @@ void UiSystem::walk(Transform& t, const Node& parent, int slot, bool root, UiPai
     if (rt) {
         // dynamic_cast is the walk's largest cost; look again only when components changed.
         std::uint64_t id_sum = 0;
-        for (const auto& c : go.components()) id_sum += c->id();
+        for (const auto& c : go.components())
+            id_sum += c->id();
         if (go.components().size() != rt->m_cached_count || id_sum != rt->m_cached_id_sum) {
             rt->m_cached_count = go.components().size();
             rt->m_cached_id_sum = id_sum;
@@ -334,7 +339,8 @@ void UiSystem::walk(Transform& t, const Node& parent, int slot, bool root, UiPai
         n.clip = intersect(n.clip, screen);
         if (painter) painter->push_clip(n.clip);
     }
-    for (Transform* c : t.children()) walk(*c, n, slot, false, painter);
+    for (Transform* c : t.children())
+        walk(*c, n, slot, false, painter);
     if (clip && painter) painter->pop_clip();
 }
 

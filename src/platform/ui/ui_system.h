@@ -10,17 +10,17 @@
 //      into Dear ImGui draw lists, producing draw_data() for the renderer.
 // Steady-state frames allocate nothing: lists and buffers keep their storage.
 
-#include <cstdint>
-#include <memory>
-#include <span>
-#include <vector>
-
 #include "platform/core/color.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/font_atlas.h"
 #include "platform/ui/ui_draw_data.h"
 #include "platform/ui/ui_rect.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
 
 namespace siren::ui {
 
@@ -37,8 +37,8 @@ struct UiSettings {
     FontSettings fonts;
     NavigationSettings navigation;
     Color selection_color{1.0f, 0.82f, 0.2f, 1.0f}; ///< the keyboard selection frame
-    float selection_thickness = 3.0f;                 ///< pixels
-    float selection_rounding = 4.0f;                  ///< pixels
+    float selection_thickness = 3.0f;               ///< pixels
+    float selection_rounding = 4.0f;                ///< pixels
 };
 
 class UiSystem final : public EngineSystem {

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <regex>
-
 #include <unistd.h>
 
 // Under LeakSanitizer: SDL terminates its EGL or GLX display when its video stops, and Mesa then
@@ -36,7 +35,9 @@ extern "C" const char* __lsan_default_suppressions() {
 // With an EGL display under X (xvfb-run), LeakSanitizer's own tracer crashes on Mesa's llvmpipe
 // threads at exit. Leaks are still looked for in every other suite; here AddressSanitizer and
 // UBSan keep watching the GL paths while they run.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 namespace siren {
 namespace {
@@ -116,8 +117,8 @@ void expect_red_centre(const std::string& path, int w, int h) {
 
 fs::path temp_dir(const std::string& name) {
     // ctest runs each case in its own process, in parallel: every process gets its own folder.
-    const fs::path dir = fs::path(::testing::TempDir()) / "siren_window" /
-                         (name + "-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / "siren_window" / (name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -142,7 +143,8 @@ protected:
         s.width = 200;
         s.height = 150;
         s.hidden = true;
-        s.screenshot_dir = (temp_dir(std::string("shots-") + GetParam()) / "new").string(); // made on the first F12
+        s.screenshot_dir = (temp_dir(std::string("shots-") + GetParam()) / "new")
+                               .string(); // made on the first F12
         std::string error;
         window = Window::create(s, engine.log(), &error);
         ASSERT_TRUE(window) << "cannot open a window on SDL's " << GetParam()

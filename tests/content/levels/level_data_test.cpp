@@ -1,4 +1,5 @@
 #include "content/levels/level_data.h"
+#include "support/temp_folder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,8 +8,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
-
-#include "support/temp_folder.h"
 
 namespace siren {
 namespace {

@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
-
 #include "platform/ads/ad_service.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
 
 TEST(AdService, LoadsAfterTheLatencyOnRealTimeAndShowsOnce) {
     Engine engine;
-    AdService& ads = engine.add_system<AdService>(engine, AdServiceSettings{.latency_seconds = 1.0f});
+    AdService& ads =
+        engine.add_system<AdService>(engine, AdServiceSettings{.latency_seconds = 1.0f});
     auto ad = ads.create_interstitial("unit");
     ad->load(AdRequest{});
     engine.set_time_scale(0.0f); // loading runs on real time, not game time
@@ -43,7 +44,8 @@ TEST(AdService, FillRateDecidesHowManyLoadsFill) {
 
 TEST(AdService, BannerIsVisibleOnceLoadedUntilDestroyed) {
     Engine engine;
-    AdService& ads = engine.add_system<AdService>(engine, AdServiceSettings{.latency_seconds = 0.5f});
+    AdService& ads =
+        engine.add_system<AdService>(engine, AdServiceSettings{.latency_seconds = 0.5f});
     auto banner = ads.create_banner("b", AdSize::banner(), AdPosition::Top);
     EXPECT_EQ(banner->size().width, 320);
     EXPECT_EQ(banner->size().height, 50);

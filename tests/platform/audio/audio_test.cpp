@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <vector>
-
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/engine_tone.h"
 #include "platform/audio/sound_bank.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace siren {
 namespace {
@@ -30,13 +29,15 @@ std::vector<float> mix_left(AudioMixer& m, int frames) {
     std::vector<float> stereo(static_cast<std::size_t>(2 * frames));
     m.mix(stereo.data(), frames);
     std::vector<float> left(static_cast<std::size_t>(frames));
-    for (std::size_t i = 0; i < left.size(); ++i) left[i] = stereo[2 * i];
+    for (std::size_t i = 0; i < left.size(); ++i)
+        left[i] = stereo[2 * i];
     return left;
 }
 
 float peak(const std::vector<float>& s, std::size_t from = 0) {
     float p = 0.0f;
-    for (std::size_t i = from; i < s.size(); ++i) p = std::max(p, std::fabs(s[i]));
+    for (std::size_t i = from; i < s.size(); ++i)
+        p = std::max(p, std::fabs(s[i]));
     return p;
 }
 
@@ -50,8 +51,9 @@ TEST(Audio, DecibelsMapToLinearGain) {
         float db;
         float gain;
     };
-    for (const Case c : {Case{0.0f, 1.0f}, Case{-6.0206f, 0.5f}, Case{-20.0f, 0.1f}, Case{-60.0f, 0.001f},
-                         Case{6.0206f, 2.0f}, Case{-80.0f, 0.0f}, Case{-120.0f, 0.0f}, Case{40.0f, 10.0f}})
+    for (const Case c :
+         {Case{0.0f, 1.0f}, Case{-6.0206f, 0.5f}, Case{-20.0f, 0.1f}, Case{-60.0f, 0.001f},
+          Case{6.0206f, 2.0f}, Case{-80.0f, 0.0f}, Case{-120.0f, 0.0f}, Case{40.0f, 10.0f}})
         EXPECT_NEAR(db_to_linear(c.db), c.gain, c.gain * 1e-4f + 1e-9f) << c.db << " dB";
     EXPECT_EQ(db_to_linear(std::nanf("")), 0.0f);
 }

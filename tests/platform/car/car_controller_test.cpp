@@ -1,11 +1,5 @@
-// The test sedan on flat ground: acceleration, steering, brakes, handbrake, suspension, determinism.
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <vector>
+// The test sedan on flat ground: acceleration, steering, brakes, handbrake, suspension,
+// determinism.
 
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
@@ -16,6 +10,12 @@
 #include "platform/scene/game_object.h"
 #include "support/physics_fixture.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
 namespace siren {
 namespace {
 
@@ -23,7 +23,9 @@ using testkit::PhysicsFixture;
 constexpr float kDt = PhysicsFixture::kStep;
 constexpr float kGroundSize = 4000.0f;
 
-double d(float v) { return static_cast<double>(v); }
+double d(float v) {
+    return static_cast<double>(v);
+}
 
 // A settled car on a big flat ground.
 struct CarScene {
@@ -61,7 +63,8 @@ TEST(CarController, ReachesOneHundredInAPlausibleTimeShiftingUp) {
         top_gear = std::max(top_gear, s.car.gear());
         if (s.car.speed_kmh() >= 100.0f) t = static_cast<float>(i) * kDt;
     }
-    std::printf("0-100 km/h: %.2f s, in gear %d at %.0f rpm\n", d(t), top_gear, d(s.car.engine_rpm()));
+    std::printf("0-100 km/h: %.2f s, in gear %d at %.0f rpm\n", d(t), top_gear,
+                d(s.car.engine_rpm()));
     EXPECT_GE(t, 6.0f);
     EXPECT_LE(t, 10.0f);
     EXPECT_GE(top_gear, 3);
@@ -88,8 +91,9 @@ TEST_P(CarSteering, TurnsTowardTheInput) {
     in.steer = steer;
     s.drive(in, 1.0f);
     const float yaw = delta_angle(0.0f, s.car.transform().euler_angles().y);
-    std::printf("steer %+.1f: yaw %+.1f deg after 1 s, x %+.2f m, wheel angle %+.1f deg\n", d(steer), d(yaw),
-                d(s.car.transform().position().x), d(s.car.wheel(WheelPosition::FrontLeft)->steer_angle()));
+    std::printf("steer %+.1f: yaw %+.1f deg after 1 s, x %+.2f m, wheel angle %+.1f deg\n",
+                d(steer), d(yaw), d(s.car.transform().position().x),
+                d(s.car.wheel(WheelPosition::FrontLeft)->steer_angle()));
     // Positive input turns right: the yaw grows and the car drifts toward +X.
     EXPECT_GT(yaw * steer, 20.0f);
     EXPECT_GT(s.car.transform().position().x * steer, 1.0f);
@@ -152,7 +156,9 @@ Slide turn_from_60(bool handbrake) {
         s.f.steps(1);
         const Rigidbody* rb = s.car.rigidbody();
         const Vec3 rear = s.car.transform().transform_point({0.0f, 0.0f, -1.35f});
-        out.rear_slip = std::max(out.rear_slip, std::fabs(glm::dot(rb->point_velocity(rear), s.car.transform().right())));
+        out.rear_slip =
+            std::max(out.rear_slip,
+                     std::fabs(glm::dot(rb->point_velocity(rear), s.car.transform().right())));
         out.yaw_rate = std::max(out.yaw_rate, std::fabs(rb->angular_velocity().y));
     }
     return out;
@@ -161,7 +167,8 @@ Slide turn_from_60(bool handbrake) {
 TEST(CarController, HandbrakeMakesTheRearSlide) {
     const Slide grip = turn_from_60(false);
     const Slide slide = turn_from_60(true);
-    std::printf("turn at 60 km/h: rear slip %.2f m/s, yaw rate %.2f rad/s; with handbrake %.2f m/s, %.2f rad/s\n",
+    std::printf("turn at 60 km/h: rear slip %.2f m/s, yaw rate %.2f rad/s; with handbrake %.2f "
+                "m/s, %.2f rad/s\n",
                 d(grip.rear_slip), d(grip.yaw_rate), d(slide.rear_slip), d(slide.yaw_rate));
     EXPECT_GT(slide.rear_slip, 3.0f * grip.rear_slip);
     EXPECT_GT(slide.yaw_rate, 1.5f * grip.yaw_rate);
@@ -179,13 +186,14 @@ TEST(CarController, DroppedFromOneMetreItSettlesWithoutJitterOrSinking) {
         hi = std::max(hi, car.transform().position().y);
     }
     const float chassis_bottom = car.game_object().get_in_children<BoxCollider>()->bounds().min().y;
-    std::printf("settled at %.4f m (band %.5f m), chassis bottom %.3f m above ground\n", d(hi), d(hi - lo),
-                d(chassis_bottom));
+    std::printf("settled at %.4f m (band %.5f m), chassis bottom %.3f m above ground\n", d(hi),
+                d(hi - lo), d(chassis_bottom));
     EXPECT_LT(hi - lo, 1e-3f);
     EXPECT_NEAR(hi, 0.478f, 0.02f); // sag g / (4 k / m) = 0.111 m below the 0.30 m rest length
     EXPECT_GT(chassis_bottom, 0.25f);
     EXPECT_LT(glm::length(car.rigidbody()->velocity()), 0.01f);
-    for (WheelCollider* w : car.wheels()) EXPECT_TRUE(w->is_grounded());
+    for (WheelCollider* w : car.wheels())
+        EXPECT_TRUE(w->is_grounded());
 }
 
 TEST(CarController, SuspensionDistanceSetAtRunTimeChangesTheRideHeight) {
@@ -201,7 +209,8 @@ TEST(CarController, SuspensionDistanceSetAtRunTimeChangesTheRideHeight) {
     cars.set_rear_suspension_distance(&s.car, 0.20f);
     s.f.simulate(2.0f);
     const float h2 = s.height();
-    std::printf("ride height: %.4f m at 0.30, %.4f m at 0.40, %.4f m at 0.20\n", d(h0), d(h1), d(h2));
+    std::printf("ride height: %.4f m at 0.30, %.4f m at 0.40, %.4f m at 0.20\n", d(h0), d(h1),
+                d(h2));
     EXPECT_NEAR(h1 - h0, 0.10f, 0.01f);
     EXPECT_NEAR(h2 - h0, -0.10f, 0.01f);
 }
@@ -258,13 +267,15 @@ TEST(CarController, WheelModelsFollowSuspensionSpinAndMirroredCamber) {
         EXPECT_NEAR(glm::length(pivot.position() - w.wheel_center()), 0.0f, 1e-4f);
         const float lean = pivot.up().x; // sideways lean of the wheel's top
         // Front wheels, negative camber: the tops lean toward the car. The rear stays upright.
-        const float expected = i < 2 ? (s.car.is_left_wheel(i) ? 1.0f : -1.0f) * std::sin(8.0f * kDegToRad) : 0.0f;
+        const float expected =
+            i < 2 ? (s.car.is_left_wheel(i) ? 1.0f : -1.0f) * std::sin(8.0f * kDegToRad) : 0.0f;
         EXPECT_NEAR(lean, expected, 1e-3f);
     }
     // Rolling turns the models about their axles.
     const Quat before = s.car.wheel_pivot(2)->transform().local_rotation();
     s.drive(DriveInput{0.5f, 0.0f, 0.0f, false}, 0.5f);
-    EXPECT_LT(std::fabs(glm::dot(before, s.car.wheel_pivot(2)->transform().local_rotation())), 0.999f);
+    EXPECT_LT(std::fabs(glm::dot(before, s.car.wheel_pivot(2)->transform().local_rotation())),
+              0.999f);
 }
 
 // Scripted drive with every input in turn; returns the pose after every step.
@@ -272,8 +283,9 @@ std::vector<float> scripted_drive() {
     PhysicsFixture f{kGroundSize};
     CarController& car = f.spawn_car({0.0f, 0.7f, 0.0f}, angle_axis(30.0f, kUp));
     std::vector<float> poses;
-    const DriveInput script[] = {{1.0f, 0.0f, 0.0f, false}, {1.0f, 0.0f, 0.6f, false}, {0.4f, 0.0f, -1.0f, true},
-                                 {0.0f, 1.0f, 0.2f, false}, {0.0f, 1.0f, 0.0f, false}, {0.7f, 0.0f, -0.3f, false}};
+    const DriveInput script[] = {{1.0f, 0.0f, 0.0f, false}, {1.0f, 0.0f, 0.6f, false},
+                                 {0.4f, 0.0f, -1.0f, true}, {0.0f, 1.0f, 0.2f, false},
+                                 {0.0f, 1.0f, 0.0f, false}, {0.7f, 0.0f, -0.3f, false}};
     for (const DriveInput& in : script) {
         car.set_input(in);
         for (int i = 0; i < 100; ++i) {
@@ -291,8 +303,10 @@ TEST(CarController, TheSameInputsGiveTheSameTrajectoryToTheBit) {
     const std::vector<float> b = scripted_drive();
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
-    std::printf("final position (%.3f, %.3f, %.3f)\n", d(a[a.size() - 7]), d(a[a.size() - 6]), d(a[a.size() - 5]));
-    EXPECT_GT(std::fabs(a[a.size() - 7]) + std::fabs(a[a.size() - 5]), 20.0f); // it did go somewhere
+    std::printf("final position (%.3f, %.3f, %.3f)\n", d(a[a.size() - 7]), d(a[a.size() - 6]),
+                d(a[a.size() - 5]));
+    EXPECT_GT(std::fabs(a[a.size() - 7]) + std::fabs(a[a.size() - 5]),
+              20.0f); // it did go somewhere
 }
 
 } // namespace

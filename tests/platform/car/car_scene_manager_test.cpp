@@ -1,10 +1,5 @@
 // The car scene manager: the active player car, spawning and the customisation operations.
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/rigidbody.h"
@@ -12,6 +7,10 @@
 #include "platform/scene/game_object.h"
 #include "support/physics_fixture.h"
 #include "support/test_car.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace siren {
 namespace {
@@ -22,8 +21,8 @@ TEST(CarSceneManager, SpawnMakesAControllableRunningActivePlayerCar) {
     PhysicsFixture f;
     CarSceneManager& cars = f.engine.service<CarSceneManager>();
     EXPECT_EQ(cars.active_car(), nullptr);
-    CarController* car = cars.spawn(f.engine.load_template(testkit::kTestCarTemplate), {5.0f, 0.6f, 2.0f},
-                                    angle_axis(90.0f, kUp));
+    CarController* car = cars.spawn(f.engine.load_template(testkit::kTestCarTemplate),
+                                    {5.0f, 0.6f, 2.0f}, angle_axis(90.0f, kUp));
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(cars.active_car(), car);
     EXPECT_TRUE(car->is_controllable());
@@ -81,34 +80,49 @@ TEST_P(CarSceneManagerMissingCar, LogsAnErrorAndChangesNothing) {
     for (const Ref<CarController>& missing : {Ref<CarController>(), gone}) {
         f.engine.log().clear();
         EXPECT_FALSE(c.run(cars, missing));
-        EXPECT_TRUE(f.engine.log().has_line(LogLevel::Error, std::string("CarSceneManager::") + c.name +
-                                                                 ": no car (missing or destroyed)"));
+        EXPECT_TRUE(
+            f.engine.log().has_line(LogLevel::Error, std::string("CarSceneManager::") + c.name +
+                                                         ": no car (missing or destroyed)"));
     }
     EXPECT_EQ(f.engine.object_count(), objects);
     EXPECT_EQ(live.front_camber(), 0.0f);
     EXPECT_EQ(live.rear_camber(), 0.0f);
-    for (WheelCollider* w : live.wheels()) EXPECT_FLOAT_EQ(w->suspension_distance(), 0.30f);
+    for (WheelCollider* w : live.wheels())
+        EXPECT_FLOAT_EQ(w->suspension_distance(), 0.30f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, CarSceneManagerMissingCar,
-    ::testing::Values(
-        OperationCase{"replace_wheels", [](CarSceneManager& m, const Ref<CarController>& c) { return m.replace_wheels(c, 0); }},
-        OperationCase{"set_front_camber", [](CarSceneManager& m, const Ref<CarController>& c) { return m.set_front_camber(c, -4.0f); }},
-        OperationCase{"set_rear_camber", [](CarSceneManager& m, const Ref<CarController>& c) { return m.set_rear_camber(c, 3.0f); }},
-        OperationCase{"set_front_suspension_distance",
-                      [](CarSceneManager& m, const Ref<CarController>& c) { return m.set_front_suspension_distance(c, 0.1f); }},
-        OperationCase{"set_rear_suspension_distance",
-                      [](CarSceneManager& m, const Ref<CarController>& c) { return m.set_rear_suspension_distance(c, 0.1f); }}),
-    [](const ::testing::TestParamInfo<OperationCase>& param) { return std::string(param.param.name); });
+    ::testing::Values(OperationCase{"replace_wheels",
+                                    [](CarSceneManager& m, const Ref<CarController>& c) {
+                                        return m.replace_wheels(c, 0);
+                                    }},
+                      OperationCase{"set_front_camber",
+                                    [](CarSceneManager& m, const Ref<CarController>& c) {
+                                        return m.set_front_camber(c, -4.0f);
+                                    }},
+                      OperationCase{"set_rear_camber",
+                                    [](CarSceneManager& m, const Ref<CarController>& c) {
+                                        return m.set_rear_camber(c, 3.0f);
+                                    }},
+                      OperationCase{"set_front_suspension_distance",
+                                    [](CarSceneManager& m, const Ref<CarController>& c) {
+                                        return m.set_front_suspension_distance(c, 0.1f);
+                                    }},
+                      OperationCase{"set_rear_suspension_distance",
+                                    [](CarSceneManager& m, const Ref<CarController>& c) {
+                                        return m.set_rear_suspension_distance(c, 0.1f);
+                                    }}),
+    [](const ::testing::TestParamInfo<OperationCase>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST(CarSceneManager, ReplaceWheelsPutsAnInstanceOfTheSetUnderEveryPivot) {
     PhysicsFixture f;
     CarSceneManager& cars = f.engine.service<CarSceneManager>();
     f.engine.register_template("RimA", [](GameObject&) {});
-    f.engine.register_template("RimB", [](GameObject& root) {
-        root.engine().create_object("Spokes", &root.transform());
-    });
+    f.engine.register_template(
+        "RimB", [](GameObject& root) { root.engine().create_object("Spokes", &root.transform()); });
     cars.set_wheel_sets({f.engine.load_template("RimA"), f.engine.load_template("RimB")});
     CarController& car = f.spawn_car();
     Ref<GameObject> old_tyre(&car.wheel_pivot(0)->transform().child(0)->game_object());

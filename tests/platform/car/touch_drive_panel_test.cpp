@@ -1,12 +1,12 @@
 // The touch driving buttons feed the active car and pause the game.
 
-#include <gtest/gtest.h>
-
 #include "platform/car/car_controller.h"
 #include "platform/car/touch_drive_panel.h"
 #include "platform/physics/physics_world.h"
 #include "platform/scene/game_object.h"
 #include "support/physics_fixture.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -20,7 +20,8 @@ struct PanelScene {
     PanelScene() { f.steps(1); }
 };
 
-void expect_input(const CarController& car, float throttle, float brake, float steer, bool handbrake) {
+void expect_input(const CarController& car, float throttle, float brake, float steer,
+                  bool handbrake) {
     EXPECT_FLOAT_EQ(car.input().throttle, throttle);
     EXPECT_FLOAT_EQ(car.input().brake, brake);
     EXPECT_FLOAT_EQ(car.input().steer, steer);

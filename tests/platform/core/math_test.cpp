@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "platform/core/math.h"
 #include "support/expect_near.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -28,12 +28,8 @@ TEST(Math, EulerReadsBackInRangeAndRoundTrips) {
         Vec3 out;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},
-        {{-10, 0, 0}, {350, 0, 0}},
-        {{0, -90, 0}, {0, 270, 0}},
-        {{0, 360, 0}, {0, 0, 0}},
-        {{10, 20, 30}, {10, 20, 30}},
-        {{0, 0, -45}, {0, 0, 315}},
+        {{0, 0, 0}, {0, 0, 0}},   {{-10, 0, 0}, {350, 0, 0}},   {{0, -90, 0}, {0, 270, 0}},
+        {{0, 360, 0}, {0, 0, 0}}, {{10, 20, 30}, {10, 20, 30}}, {{0, 0, -45}, {0, 0, 315}},
     };
     for (const auto& c : cases) {
         const Vec3 e = euler_from_quat(quat_from_euler(c.in));

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <map>
-
 #include "platform/core/random.h"
+
+#include <gtest/gtest.h>
+#include <map>
 
 namespace siren {
 namespace {
@@ -17,7 +16,8 @@ TEST(Random, RangeIsHalfOpenAndCoversEveryValue) {
         ++seen[v];
     }
     EXPECT_EQ(seen.size(), 10u);
-    for (auto& [v, n] : seen) EXPECT_GT(n, 1700) << v; // about 2000 each
+    for (auto& [v, n] : seen)
+        EXPECT_GT(n, 1700) << v; // about 2000 each
     EXPECT_EQ(r.range(5, 5), 5);
     EXPECT_EQ(r.range(5, 3), 5);
     // The full int range does not overflow.

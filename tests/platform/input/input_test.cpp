@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/input/input.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -187,7 +187,10 @@ TEST_F(InputFixture, AKeyTimelineReachesEachPhysicsStepAsRecordedWhateverTheFram
         engine.step(0.02f);
     }
     const KeyTimeline t = input.stop_recording();
-    EXPECT_EQ(t.events, (std::vector<KeyEvent>{{3, Key::Up, true}, {5, Key::Right, true}, {6, Key::Right, false}, {7, Key::Up, false}}));
+    EXPECT_EQ(t.events, (std::vector<KeyEvent>{{3, Key::Up, true},
+                                               {5, Key::Right, true},
+                                               {6, Key::Right, false},
+                                               {7, Key::Up, false}}));
     for (const float dt : {0.1f, 1.0f / 144.0f}) {
         Engine e;
         Input& in = e.add_system<Input>();
@@ -195,8 +198,10 @@ TEST_F(InputFixture, AKeyTimelineReachesEachPhysicsStepAsRecordedWhateverTheFram
         e.build([&] { probe = &e.create_object("Probe").add<StepProbe>(); });
         e.step(0.0f); // the probe starts before the first physics step
         in.play(t);
-        while (probe->up.size() < 10) e.step(dt);
-        const std::vector<bool> want{false, false, false, true, true, true, true, false, false, false};
+        while (probe->up.size() < 10)
+            e.step(dt);
+        const std::vector<bool> want{false, false, false, true,  true,
+                                     true,  true,  false, false, false};
         EXPECT_EQ(std::vector<bool>(probe->up.begin(), probe->up.begin() + 10), want) << dt;
     }
     // The kind of device last used: the screen shows touch buttons only after a touch.

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/loader/scene_loader.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -10,7 +10,8 @@ struct LoaderTest : ::testing::Test {
     void SetUp() override {
         SceneLoader::install(engine);
         for (const char* name : {"Menu", "LoadScreen", "Level", "Other"})
-            engine.register_scene(name, [name](Engine& e) { e.create_object(std::string(name) + "Root"); });
+            engine.register_scene(
+                name, [name](Engine& e) { e.create_object(std::string(name) + "Root"); });
         engine.load_scene("Menu");
         engine.step(0.1f);
     }
@@ -47,7 +48,8 @@ TEST_F(LoaderTest, ALaterRequestAbandonsTheFirst) {
     EXPECT_EQ(loader.Progress, 0);
     engine.simulate(2.0f, 0.1f);
     EXPECT_EQ(engine.active_scene_name(), "Other");
-    EXPECT_EQ(engine.scene_generation(), 4); // Menu, LoadScreen, LoadScreen again, Other: never Level
+    EXPECT_EQ(engine.scene_generation(),
+              4); // Menu, LoadScreen, LoadScreen again, Other: never Level
 }
 
 TEST_F(LoaderTest, ManualActivationWaitsAtNinetyAndUnknownScenesChangeNothing) {

@@ -1,21 +1,19 @@
 // The HTTP client against a server of our own on 127.0.0.1 that misbehaves on purpose. Every
 // case must end with its outcome within its time bound, keeping no more than its byte cap.
 
-#include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include "platform/net/http_client.h"
 #include "platform/net/net_test_util.h"
 #include "platform/render/texture.h"
 #include "platform/scene/engine.h"
 #include "support/local_http_server.h"
+
+#include <arpa/inet.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace siren {
 namespace {
@@ -57,9 +55,13 @@ protected:
 };
 
 TEST_F(HttpClientTest, FetchesTextAndPictures) {
-    server.route("/feed.json", HttpRoute().with_body(R"({"newGame":{"id":3}})").with_type("application/json"));
-    server.route("/peaks.png", HttpRoute().with_body(test::promo_file("pixel_peaks.png")).with_type("image/png"));
-    server.route("/tides.jpg", HttpRoute().with_body(test::promo_file("turbo_tides.jpg")).with_type("image/jpeg"));
+    server.route("/feed.json",
+                 HttpRoute().with_body(R"({"newGame":{"id":3}})").with_type("application/json"));
+    server.route("/peaks.png",
+                 HttpRoute().with_body(test::promo_file("pixel_peaks.png")).with_type("image/png"));
+    server.route(
+        "/tides.jpg",
+        HttpRoute().with_body(test::promo_file("turbo_tides.jpg")).with_type("image/jpeg"));
     HttpRequest text = client.get_text(server.url("/feed.json"));
     HttpRequest png = client.get_image(server.url("/peaks.png"));
     HttpRequest jpeg = client.get_image(server.url("/tides.jpg"));
@@ -82,20 +84,27 @@ TEST_F(HttpClientTest, FetchesTextAndPictures) {
 TEST_F(HttpClientTest, EveryFaultEndsWithItsOutcomeInTime) {
     const std::string feed = R"({"newGame":{"name":"Lost","id":1}})";
     const std::string big(300 * 1024, 'x'); // over the 256 KB text cap
-    const auto secret = std::filesystem::temp_directory_path() / ("siren-secret-" + std::to_string(::getpid()));
+    const auto secret =
+        std::filesystem::temp_directory_path() / ("siren-secret-" + std::to_string(::getpid()));
     std::ofstream(secret) << "secret";
-    server.route("/missing", HttpRoute().with_status(404).with_body(feed).with_type("application/json"));
+    server.route("/missing",
+                 HttpRoute().with_status(404).with_body(feed).with_type("application/json"));
     server.route("/big", HttpRoute().with_body(big));
     server.route("/big-chunked", HttpRoute().with_body(big).with_chunked());
-    server.route("/to-file", HttpRoute().with_status(302).with_location("file://" + secret.string()));
+    server.route("/to-file",
+                 HttpRoute().with_status(302).with_location("file://" + secret.string()));
     server.route("/loop-a", HttpRoute().with_status(302).with_location("/loop-b"));
     server.route("/loop-b", HttpRoute().with_status(302).with_location("/loop-a"));
     server.route("/trickle", HttpRoute().with_body(std::string(100, 'y')).with_trickle(1.0));
     server.route("/silent", HttpRoute().with_silence());
     server.route("/not-image", HttpRoute().with_body("<html>hello</html>").with_type("image/png"));
-    server.route("/huge.png", HttpRoute().with_body(test::png_header(100000, 100000, std::string(4096, '\0'))).with_type("image/png"));
+    server.route("/huge.png",
+                 HttpRoute()
+                     .with_body(test::png_header(100000, 100000, std::string(4096, '\0')))
+                     .with_type("image/png"));
     const std::string jpeg = test::promo_file("neon_drift.jpg");
-    server.route("/cut.jpg", HttpRoute().with_body(jpeg.substr(0, jpeg.size() / 3)).with_type("image/jpeg"));
+    server.route("/cut.jpg",
+                 HttpRoute().with_body(jpeg.substr(0, jpeg.size() / 3)).with_type("image/jpeg"));
     server.route("/gone.png", HttpRoute().with_status(404).with_body("no picture here"));
 
     struct Case {
@@ -110,17 +119,21 @@ TEST_F(HttpClientTest, EveryFaultEndsWithItsOutcomeInTime) {
     const Case cases[] = {
         {"connection refused", "http://127.0.0.1:" + std::to_string(closed_port()) + "/", false,
          HttpOutcome::NetworkError, 2.0, "onnect"},
-        {"name that does not resolve", "http://" + long_label + ".invalid/", false, HttpOutcome::NetworkError, 2.0,
-         "resolve"},
+        {"name that does not resolve", "http://" + long_label + ".invalid/", false,
+         HttpOutcome::NetworkError, 2.0, "resolve"},
         {"404 with a feed body", server.url("/missing"), false, HttpOutcome::Completed, 2.0, ""},
-        {"body over the cap with a length", server.url("/big"), false, HttpOutcome::TooLarge, 2.0, "larger than"},
-        {"body over the cap, chunked", server.url("/big-chunked"), false, HttpOutcome::TooLarge, 2.0, "larger than"},
+        {"body over the cap with a length", server.url("/big"), false, HttpOutcome::TooLarge, 2.0,
+         "larger than"},
+        {"body over the cap, chunked", server.url("/big-chunked"), false, HttpOutcome::TooLarge,
+         2.0, "larger than"},
         {"redirect to file:", server.url("/to-file"), false, HttpOutcome::NetworkError, 2.0, ""},
         {"redirect loop", server.url("/loop-a"), false, HttpOutcome::NetworkError, 2.0, "redirect"},
         {"one byte a second", server.url("/trickle"), false, HttpOutcome::TimedOut, 4.5, ""},
         {"never answers", server.url("/silent"), false, HttpOutcome::TimedOut, 4.5, ""},
-        {"not a picture", server.url("/not-image"), true, HttpOutcome::BadPicture, 2.0, "not a PNG or JPEG"},
-        {"PNG claiming 100000 x 100000", server.url("/huge.png"), true, HttpOutcome::BadPicture, 2.0, "100000 x 100000"},
+        {"not a picture", server.url("/not-image"), true, HttpOutcome::BadPicture, 2.0,
+         "not a PNG or JPEG"},
+        {"PNG claiming 100000 x 100000", server.url("/huge.png"), true, HttpOutcome::BadPicture,
+         2.0, "100000 x 100000"},
         {"truncated JPEG", server.url("/cut.jpg"), true, HttpOutcome::BadPicture, 2.0, "JPEG"},
         {"404 for a picture", server.url("/gone.png"), true, HttpOutcome::BadPicture, 2.0, "404"},
         {"file: address", "file://" + secret.string(), false, HttpOutcome::Refused, 0.5, "refused"},
@@ -129,19 +142,22 @@ TEST_F(HttpClientTest, EveryFaultEndsWithItsOutcomeInTime) {
     for (const Case& c : cases) {
         HttpRequest r = c.image ? client.get_image(c.url) : client.get_text(c.url);
         const auto t = wait_for(client, r, c.within + 2.0);
-        EXPECT_EQ(t.result.outcome, c.outcome) << c.what << ": " << http_outcome_name(t.result.outcome) << " "
-                                               << t.result.error;
+        EXPECT_EQ(t.result.outcome, c.outcome)
+            << c.what << ": " << http_outcome_name(t.result.outcome) << " " << t.result.error;
         EXPECT_LT(t.seconds, c.within) << c.what;
-        EXPECT_NE(t.result.error.find(c.error_has), std::string::npos) << c.what << ": " << t.result.error;
+        EXPECT_NE(t.result.error.find(c.error_has), std::string::npos)
+            << c.what << ": " << t.result.error;
         EXPECT_LE(t.result.bytes_received, client.settings().max_text_bytes) << c.what;
         if (c.outcome != HttpOutcome::Completed) {
             EXPECT_TRUE(t.result.body.empty()) << c.what;
         }
         EXPECT_FALSE(t.result.texture) << c.what;
-        std::printf("  %-30s -> %-13s %.3f s  %s\n", c.what, std::string(http_outcome_name(t.result.outcome)).c_str(),
-                    t.seconds, t.result.error.c_str());
+        std::printf("  %-30s -> %-13s %.3f s  %s\n", c.what,
+                    std::string(http_outcome_name(t.result.outcome)).c_str(), t.seconds,
+                    t.result.error.c_str());
     }
-    EXPECT_EQ(server.hits("/loop-a") + server.hits("/loop-b"), 4); // the first request and 3 redirects
+    EXPECT_EQ(server.hits("/loop-a") + server.hits("/loop-b"),
+              4); // the first request and 3 redirects
     std::filesystem::remove(secret);
 }
 
@@ -190,8 +206,10 @@ TEST_F(HttpClientTest, QueuesRequestsBeyondTheParallelLimit) {
     client.set_settings(s);
     server.route("/a", HttpRoute().with_body("a"));
     std::vector<HttpRequest> requests;
-    for (int i = 0; i < 5; ++i) requests.push_back(client.get_text(server.url("/a")));
-    for (auto& r : requests) EXPECT_EQ(wait_for(client, r).result.body, "a");
+    for (int i = 0; i < 5; ++i)
+        requests.push_back(client.get_text(server.url("/a")));
+    for (auto& r : requests)
+        EXPECT_EQ(wait_for(client, r).result.body, "a");
     EXPECT_EQ(server.hits("/a"), 5);
 }
 

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
-#include "platform/net/picture_decoder.h"
 #include "platform/net/net_test_util.h"
+#include "platform/net/picture_decoder.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -35,8 +35,10 @@ TEST(PictureDecoder, RefusesOversizedPicturesFromTheirHeaderAlone) {
     EXPECT_EQ(png.error, PictureError::TooLarge);
     EXPECT_NE(png.message.find("100000 x 100000"), std::string::npos) << png.message;
     EXPECT_TRUE(png.image.rgba.empty());
-    EXPECT_EQ(decode_picture(bytes_of(test::png_header(4097, 16)), 4096).error, PictureError::TooLarge);
-    EXPECT_EQ(decode_picture(bytes_of(test::png_header(0, 16)), 4096).error, PictureError::TooLarge);
+    EXPECT_EQ(decode_picture(bytes_of(test::png_header(4097, 16)), 4096).error,
+              PictureError::TooLarge);
+    EXPECT_EQ(decode_picture(bytes_of(test::png_header(0, 16)), 4096).error,
+              PictureError::TooLarge);
 
     // A JPEG whose frame header says 60000 x 60000: patch the size of a real picture.
     std::string jpeg = test::promo_file("rally_rumble.jpg");

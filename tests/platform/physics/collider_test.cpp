@@ -1,11 +1,5 @@
 // Collider shapes: world bounds, mesh colliders with shared meshes.
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <functional>
-#include <memory>
-
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_collider.h"
 #include "platform/physics/collision_mesh.h"
@@ -14,8 +8,13 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/scene/game_object.h"
-#include "support/physics_fixture.h"
 #include "support/expect_near.h"
+#include "support/physics_fixture.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace siren {
 namespace {
@@ -27,7 +26,10 @@ using testkit::expect_near;
 // A flat square of two triangles, `half` metres from the centre, in the plane y = height.
 std::shared_ptr<CollisionMesh> square(float half, float height = 0.0f) {
     auto mesh = std::make_shared<CollisionMesh>();
-    EXPECT_TRUE(mesh->set({{-half, height, -half}, {half, height, -half}, {half, height, half}, {-half, height, half}},
+    EXPECT_TRUE(mesh->set({{-half, height, -half},
+                           {half, height, -half},
+                           {half, height, half},
+                           {-half, height, half}},
                           {0, 2, 1, 0, 3, 2}));
     return mesh;
 }
@@ -64,27 +66,97 @@ TEST_P(ColliderBounds, AreTheWorldBoxOfTheShape) {
 
 const float kRoot2 = std::sqrt(2.0f);
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, ColliderBounds,
-    ::testing::Values(
-        BoundsCase{"Box", [](GameObject& o) -> Collider& { auto& b = o.add<BoxCollider>(); b.set_size({2, 4, 6}); return b; },
-                   {1, 2, 3}, {0, 0, 0}, 1.0f, {1, 2, 3}, {1, 2, 3}},
-        BoundsCase{"TurnedBox", [](GameObject& o) -> Collider& { auto& b = o.add<BoxCollider>(); b.set_size({2, 4, 6}); return b; },
-                   {0, 0, 0}, {0, 90, 0}, 1.0f, {0, 0, 0}, {3, 2, 1}},
-        BoundsCase{"DiagonalBox", [](GameObject& o) -> Collider& { auto& b = o.add<BoxCollider>(); b.set_size({2, 2, 2}); return b; },
-                   {0, 5, 0}, {0, 45, 0}, 1.0f, {0, 5, 0}, {kRoot2, 1, kRoot2}},
-        BoundsCase{"OffsetScaledBox", [](GameObject& o) -> Collider& { auto& b = o.add<BoxCollider>(); b.set_center({0, 1, 0}); return b; },
-                   {0, 0, 0}, {0, 0, 0}, 2.0f, {0, 2, 0}, {1, 1, 1}},
-        BoundsCase{"ScaledSphere", [](GameObject& o) -> Collider& { return o.add<SphereCollider>(); },
-                   {3, 3, 3}, {0, 0, 0}, 2.0f, {3, 3, 3}, {1, 1, 1}},
-        BoundsCase{"CapsuleAlongZ", [](GameObject& o) -> Collider& {
-                       auto& c = o.add<CapsuleCollider>(); c.set_height(3.0f); c.set_direction(CapsuleCollider::Axis::Z); return c; },
-                   {0, 0, 0}, {0, 0, 0}, 1.0f, {0, 0, 0}, {0.5f, 0.5f, 1.5f}},
-        BoundsCase{"TriggerBox", [](GameObject& o) -> Collider& { auto& b = o.add<BoxCollider>(); b.set_trigger(true); return b; },
-                   {0, 1, 0}, {0, 0, 0}, 1.0f, {0, 1, 0}, {0.5f, 0.5f, 0.5f}},
-        BoundsCase{"Mesh", [](GameObject& o) -> Collider& { auto& m = o.add<MeshCollider>(); m.set_shared_mesh(square(2.0f)); return m; },
-                   {0, 1, 0}, {0, 0, 0}, 1.0f, {0, 1, 0}, {2, 0, 2}}),
-    [](const ::testing::TestParamInfo<BoundsCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, ColliderBounds,
+                         ::testing::Values(BoundsCase{"Box",
+                                                      [](GameObject& o) -> Collider& {
+                                                          auto& b = o.add<BoxCollider>();
+                                                          b.set_size({2, 4, 6});
+                                                          return b;
+                                                      },
+                                                      {1, 2, 3},
+                                                      {0, 0, 0},
+                                                      1.0f,
+                                                      {1, 2, 3},
+                                                      {1, 2, 3}},
+                                           BoundsCase{"TurnedBox",
+                                                      [](GameObject& o) -> Collider& {
+                                                          auto& b = o.add<BoxCollider>();
+                                                          b.set_size({2, 4, 6});
+                                                          return b;
+                                                      },
+                                                      {0, 0, 0},
+                                                      {0, 90, 0},
+                                                      1.0f,
+                                                      {0, 0, 0},
+                                                      {3, 2, 1}},
+                                           BoundsCase{"DiagonalBox",
+                                                      [](GameObject& o) -> Collider& {
+                                                          auto& b = o.add<BoxCollider>();
+                                                          b.set_size({2, 2, 2});
+                                                          return b;
+                                                      },
+                                                      {0, 5, 0},
+                                                      {0, 45, 0},
+                                                      1.0f,
+                                                      {0, 5, 0},
+                                                      {kRoot2, 1, kRoot2}},
+                                           BoundsCase{"OffsetScaledBox",
+                                                      [](GameObject& o) -> Collider& {
+                                                          auto& b = o.add<BoxCollider>();
+                                                          b.set_center({0, 1, 0});
+                                                          return b;
+                                                      },
+                                                      {0, 0, 0},
+                                                      {0, 0, 0},
+                                                      2.0f,
+                                                      {0, 2, 0},
+                                                      {1, 1, 1}},
+                                           BoundsCase{"ScaledSphere",
+                                                      [](GameObject& o) -> Collider& {
+                                                          return o.add<SphereCollider>();
+                                                      },
+                                                      {3, 3, 3},
+                                                      {0, 0, 0},
+                                                      2.0f,
+                                                      {3, 3, 3},
+                                                      {1, 1, 1}},
+                                           BoundsCase{"CapsuleAlongZ",
+                                                      [](GameObject& o) -> Collider& {
+                                                          auto& c = o.add<CapsuleCollider>();
+                                                          c.set_height(3.0f);
+                                                          c.set_direction(CapsuleCollider::Axis::Z);
+                                                          return c;
+                                                      },
+                                                      {0, 0, 0},
+                                                      {0, 0, 0},
+                                                      1.0f,
+                                                      {0, 0, 0},
+                                                      {0.5f, 0.5f, 1.5f}},
+                                           BoundsCase{"TriggerBox",
+                                                      [](GameObject& o) -> Collider& {
+                                                          auto& b = o.add<BoxCollider>();
+                                                          b.set_trigger(true);
+                                                          return b;
+                                                      },
+                                                      {0, 1, 0},
+                                                      {0, 0, 0},
+                                                      1.0f,
+                                                      {0, 1, 0},
+                                                      {0.5f, 0.5f, 0.5f}},
+                                           BoundsCase{"Mesh",
+                                                      [](GameObject& o) -> Collider& {
+                                                          auto& m = o.add<MeshCollider>();
+                                                          m.set_shared_mesh(square(2.0f));
+                                                          return m;
+                                                      },
+                                                      {0, 1, 0},
+                                                      {0, 0, 0},
+                                                      1.0f,
+                                                      {0, 1, 0},
+                                                      {2, 0, 2}}),
+                         [](const ::testing::TestParamInfo<BoundsCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(ColliderBounds, FollowADynamicBodyAndItsChildColliders) {
     PhysicsFixture f;
@@ -123,15 +195,18 @@ TEST(MeshCollider, OneSharedMeshServesEveryColliderAndChangesReachThemAll) {
         });
     }
     f.simulate(2.0f);
-    for (int i = 0; i < 2; ++i) EXPECT_NEAR(balls[i]->transform().position().y, floors[i] + 0.5f, 0.02f);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(balls[i]->transform().position().y, floors[i] + 0.5f, 0.02f);
 
     // Raise the shared mesh by one metre: both decks rise.
     ASSERT_TRUE(mesh->set({{-5, 1, -5}, {5, 1, -5}, {5, 1, 5}, {-5, 1, 5}}, {0, 2, 1, 0, 3, 2}));
-    for (Rigidbody* b : balls) b->wake_up();
+    for (Rigidbody* b : balls)
+        b->wake_up();
     f.steps(1);
     RaycastHit hit;
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(f.world.raycast({20.0f * static_cast<float>(i) + 3.0f, 20, 0}, {0, -1, 0}, 50, hit));
+        ASSERT_TRUE(
+            f.world.raycast({20.0f * static_cast<float>(i) + 3.0f, 20, 0}, {0, -1, 0}, 50, hit));
         EXPECT_NEAR(hit.point.y, floors[i] + 1.0f, 1e-3f);
         EXPECT_EQ(hit.collider->game_object().name(), "Deck");
     }
@@ -139,7 +214,7 @@ TEST(MeshCollider, OneSharedMeshServesEveryColliderAndChangesReachThemAll) {
 
 TEST(MeshCollider, RefusesBadMeshData) {
     CollisionMesh mesh;
-    EXPECT_FALSE(mesh.set({{0, 0, 0}, {1, 0, 0}}, {0, 1, 2}));       // index out of range
+    EXPECT_FALSE(mesh.set({{0, 0, 0}, {1, 0, 0}}, {0, 1, 2}));         // index out of range
     EXPECT_FALSE(mesh.set({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1})); // not whole triangles
     EXPECT_FALSE(mesh.set({{0, 0, 0}, {1, 0, std::nanf("")}, {0, 0, 1}}, {0, 1, 2}));
     EXPECT_TRUE(mesh.empty());

@@ -1,11 +1,5 @@
 // Trigger and collision events: once per pair start, named after the colliders' own objects.
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
@@ -13,6 +7,11 @@
 #include "platform/scene/game_object.h"
 #include "support/contact_recorder.h"
 #include "support/physics_fixture.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {
@@ -148,7 +147,8 @@ TEST(TriggerEvents, ATriggerOnAMovingBodyMeetsStaticSolidsWithoutTouchingThem) {
     EXPECT_NEAR(body->transform().position().x, 20.0f, 1e-3f); // flew straight through
 }
 
-Rigidbody& drop_ball(PhysicsFixture& f, float height, float restitution, ContactRecorder*& recorder) {
+Rigidbody& drop_ball(PhysicsFixture& f, float height, float restitution,
+                     ContactRecorder*& recorder) {
     Rigidbody* rb = nullptr;
     f.engine.build([&] {
         GameObject& o = f.engine.create_object("Ball");

@@ -1,14 +1,13 @@
 // Ray queries against static, trigger and body colliders.
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/game_object.h"
 #include "support/physics_fixture.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {

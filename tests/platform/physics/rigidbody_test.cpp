@@ -1,10 +1,5 @@
 // Rigid bodies: drag, constraints, forces, teleports and kinematic bodies.
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdio>
-
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
@@ -12,13 +7,18 @@
 #include "platform/scene/game_object.h"
 #include "support/physics_fixture.h"
 
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+
 namespace siren {
 namespace {
 
 using testkit::PhysicsFixture;
 constexpr float kDt = PhysicsFixture::kStep;
 
-Rigidbody& make_ball(Engine& e, const char* name, Vec3 position, bool gravity = true, float mass = 1.0f) {
+Rigidbody& make_ball(Engine& e, const char* name, Vec3 position, bool gravity = true,
+                     float mass = 1.0f) {
     Rigidbody* rb = nullptr;
     e.build([&] {
         GameObject& o = e.create_object(name);
@@ -77,8 +77,9 @@ TEST_P(RigidbodyDrag, VelocityAndPositionFollowTheDiscreteDragLaw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drags, RigidbodyDrag,
-                         ::testing::Values(DragCase{0.0f, 50}, DragCase{0.5f, 100}, DragCase{3.0f, 50},
-                                           DragCase{12.06f, 30}, DragCase{60.0f, 5}));
+                         ::testing::Values(DragCase{0.0f, 50}, DragCase{0.5f, 100},
+                                           DragCase{3.0f, 50}, DragCase{12.06f, 30},
+                                           DragCase{60.0f, 5}));
 
 TEST(Rigidbody, FreezeAllHoldsAgainstGravityForcesAndImpulsesUntilReleased) {
     PhysicsFixture f;
@@ -116,7 +117,8 @@ TEST(Rigidbody, FreezeAllHoldsAgainstGravityForcesAndImpulsesUntilReleased) {
 TEST(Rigidbody, FrozenAxesIgnoreTheirPartOfEverySetVelocity) {
     PhysicsFixture f;
     Rigidbody& ball = make_ball(f.engine, "Ball", {0.0f, 5.0f, 0.0f});
-    ball.set_constraints(RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation);
+    ball.set_constraints(RigidbodyConstraints::FreezePositionY |
+                         RigidbodyConstraints::FreezeRotation);
     ball.set_velocity({2.0f, 7.0f, 0.0f});
     ball.set_angular_velocity({1.0f, 1.0f, 1.0f});
     f.simulate(1.0f);
@@ -153,10 +155,11 @@ TEST_P(RigidbodyForce, ChangesVelocityAsItsModeSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, RigidbodyForce,
-    ::testing::Values(ForceCase{ForceMode::Force, true, {10.0f, 0.0f, 0.0f}, {5.0f, 0.0f, 0.0f}},
-                      ForceCase{ForceMode::Acceleration, true, {0.0f, 3.0f, 0.0f}, {0.0f, 3.0f, 0.0f}},
-                      ForceCase{ForceMode::Impulse, false, {0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 2.0f}},
-                      ForceCase{ForceMode::VelocityChange, false, {1.5f, 0.0f, 0.0f}, {1.5f, 0.0f, 0.0f}}));
+    ::testing::Values(
+        ForceCase{ForceMode::Force, true, {10.0f, 0.0f, 0.0f}, {5.0f, 0.0f, 0.0f}},
+        ForceCase{ForceMode::Acceleration, true, {0.0f, 3.0f, 0.0f}, {0.0f, 3.0f, 0.0f}},
+        ForceCase{ForceMode::Impulse, false, {0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 2.0f}},
+        ForceCase{ForceMode::VelocityChange, false, {1.5f, 0.0f, 0.0f}, {1.5f, 0.0f, 0.0f}}));
 
 TEST(Rigidbody, MovingTheTransformTeleportsAndKeepsTheVelocity) {
     PhysicsFixture f;
@@ -190,7 +193,8 @@ TEST(Rigidbody, KinematicBodyFollowsItsTransformAndPushesDynamicBodies) {
     });
     f.simulate(0.5f);
     for (int i = 0; i < 150; ++i) {
-        pusher->transform().set_position(pusher->transform().position() + Vec3(2.0f * kDt, 0.0f, 0.0f));
+        pusher->transform().set_position(pusher->transform().position() +
+                                         Vec3(2.0f * kDt, 0.0f, 0.0f));
         f.steps(1);
     }
     EXPECT_NEAR(pusher->transform().position().x, 3.0f, 1e-3f);
@@ -215,7 +219,8 @@ TEST(Rigidbody, ALowCentreOfMassRightsATiltedPost) {
         });
         f.simulate(4.0f);
         const float upright = rb->transform().up().y;
-        std::printf("centre of mass %.1f m: up axis y %.3f\n", static_cast<double>(com_y), static_cast<double>(upright));
+        std::printf("centre of mass %.1f m: up axis y %.3f\n", static_cast<double>(com_y),
+                    static_cast<double>(upright));
         EXPECT_TRUE(com_y == 0.0f ? upright < 0.2f : upright > 0.99f) << "up axis y " << upright;
     }
 }

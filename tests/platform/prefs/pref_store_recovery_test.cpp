@@ -179,7 +179,8 @@ TEST(StoreRecovery, RowOfTheWrongTypeIsSkippedWithAWarning) {
     EXPECT_EQ(store.get_int("big"), INT32_MAX) << "saturated, not dropped";
     EXPECT_EQ(store.get_int("GameplayType"), 1);
     EXPECT_TRUE(log.contains("skipped key \"money\""));
-    EXPECT_TRUE(log.contains("key \"big\" holds 5000000000, outside the 32-bit range: read as 2147483647"));
+    EXPECT_TRUE(
+        log.contains("key \"big\" holds 5000000000, outside the 32-bit range: read as 2147483647"));
 }
 
 } // namespace

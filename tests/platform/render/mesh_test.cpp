@@ -1,9 +1,9 @@
 #include "platform/render/mesh_builders.h"
+#include "support/expect_near.h"
 
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
-#include "support/expect_near.h"
 
 namespace siren {
 namespace {

@@ -3,10 +3,10 @@
 #include "platform/render/render_system.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
+#include "support/expect_near.h"
 
 #include <functional>
 #include <gtest/gtest.h>
-#include "support/expect_near.h"
 
 namespace siren {
 namespace {
@@ -193,10 +193,10 @@ TEST_F(RenderScene, ShadowCastersFollowQualityLightAndFlags) {
     rs.settings().shadow_distance = 30.0f; // the garage
     engine.step(kDt);
     EXPECT_EQ(view().light.shadow_resolution, 1024);
-    engine.set_quality_level(1);               // 1024 pixels over 40 m
+    engine.set_quality_level(1); // 1024 pixels over 40 m
     engine.step(kDt);
     EXPECT_EQ(view().light.shadow_resolution, 768);
-    rs.settings().shadow_distance = 0.5f;      // never below 256
+    rs.settings().shadow_distance = 0.5f; // never below 256
     engine.step(kDt);
     EXPECT_EQ(view().light.shadow_resolution, 256);
     rs.settings().shadow_distance = 50.0f;
@@ -362,7 +362,9 @@ TEST_F(RenderScene, FramesWhereNothingChangedAreLeftOut) {
     MeshRenderer& crate = box("Crate", {0, 0, 5});
     sun();
     DrawList2D hud;
-    hud.vertices = {{{0, 0}, {0, 0}, 0xffffffffu}, {{10, 0}, {0, 0}, 0xffffffffu}, {{0, 10}, {0, 0}, 0xffffffffu}};
+    hud.vertices = {{{0, 0}, {0, 0}, 0xffffffffu},
+                    {{10, 0}, {0, 0}, 0xffffffffu},
+                    {{0, 10}, {0, 0}, 0xffffffffu}};
     hud.indices16 = {0, 1, 2};
     hud.commands.push_back(DrawCommand2D{nullptr, {0, 0, 1e9f, 1e9f}, 0, 3, 0});
     float hud_x = 0.0f;
@@ -381,10 +383,22 @@ TEST_F(RenderScene, FramesWhereNothingChangedAreLeftOut) {
     };
     const Step steps[] = {
         {"nothing", [] {}, FrameChange::Nothing},
-        {"the camera turns", [&] { camera->transform().set_euler_angles({0, 5, 0}); }, FrameChange::CamerasOnly},
+        {"the camera turns",
+         [&] {
+             camera->transform().set_euler_angles({0, 5, 0});
+         },
+         FrameChange::CamerasOnly},
         {"nothing again", [] {}, FrameChange::Nothing},
-        {"the crate moves", [&] { crate.transform().set_position({0.1f, 0, 5}); }, FrameChange::Scene},
-        {"its colour changes", [&] { opaque->set_color({0, 1, 0, 1}); }, FrameChange::Scene},
+        {"the crate moves",
+         [&] {
+             crate.transform().set_position({0.1f, 0, 5});
+         },
+         FrameChange::Scene},
+        {"its colour changes",
+         [&] {
+             opaque->set_color({0, 1, 0, 1});
+         },
+         FrameChange::Scene},
         {"the overlay changes", [&] { hud_x = 2.0f; }, FrameChange::Scene},
         {"the quality level changes", [&] { engine.set_quality_level(2); }, FrameChange::Scene},
         {"the fog changes", [&] { rs.settings().fog_end = 300.0f; }, FrameChange::Scene},
@@ -398,7 +412,8 @@ TEST_F(RenderScene, FramesWhereNothingChangedAreLeftOut) {
         engine.step(kDt);
         EXPECT_EQ(rs.last_change(), s.expected) << s.what;
         if (s.expected != FrameChange::Nothing) ++frames;
-        EXPECT_EQ(rs.backend().stats().frames, frames) << s.what << ": the backend draws exactly the changed frames";
+        EXPECT_EQ(rs.backend().stats().frames, frames)
+            << s.what << ": the backend draws exactly the changed frames";
     }
     EXPECT_EQ(rs.skipped_frames(), 3u);
 }
@@ -408,7 +423,9 @@ TEST_F(RenderScene, FramesWhereNothingChangedAreLeftOut) {
 TEST_F(RenderScene, DrawingOffDoesNothingUntilAFrameIsAskedFor) {
     box("Crate", {0, 0, 5});
     DrawList2D hud;
-    hud.vertices = {{{0, 0}, {0, 0}, 0xffffffffu}, {{10, 0}, {0, 0}, 0xffffffffu}, {{0, 10}, {0, 0}, 0xffffffffu}};
+    hud.vertices = {{{0, 0}, {0, 0}, 0xffffffffu},
+                    {{10, 0}, {0, 0}, 0xffffffffu},
+                    {{0, 10}, {0, 0}, 0xffffffffu}};
     hud.indices16 = {0, 1, 2};
     hud.commands.push_back(DrawCommand2D{nullptr, {0, 0, 1e9f, 1e9f}, 0, 3, 0});
     int source_calls = 0;
@@ -443,10 +460,22 @@ TEST_F(RenderScene, TheShadowMapIsReusedWhileItWouldComeOutTheSame) {
     const Step steps[] = {
         {"the first frame", [] {}, false},
         {"nothing moved", [] {}, true},
-        {"the camera turns a little", [&] { camera->transform().set_euler_angles({0, 0.5f, 0}); }, true},
-        {"a caster moves", [&] { crate.transform().set_position({0.5f, 0, 5}); }, false},
+        {"the camera turns a little",
+         [&] {
+             camera->transform().set_euler_angles({0, 0.5f, 0});
+         },
+         true},
+        {"a caster moves",
+         [&] {
+             crate.transform().set_position({0.5f, 0, 5});
+         },
+         false},
         {"still again", [] {}, true},
-        {"the camera travels", [&] { camera->transform().set_position({0, 0, 30}); }, false},
+        {"the camera travels",
+         [&] {
+             camera->transform().set_position({0, 0, 30});
+         },
+         false},
         {"the quality level changes the map's size", [&] { engine.set_quality_level(2); }, false},
         {"a new backend has no map", [&] { rs.set_backend(nullptr); }, false},
     };

@@ -3,9 +3,9 @@
 #include "platform/render/skinned_mesh_renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
+#include "support/expect_near.h"
 
 #include <gtest/gtest.h>
-#include "support/expect_near.h"
 
 namespace siren {
 namespace {

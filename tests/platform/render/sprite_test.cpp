@@ -2,11 +2,11 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
+#include "support/expect_near.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
-#include "support/expect_near.h"
 
 namespace siren {
 namespace {

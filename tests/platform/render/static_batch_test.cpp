@@ -19,7 +19,8 @@ std::vector<std::array<float, 3>> drawn_points(RenderSystem& rs) {
         for (const DrawItem& item : v.opaque)
             for (std::uint32_t i : item.mesh->indices()) {
                 const Vec3 p = Vec3(item.model * Vec4(item.mesh->positions()[i], 1.0f));
-                out.push_back({std::round(p.x * 1000.0f), std::round(p.y * 1000.0f), std::round(p.z * 1000.0f)});
+                out.push_back({std::round(p.x * 1000.0f), std::round(p.y * 1000.0f),
+                               std::round(p.z * 1000.0f)});
             }
     std::sort(out.begin(), out.end());
     return out;
@@ -38,12 +39,14 @@ TEST(StaticBatch, MergesStaticPiecesOfOneLookAndDrawsTheSameTriangles) {
         GameObject& root = engine.create_object("Track");
         root.transform().set_position({3, 0, 10});
         root.transform().set_euler_angles({0, 30, 0});
-        auto piece = [&](const char* name, Vec3 at, Color colour, bool is_static, Vec3 scale = Vec3(1.0f)) {
+        auto piece = [&](const char* name, Vec3 at, Color colour, bool is_static,
+                         Vec3 scale = Vec3(1.0f)) {
             GameObject& o = engine.create_object(name, &root.transform());
             o.transform().set_local_position(at);
             o.transform().set_local_euler_angles({10, 45, 0});
             o.transform().set_local_scale(scale);
-            auto& r = o.add<MeshRenderer>(make_box({2, 1, 4}), Material::create(ShaderKind::Lit, colour));
+            auto& r =
+                o.add<MeshRenderer>(make_box({2, 1, 4}), Material::create(ShaderKind::Lit, colour));
             r.set_static_batching(is_static);
             return &o;
         };
@@ -90,7 +93,8 @@ TEST(StaticBatch, MergesStaticPiecesOfOneLookAndDrawsTheSameTriangles) {
     for (const DrawItem& item : rs.last_views()[0].opaque)
         if (item.mesh->name() == "StaticBatch") merged = item.mesh;
     ASSERT_NE(merged, nullptr);
-    for (std::size_t t = 0; t < merged->indices().size(); t += 3) ASSERT_EQ(winding(*merged, t), want) << t;
+    for (std::size_t t = 0; t < merged->indices().size(); t += 3)
+        ASSERT_EQ(winding(*merged, t), want) << t;
 
     // The hidden piece was left out, so showing it later draws it by itself.
     root->transform().find("Hidden")->game_object().set_active(true);

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "platform/scene/engine.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "platform/scene/engine.h"
 
 namespace siren {
 namespace {
@@ -220,7 +219,10 @@ TEST(Templates, InstantiateKeepsLocalOrWorldPlacement) {
     Engine engine;
     engine.register_template("Props/Cone", [](GameObject& root) {
         root.transform().set_local_position({1, 0, 0});
-        root.engine().create_object("Tip", &root.transform()).transform().set_local_position({0, 1, 0});
+        root.engine()
+            .create_object("Tip", &root.transform())
+            .transform()
+            .set_local_position({0, 1, 0});
     });
     GameObject& parent = engine.create_object("Parent");
     parent.transform().set_position({10, 0, 0});

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "platform/scene/engine.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "platform/scene/engine.h"
 
 namespace siren {
 namespace {
@@ -57,7 +56,8 @@ TEST(Routines, RunAtOnceThenResumeOnTheirWaits) {
     EXPECT_EQ(*(pos + 1), "late");
     r->trace.clear();
     engine.step(0.1f); // next frame resumes, then end of frame comes after the after-frame step
-    EXPECT_EQ(r->trace, (std::vector<std::string>{"next frame", "late", "end of frame", "inner begin"}));
+    EXPECT_EQ(r->trace,
+              (std::vector<std::string>{"next frame", "late", "end of frame", "inner begin"}));
     engine.simulate(0.6f, 0.1f);
     EXPECT_EQ(r->trace.back(), "late");
     EXPECT_NE(std::find(r->trace.begin(), r->trace.end(), "after inner"), r->trace.end());

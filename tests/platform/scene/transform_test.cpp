@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "platform/scene/engine.h"
 #include "support/expect_near.h"
+
+#include <gtest/gtest.h>
 
 namespace siren {
 namespace {

@@ -1,15 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/system/system_services.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
-
-#include "platform/system/system_services.h"
+#include <unistd.h>
 
 namespace siren {
 namespace {
@@ -33,7 +31,8 @@ TEST(SystemServices, OnlyWebAndStoreLinksAreOpenable) {
         {"", false},
         {"ftp://example.com", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(SystemServices::is_openable(c.url), c.ok) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(SystemServices::is_openable(c.url), c.ok) << c.url;
     EXPECT_FALSE(SystemServices::is_openable("https://" + std::string(3000, 'a')));
 }
 
@@ -48,8 +47,8 @@ TEST(SystemServices, RecordsLinksHeadlessAndRefusesOthersWithALogLine) {
 }
 
 TEST(SystemServices, SpawnsTheOpenerWithTheLinkAsItsOnlyArgument) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("siren-open-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("siren-open-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto out = dir / "argv.txt";
     const auto opener = dir / "xdg-open";
@@ -75,7 +74,8 @@ TEST(SystemServices, SpawnsTheOpenerWithTheLinkAsItsOnlyArgument) {
 }
 
 TEST(SystemServices, AnOpenerThatFailsIsLoggedAndTheGameGoesOn) {
-    const auto dir = std::filesystem::temp_directory_path() / ("siren-noopen-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("siren-noopen-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto opener = dir / "xdg-open";
     std::ofstream(opener) << "#!/bin/sh\nexit 4\n"; // what xdg-open does for an unknown scheme
@@ -87,8 +87,9 @@ TEST(SystemServices, AnOpenerThatFailsIsLoggedAndTheGameGoesOn) {
         sys.on_end_of_frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(log.contains("The link 'market://details?id=com.example.game' was not opened: '" + opener.string() +
-                             "' exited with status 4 (no handler for market: links on this machine?)"));
+    EXPECT_TRUE(log.contains(
+        "The link 'market://details?id=com.example.game' was not opened: '" + opener.string() +
+        "' exited with status 4 (no handler for market: links on this machine?)"));
     std::filesystem::remove_all(dir);
 }
 

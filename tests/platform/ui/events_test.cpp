@@ -1,10 +1,10 @@
-#include <string>
-#include <vector>
-
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
 #include "ui_fixture.h"
+
+#include <string>
+#include <vector>
 
 namespace siren::ui {
 namespace {
@@ -36,11 +36,11 @@ TEST_F(UiFixture, TheTopmostWidgetTakesThePress) {
     labelled.on_click.add_listener([&] { ev.push_back("Labelled"); });
     frame();
 
-    click({130, 120});  // both Under and Over
-    click({105, 105});  // Under only
-    click({310, 310});  // Above covers Hidden
-    click({660, 160});  // Blocker covers Blocked
-    click({950, 120});  // through the label
+    click({130, 120}); // both Under and Over
+    click({105, 105}); // Under only
+    click({310, 310}); // Above covers Hidden
+    click({660, 160}); // Blocker covers Blocked
+    click({950, 120}); // through the label
     EXPECT_EQ(ev, (Events{"Over", "Under", "Above", "Labelled"}));
 
     // Once the top canvas goes, its button no longer hides the one below.
@@ -163,10 +163,10 @@ TEST_F(UiFixture, SliderReportsDragsAndSetValues) {
     s.on_value_changed.add_listener([&](float v) { seen.push_back(v); });
     frame();
 
-    mouse_down({100, 120});                // the left end
-    input.feed_mouse_move({300, 120});     // the middle
+    mouse_down({100, 120});            // the left end
+    input.feed_mouse_move({300, 120}); // the middle
     frame();
-    input.feed_mouse_move({900, 120});     // past the right end
+    input.feed_mouse_move({900, 120}); // past the right end
     frame();
     mouse_up({900, 120});
     EXPECT_EQ(seen, (std::vector<float>{-80.0f, -40.0f, 0.0f}));
@@ -197,7 +197,8 @@ TEST_F(UiFixture, TogglesFlipAndGroupsKeepOneOn) {
     ToggleGroup& group = canvas.add<ToggleGroup>();
     std::vector<Toggle*> toggles;
     for (int i = 0; i < 3; ++i) {
-        GameObject& o = make_rect("T" + std::to_string(i), canvas, {100.0f * static_cast<float>(i), 0}, {80, 80});
+        GameObject& o = make_rect("T" + std::to_string(i), canvas,
+                                  {100.0f * static_cast<float>(i), 0}, {80, 80});
         o.add<Image>();
         GameObject& mark = make_rect("Mark", o, {10, 10}, {20, 20});
         Toggle& t = o.add<Toggle>();
@@ -205,7 +206,8 @@ TEST_F(UiFixture, TogglesFlipAndGroupsKeepOneOn) {
         toggles.push_back(&t);
     }
     Events ev;
-    toggles[0]->on_value_changed.add_listener([&](bool on) { ev.push_back(on ? "0 on" : "0 off"); });
+    toggles[0]->on_value_changed.add_listener(
+        [&](bool on) { ev.push_back(on ? "0 on" : "0 off"); });
     frame();
 
     click({10, 10});
@@ -216,7 +218,8 @@ TEST_F(UiFixture, TogglesFlipAndGroupsKeepOneOn) {
     EXPECT_FALSE(toggles[0]->graphic->enabled());
     EXPECT_EQ(ev, (Events{"0 on", "0 off"}));
 
-    for (Toggle* t : toggles) t->set_group(&group);
+    for (Toggle* t : toggles)
+        t->set_group(&group);
     click({10, 10});
     click({110, 10});
     EXPECT_FALSE(toggles[0]->is_on());

@@ -1,10 +1,10 @@
-#include <algorithm>
-#include <memory>
-
 #include "platform/ui/font_atlas.h"
 #include "platform/ui/grid_layout.h"
 #include "platform/ui/text.h"
 #include "ui_fixture.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace siren::ui {
 namespace {
@@ -41,13 +41,14 @@ TEST_F(UiFixture, AnchoredWidgetsFollowTheScreenSize) {
         Vec2 screen;
         float k; // expected pixels per canvas unit
     };
-    for (const Case c : {Case{{1280, 720}, 1.0f}, Case{{1920, 1080}, 1.5f}, Case{{1560, 720}, 1.0f}}) {
+    for (const Case c :
+         {Case{{1280, 720}, 1.0f}, Case{{1920, 1080}, 1.5f}, Case{{1560, 720}, 1.0f}}) {
         ui.set_screen_size(c.screen);
         frame();
         const float k = c.k;
         EXPECT_FLOAT_EQ(canvas.get<Canvas>()->scale(), k);
-        expect_rect(corner.get<RectTransform>()->screen_rect(),
-                    {c.screen.x - 220 * k, 20 * k}, {c.screen.x - 20 * k, 120 * k}, "corner");
+        expect_rect(corner.get<RectTransform>()->screen_rect(), {c.screen.x - 220 * k, 20 * k},
+                    {c.screen.x - 20 * k, 120 * k}, "corner");
         expect_rect(bar_rt.screen_rect(), {10 * k, c.screen.y - 70 * k},
                     {c.screen.x - 10 * k, c.screen.y - 10 * k}, "bar");
         const Vec2 mid = c.screen * 0.5f;
@@ -93,7 +94,8 @@ TEST_F(UiFixture, GridPlacesChildrenCellByCell) {
     const Vec2 expected[5] = {cell(0, 0), cell(1, 0), cell(2, 0), cell(0, 1), cell(1, 1)};
     for (int i = 0; i < 5; ++i)
         expect_rect(cells[static_cast<std::size_t>(i)]->get<RectTransform>()->screen_rect(),
-                    expected[i], expected[i] + Vec2(100, 50), cells[static_cast<std::size_t>(i)]->name().c_str());
+                    expected[i], expected[i] + Vec2(100, 50),
+                    cells[static_cast<std::size_t>(i)]->name().c_str());
 
     // From the top-right corner, filling columns first, and the flexible count.
     grid.start_corner = GridCorner::UpperRight;
@@ -159,7 +161,8 @@ TEST_F(UiFixture, DrawDataHoldsCanvasesInOrderWithTheirTexturesAndPlacement) {
     image.fill_amount = 0.5f;
     frame();
     float max_x = 0.0f;
-    for (const UiVertex& pv : ui.draw_data().lists[0].vertices) max_x = std::max(max_x, pv.pos.x);
+    for (const UiVertex& pv : ui.draw_data().lists[0].vertices)
+        max_x = std::max(max_x, pv.pos.x);
     EXPECT_NEAR(max_x, 10.0f + 32.0f, 1e-3f);
     image.fill_method = FillMethod::Radial360;
     image.fill_amount = 0.25f;

@@ -1,10 +1,6 @@
 #pragma once
 // A headless engine with input and UI, and builders for canvases and widgets.
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "platform/input/input.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/button.h"
@@ -12,6 +8,9 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace siren::ui {
 
@@ -43,8 +42,14 @@ struct UiFixture : ::testing::Test {
         return o.add<Button>();
     }
 
-    void mouse_down(Vec2 p) { input.feed_mouse_button(0, true, p); frame(); }
-    void mouse_up(Vec2 p) { input.feed_mouse_button(0, false, p); frame(); }
+    void mouse_down(Vec2 p) {
+        input.feed_mouse_button(0, true, p);
+        frame();
+    }
+    void mouse_up(Vec2 p) {
+        input.feed_mouse_button(0, false, p);
+        frame();
+    }
     void click(Vec2 p) {
         mouse_down(p);
         mouse_up(p);
