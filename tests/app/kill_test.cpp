@@ -38,12 +38,15 @@ namespace fs = std::filesystem;
 using test::GameProcess;
 using Clock = std::chrono::steady_clock;
 
-// Levels per run: under AddressSanitizer the game runs some twenty times slower, so the runs are
-// shorter there to keep the test to a few minutes; the kills and checks stay the same.
+// Levels per run and kills: under AddressSanitizer the game runs some twenty times slower, so
+// the runs are shorter there and the optimised suite makes the 320 kills while this one makes a
+// sample of them (after lines and at random alike); the checks stay the same.
 #ifdef __SANITIZE_ADDRESS__
 constexpr int kLevels = 2;
+constexpr int kDefaultKills = 64;
 #else
 constexpr int kLevels = 4;
+constexpr int kDefaultKills = 320;
 #endif
 constexpr int kStartingMoney = 5000;
 constexpr int kReward = 1000;
@@ -218,7 +221,7 @@ void run_and_kill(Folder& f, std::uint64_t seed, int kill_after_line, Clock::dur
 }
 
 TEST(GameKill, NothingPrintedIsLostAndNothingIsPaidTwice) {
-    const int wanted_kills = env_int("SIREN_KILLS", 320);
+    const int wanted_kills = env_int("SIREN_KILLS", kDefaultKills);
     const int workers = std::max(1, env_int("SIREN_KILL_WORKERS", 3));
     const fs::path root = fs::temp_directory_path() / ("siren-kill-" + std::to_string(::getpid()));
     fs::remove_all(root);
