@@ -40,6 +40,9 @@ void RaceHud::on_start() {
     for (CheckPoint* c : found)
         m_points.emplace_back(c);
     if (!best_time_key.empty()) m_best = engine().service<PrefStore>().get_float(best_time_key);
+    // The banner's text outgrows the short-string buffer ("CHECKPOINT 12 / 15"): room for it
+    // now, so that passing a checkpoint allocates nothing.
+    if (checkpoint_banner) checkpoint_banner->text.reserve(40);
     char buf[32];
     if (par && level) {
         char t[16];
