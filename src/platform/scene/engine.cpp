@@ -13,6 +13,9 @@ Engine::Engine(EngineSettings settings) : m_settings(settings), m_random(setting
     m_objects.reserve(256);
     m_components.reserve(512);
     m_scratch_objects.reserve(256);
+    // A behaviour may schedule a call every physics step (a score that closes a second after
+    // its last point): room up front, so steady frames never grow the list.
+    m_calls.reserve(256);
 }
 
 Engine::~Engine() {
