@@ -1,5 +1,6 @@
 #include "content/screens/score_run_screen.h"
 
+#include "content/screens/touch_drive_buttons.h"
 #include "content/ui_bind.h"
 #include "content/ui_kit.h"
 #include "platform/car/touch_drive_panel.h"
@@ -13,68 +14,6 @@ namespace siren {
 using namespace kit::palette;
 
 namespace {
-
-struct HoldSpec {
-    const char* name;
-    const char* text;
-    Vec2 anchor;
-    Vec2 size;
-    Vec2 position;
-    Color color;
-    void (TouchDrivePanel::*press)();
-    void (TouchDrivePanel::*release)();
-};
-
-void driving_buttons(GameObject& driving, TouchDrivePanel& touch) {
-    const Color pad{0.1f, 0.12f, 0.18f, 0.55f};
-    using P = TouchDrivePanel;
-    const HoldSpec buttons[] = {
-        {"Left", "<", {0.0f, 1.0f}, {130, 130}, {30, -30}, pad, &P::press_left, &P::release_left},
-        {"Right",
-         ">",
-         {0.0f, 1.0f},
-         {130, 130},
-         {180, -30},
-         pad,
-         &P::press_right,
-         &P::release_right},
-        {"Gas",
-         "GAS",
-         {1.0f, 1.0f},
-         {140, 170},
-         {-30, -30},
-         {0.1f, 0.55f, 0.25f, 0.65f},
-         &P::press_gas,
-         &P::release_gas},
-        {"Brake",
-         "BRAKE",
-         {1.0f, 1.0f},
-         {140, 130},
-         {-190, -30},
-         {0.65f, 0.12f, 0.12f, 0.65f},
-         &P::press_brake,
-         &P::release_brake},
-        {"Handbrake",
-         "HAND",
-         {1.0f, 1.0f},
-         {120, 100},
-         {-350, -30},
-         pad,
-         &P::press_handbrake,
-         &P::release_handbrake},
-    };
-    for (const HoldSpec& s : buttons) {
-        ui::Button& b = kit::button(driving, {.name = s.name,
-                                              .text = s.text,
-                                              .anchor = s.anchor,
-                                              .size = s.size,
-                                              .position = s.position,
-                                              .color = s.color,
-                                              .font_size = 30.0f});
-        b.navigable = false;
-        kit::bind_hold(b, touch, s.press, s.release);
-    }
-}
 
 // A row of the end screen: a caption, the figure and the money it pays.
 void end_row(GameObject& end, const char* name, std::string_view caption, float y,
@@ -119,7 +58,7 @@ ScoreRunScreen build_score_run_screen(Engine& e, const ScoreRunScreenSpec& spec)
     GameObject& driving = kit::stretch(canvas, "UiCanvas");
     screen.driving = &driving;
     screen.touch = &driving.add<TouchDrivePanel>();
-    driving_buttons(driving, *screen.touch);
+    build_touch_drive_buttons(driving, *screen.touch);
 
     // The run's figures, top left; the streak, big in the middle; the clock and END RUN, top right.
     kit::panel(driving, {.name = "ScorePanel",
