@@ -6,29 +6,11 @@
 #include "support/temp_folder.h"
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 
-// As in the window tests: under LeakSanitizer, Mesa's driver library unloads when SDL's video
-// stops and what its globals pointed at reads as leaked from an "unknown module"; keeping the
-// driver loaded for the whole process leaves only real leaks to report. libdbus (SDL on X11)
-// keeps a buffer for the life of the process.
-namespace {
-[[maybe_unused]] void* const g_driver_kept_loaded =
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-} // namespace
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-// The window's game also opens the sound output; ALSA's plugins, loaded and unloaded by SDL,
-// leave the same "unknown module" reports, and LeakSanitizer's tracer is not safe with Mesa's
-// threads at exit under X. The same game code runs leak-checked headless in game_flow_tests;
-// here AddressSanitizer and UBSan watch the window paths.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
+// Sanitizer settings for a real window: tests/support/window_sanitizer_options.cpp.
 
 namespace siren {
 namespace {
