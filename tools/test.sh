@@ -29,6 +29,8 @@ run_suite() {
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo "${config[@]}"
 cmake --build build/release -j "$jobs"
 run_suite build/release
+# The keyboard pilot's table of every level (written by the keyboard play tests).
+cat build/release/tests/app/keyboard_play_*.txt
 bash tests/install/install_test.sh build/release
 
 if [ "${SIREN_SKIP_SANITIZERS:-0}" != "1" ]; then

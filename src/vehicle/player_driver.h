@@ -17,12 +17,12 @@ namespace siren {
 class TouchDrivePanel;
 
 /// Tunables of the player's steering. The defaults are tuned on the police cars: a one-second
-/// tap at 40 km/h turns the car by about 20 degrees and it runs straight again after release.
+/// tap at 40 km/h turns the car by about 26 degrees and it runs straight again after release.
 struct SteeringSettings {
     float ramp_up_per_second = 4.0f;   ///< 1/s: a held key reaches full travel in 0.25 s
     float ramp_back_per_second = 8.0f; ///< 1/s: a released key is straight again in 0.125 s
     float counter_per_second = 10.0f;  ///< 1/s: while the other side is pressed, past centre
-    float speed_half_travel = 2.5f;    ///< m/s at which digital steering has half its travel
+    float speed_half_travel = 3.5f;    ///< m/s at which digital steering has half its travel
     float min_travel = 0.12f;          ///< the least travel (0..1) at any speed
     float stick_dead_zone = 0.05f; ///< stick travel (0..1) ignored past the input's own dead zone
     float stick_exponent = 1.6f;   ///< response curve of the stick: out = in^exponent

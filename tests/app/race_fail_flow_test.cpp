@@ -84,11 +84,11 @@ TEST(RaceFailFlow, FourHurdlesDrivenIntoOnABumpLevelWreckTheCarOnTheLosePanel) {
         side -= along * glm::dot(side, along);
         side.y = 0.0f;
         side = glm::length(side) > 0.1f ? glm::normalize(side) : Vec3{along.z, 0.0f, -along.x};
-        // Clip the hurdle's free end with a fifth of a metre of the car's side, so the car is hit
-        // and slides past rather than stopping against the bar.
+        // Clip the hurdle's free end with a fifth of a metre of the car's side, and swing out by
+        // the bar, so the car is hit and slides past rather than stopping against it.
         const float edge = hurdles[i].size.x * 0.5f + 0.7f;
         line.push_back({h - along * 9.0f + side * edge, 25.0f});
-        line.push_back({h + side * edge, 25.0f});
+        line.push_back({h + side * (edge + 0.6f), 25.0f});
         line.push_back({h + along * 4.0f + side * 3.0f, 20.0f});
     }
     pilot->line = line;

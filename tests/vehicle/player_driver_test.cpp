@@ -109,7 +109,7 @@ TEST_F(PlayerDriverTest,
                 static_cast<double>(yaw_rate), static_cast<double>(worst_offset));
     EXPECT_EQ(car->steer_input(), 0.0f);
     EXPECT_GT(h_settled - h0, 8.0f) << "a tap must turn the car noticeably";
-    EXPECT_LT(h_settled - h0, 25.0f) << "a tap must not swerve the car";
+    EXPECT_LT(h_settled - h0, 30.0f) << "a tap must not swerve the car";
     EXPECT_LT(std::fabs(yaw_rate), 2.0f) << "the car must settle straight after the release";
     // An 8 m road, the car 2 m wide: its centre within 3 m of the centre line.
     EXPECT_LT(worst_offset, 3.0f);

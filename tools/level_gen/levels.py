@@ -15,6 +15,8 @@ import gen
 WORLDS = ["city", "desert", "snow"]
 WORLD_STEP = 7  # difficulty added per world
 LEVELS = 20
+RAMP_GROWTH = 3  # metres of straight added per difficulty step
+BUMP_GROWTH = 6  # the same on bump levels, twice: before the first slalom and before the finish
 ACCEL0, TOP = 4.69, 43.6  # the checker's model of the sedan (m/s², m/s)
 
 RAMP_NAMES = ["First Flight", "Double Hop", "Step Down", "Narrow Road", "Plank Run", "Long Leap",
@@ -26,6 +28,17 @@ BUMP_NAMES = ["Easy Weave", "Cones Ahead", "Corner", "Funnel", "Zigzag", "Tight 
               "Snake Road", "Weave Tour", "Close Call", "Narrow Gates", "Switchback", "Barrier Alley",
               "Slalom King", "Gauntlet"]
 WORLD_WORDS = {"city": "City", "desert": "Dune", "snow": "Frost"}
+
+
+def straight(t, length, speed, from_speed=None, every=100.0):
+    """A straight of `length` metres with a checkpoint at least every `every` metres, so that
+    a respawn never sends the car far back."""
+    while length > every * 1.2:
+        t.road(every, speed, from_speed=from_speed)
+        t.checkpoint()
+        from_speed = None
+        length -= every
+    t.road(length, speed, from_speed=from_speed)
 
 
 def runup(v_from, v_to):
@@ -134,7 +147,8 @@ def ramp_level(world, n):
             speed_before = 60.0
     if markers > 0:
         obstacle_zone(t, speed_before, min(markers, 3))
-    t.road(30, 60, from_speed=speed_before)
+    # Every level a little longer than the one before it.
+    straight(t, 30 + RAMP_GROWTH * D, 60, from_speed=speed_before)
     t.finish()
     name = f"{WORLD_WORDS[WORLDS[world]]} {RAMP_NAMES[n]}"
     notes = (f"Ramp level {n + 1} of the {WORLDS[world]} (difficulty {D}): {jumps} jumps, {turns} turns, "
@@ -179,18 +193,21 @@ def gates(t, count, speed, spacing):
 
 def bump_level(world, n):
     D = n + WORLD_STEP * world
-    t = gen.Track(width=max(6.0, 8.0 - 0.07 * D))
+    t = gen.Track(width=max(6.5, 8.0 - 0.07 * D))
     groups = 1 + D // 9
     turns = min(groups, (D + 1) // 4)
     markers = 1 + D // 3
-    speed = min(50.0, 38.0 + 0.5 * D)
+    speed = min(46.0, 38.0 + 0.25 * D)
     # Hurdles come closer with difficulty, but the weave between two of them always takes at
     # least 3.6 m of road per metre across.
     o = t.width / 2 - 1.25
     spacing = round(max(19.0, 26.0 - 0.25 * D, 8.0 + 3.6 * 2 * o))
     t.lead_in()
-    t.road(35 + min(50, 2 * D), speed)
+    # Every level a little longer than the one before it: the slaloms tighten with difficulty,
+    # and the straights grow by more than they lose.
+    straight(t, 35 + min(50, 2 * D) + BUMP_GROWTH * D, speed)
     turn_dir = 1 if (n + world) % 2 == 0 else -1
+    tightened = 0  # metres the slaloms lost to closer hurdles, given back before the finish
     for k in range(groups):
         if markers > 0:
             zone = min(markers, 1 + D // 10, 4)
@@ -199,6 +216,7 @@ def bump_level(world, n):
         t.checkpoint()
         # A slalom stays short enough for checkpoints before and after it to be at most 200 m apart.
         count = min(7, int(170 // spacing) - 1, 2 + (D + 2 * k) // 3)
+        tightened += count * (26 - spacing)
         slalom(t, count, min(speed, 42.0 if t.width >= 6.5 else 38.0), spacing)
         t.checkpoint()
         if D >= 8 and k % 2 == 1:
@@ -215,7 +233,8 @@ def bump_level(world, n):
             t.road(15, speed)
     if markers > 0:
         obstacle_zone(t, speed, min(markers, 3))
-    t.road(30, 45, from_speed=speed)
+    t.checkpoint()
+    straight(t, 30 + BUMP_GROWTH * D + tightened, 45, from_speed=speed)
     t.finish()
     name = f"{WORLD_WORDS[WORLDS[world]]} {BUMP_NAMES[n]}"
     notes = (f"Bump level {n + 1} of the {WORLDS[world]} (difficulty {D}): {groups} slaloms, {turns} turns, "
