@@ -194,6 +194,10 @@ void KeyboardPilot::decide(const Sight& seen, float delay, int steps) {
                        std::max(0.1f, settings.steer_hold_degrees - settings.steer_dead_degrees),
                    0.0f, 1.0f);
     m_steer_steps = static_cast<int>(std::lround(share * static_cast<float>(steps)));
+    const float dt = engine().time().fixed_delta_time;
+    if (m_steer_steps > 0)
+        m_steer_steps = std::max(m_steer_steps,
+                                 static_cast<int>(std::ceil(settings.shortest_tap / dt - 1e-3f)));
     press(kRight, m_steer_steps > 0 && error > 0.0f);
     press(kLeft, m_steer_steps > 0 && error < 0.0f);
 

@@ -33,6 +33,7 @@ struct KeyboardPilotSettings {
     /// A heading error this large holds the key through the whole decision; a smaller one
     /// only taps it, for a share of the decision's time.
     float steer_hold_degrees = 10.0f;
+    float shortest_tap = 0.04f;  ///< s: a player's quickest tap of a key
     float lift_degrees = 18.0f;  ///< a heading error over this: off the throttle
     float brake_degrees = 35.0f; ///< and over this, at speed: on the brake
     float braking_decel = 4.0f;  ///< m/s² the player counts on when slowing for a stretch

@@ -15,8 +15,16 @@ import gen
 WORLDS = ["city", "desert", "snow"]
 WORLD_STEP = 7  # difficulty added per world
 LEVELS = 20
-RAMP_GROWTH = 3  # metres of straight added per difficulty step
-BUMP_GROWTH = 6  # the same on bump levels, twice: before the first slalom and before the finish
+# Every level is longer than the one before it: a new jump or slalom every STEP of difficulty,
+# and between those, GROWTH metres more straight per step (on bump levels twice: before the
+# first slalom and before the finish).
+STEP = 9
+RAMP_GROWTH = 10
+BUMP_GROWTH = 10
+
+
+def growth(D, metres):
+    return metres * (D % STEP)
 ACCEL0, TOP = 4.69, 43.6  # the checker's model of the sedan (m/s², m/s)
 
 RAMP_NAMES = ["First Flight", "Double Hop", "Step Down", "Narrow Road", "Plank Run", "Long Leap",
@@ -96,7 +104,7 @@ def obstacle_zone(t, speed, count, from_speed=None):
 def ramp_level(world, n):
     D = n + WORLD_STEP * world
     t = gen.Track(width=max(5.0, 8.0 - 0.1 * D))
-    jumps = 1 + D // 9
+    jumps = 1 + D // STEP
     turns = min(jumps, (D + 2) // 4)
     markers = 1 + D // 3
     zones = min(jumps, 1 + D // 6)
@@ -148,7 +156,7 @@ def ramp_level(world, n):
     if markers > 0:
         obstacle_zone(t, speed_before, min(markers, 3))
     # Every level a little longer than the one before it.
-    straight(t, 30 + RAMP_GROWTH * D, 60, from_speed=speed_before)
+    straight(t, 30 + growth(D, RAMP_GROWTH), 60, from_speed=speed_before)
     t.finish()
     name = f"{WORLD_WORDS[WORLDS[world]]} {RAMP_NAMES[n]}"
     notes = (f"Ramp level {n + 1} of the {WORLDS[world]} (difficulty {D}): {jumps} jumps, {turns} turns, "
@@ -194,7 +202,7 @@ def gates(t, count, speed, spacing):
 def bump_level(world, n):
     D = n + WORLD_STEP * world
     t = gen.Track(width=max(6.5, 8.0 - 0.07 * D))
-    groups = 1 + D // 9
+    groups = 1 + D // STEP
     turns = min(groups, (D + 1) // 4)
     markers = 1 + D // 3
     speed = min(46.0, 38.0 + 0.25 * D)
@@ -205,7 +213,7 @@ def bump_level(world, n):
     t.lead_in()
     # Every level a little longer than the one before it: the slaloms tighten with difficulty,
     # and the straights grow by more than they lose.
-    straight(t, 35 + min(50, 2 * D) + BUMP_GROWTH * D, speed)
+    straight(t, 35 + min(50, 2 * D) + growth(D, BUMP_GROWTH), speed)
     turn_dir = 1 if (n + world) % 2 == 0 else -1
     tightened = 0  # metres the slaloms lost to closer hurdles, given back before the finish
     for k in range(groups):
@@ -234,7 +242,7 @@ def bump_level(world, n):
     if markers > 0:
         obstacle_zone(t, speed, min(markers, 3))
     t.checkpoint()
-    straight(t, 30 + BUMP_GROWTH * D + tightened, 45, from_speed=speed)
+    straight(t, 30 + growth(D, BUMP_GROWTH) + tightened, 45, from_speed=speed)
     t.finish()
     name = f"{WORLD_WORDS[WORLDS[world]]} {BUMP_NAMES[n]}"
     notes = (f"Bump level {n + 1} of the {WORLDS[world]} (difficulty {D}): {groups} slaloms, {turns} turns, "
