@@ -1,6 +1,6 @@
 #include "race/end_screen_results.h"
 
-#include "platform/ui/image.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/text.h"
 #include "race/end_level_script.h"
 

@@ -6,14 +6,14 @@
 namespace siren {
 
 namespace ui {
-class Image;
+class Graphic;
 class Text;
 } // namespace ui
 
 /// Fills the end screen's result line (stars and time) when the end screen appears.
 class EndScreenResults final : public Behaviour {
 public:
-    Ref<ui::Image> stars[3]; ///< lit gold for each star earned
+    Ref<ui::Graphic> stars[3]; ///< lit gold for each star earned
     Ref<ui::Text> time;
     void on_enable() override;
 };

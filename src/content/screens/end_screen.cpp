@@ -26,12 +26,12 @@ void build_end_screen(const RaceScreen& race) {
         .color = kGold;
     auto& results = end.add<EndScreenResults>();
     for (int i = 0; i < 3; ++i)
-        results.stars[i] = &kit::panel(end, {.name = "Star" + std::to_string(i + 1),
+        results.stars[i] = &kit::label(end, {.name = "Star" + std::to_string(i + 1),
+                                             .text = "\u2605",
+                                             .font_size = 72.0f,
                                              .anchor = {0.5f, 0.0f},
-                                             .size = {54, 54},
-                                             .position = {static_cast<float>(i - 1) * 74.0f, 110},
-                                             .color = kGrey,
-                                             .corner = 27.0f});
+                                             .size = {80, 80},
+                                             .position = {static_cast<float>(i - 1) * 84.0f, 98}});
     results.time = &kit::label(end, {.name = "Time",
                                      .font_size = 30.0f,
                                      .anchor = {0.3f, 0.0f},

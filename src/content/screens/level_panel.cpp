@@ -118,7 +118,7 @@ LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage) {
                                                         .align = ui::TextAnchor::MiddleLeft});
         GameObject& lock = kit::panel(world, {.name = "Lock",
                                               .size = {292, 104},
-                                              .color = {0.05f, 0.06f, 0.10f, 0.97f},
+                                              .color = {0.05f, 0.06f, 0.10f, 1.0f},
                                               .corner = 12.0f})
                                .game_object();
         lock.get<ui::Image>()->raycast_target = false;

@@ -37,15 +37,17 @@ template <class T, class... Args>
 void bind_event(UiEvent<>& event, GameObject& source, Ref<T> target, void (T::*handler)(Args...),
                 std::type_identity_t<Args>... args) {
     Engine* engine = &source.engine();
-    event.add_listener([engine, name = source.name(), target, handler,
-                        held = std::tuple<typename BoundArg<Args>::Held...>(args...)] {
+    event.add_listener([engine, name = source.name(), self = Ref<GameObject>(&source), target,
+                        handler, held = std::tuple<typename BoundArg<Args>::Held...>(args...)] {
         T* t = target.get();
         const bool args_alive =
             std::apply([](const auto&... h) { return (BoundArg<Args>::alive(h) && ...); }, held);
         if (t && args_alive)
             std::apply([&](const auto&... h) { (t->*handler)(BoundArg<Args>::pass(h)...); }, held);
-        else
+        else if (self)
             engine->log().error("Button '" + name + "': the object its handler belongs to is gone");
+        // A button going away with its handler's object (a scene unloading, the game closing)
+        // releases a held pointer into nothing: there is nobody left to tell.
     });
 }
 

@@ -35,5 +35,39 @@ TEST_F(UiFixture, ABoundObjectArgumentReachesTheHandlerUntilTheObjectIsGone) {
               1u);
 }
 
+class Pedal final : public Behaviour {
+public:
+    int presses = 0;
+    int releases = 0;
+    void Press() { ++presses; }
+    void Release() { ++releases; }
+};
+
+// A held button lets go when it is hidden (its handler hears it); going away together with its
+// handler's object (a scene unloading) it lets go into nothing, and that is no error.
+TEST_F(UiFixture, AHeldButtonReleasesWhenHiddenAndGoesQuietlyWithItsHandlersObject) {
+    GameObject& canvas = make_canvas();
+    Pedal& pedal = canvas.add<Pedal>();
+    Button& button = make_button("Gas", canvas, {100, 100});
+    bind_hold(button, pedal, &Pedal::Press, &Pedal::Release);
+    frame();
+
+    mouse_down({150, 120});
+    EXPECT_EQ(pedal.presses, 1);
+    button.game_object().set_active(false);
+    frame();
+    EXPECT_EQ(pedal.releases, 1);
+    mouse_up({150, 120});
+
+    button.game_object().set_active(true);
+    frame();
+    mouse_down({150, 120});
+    EXPECT_EQ(pedal.presses, 2);
+    engine.destroy(canvas);
+    frame();
+    EXPECT_FALSE(engine.log().contains("the object its handler belongs to is gone"));
+    EXPECT_EQ(pedal.releases, 1); // nothing was left to release into
+}
+
 } // namespace
 } // namespace siren::ui
