@@ -303,8 +303,13 @@ GLuint GlBackend::texture_for(const Texture* texture) {
     if (!gpu.id) glGenTextures(1, &gpu.id);
     glBindTexture(GL_TEXTURE_2D, gpu.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, texture->pixels().data());
+    // A coverage mask keeps one byte a texel in GL too; the swizzle makes it white of that alpha.
+    const bool alpha = texture->format() == TextureFormat::Alpha8;
+    glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, texture->width(), texture->height(),
+                 0, alpha ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, texture->pixels().data());
+    const GLint swizzle_alpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    const GLint swizzle_rgba[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, alpha ? swizzle_alpha : swizzle_rgba);
     GLint min_filter = GL_LINEAR, mag_filter = GL_LINEAR;
     switch (texture->filter()) {
     case TextureFilter::Nearest:
