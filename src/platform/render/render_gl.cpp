@@ -305,8 +305,8 @@ GLuint GlBackend::texture_for(const Texture* texture) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // A coverage mask keeps one byte a texel in GL too; the swizzle makes it white of that alpha.
     const bool alpha = texture->format() == TextureFormat::Alpha8;
-    glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, texture->width(), texture->height(),
-                 0, alpha ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, texture->pixels().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, texture->width(), texture->height(), 0,
+                 alpha ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, texture->pixels().data());
     const GLint swizzle_alpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
     const GLint swizzle_rgba[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, alpha ? swizzle_alpha : swizzle_rgba);

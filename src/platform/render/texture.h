@@ -23,7 +23,7 @@ enum class TextureFilter {
 enum class TextureWrap { Clamp, Repeat };
 
 enum class TextureFormat {
-    Rgba8, ///< 4 bytes per pixel, straight alpha
+    Rgba8,  ///< 4 bytes per pixel, straight alpha
     Alpha8, ///< 1 byte per pixel: white of that alpha (a quarter of the memory, for masks)
 };
 
@@ -63,8 +63,8 @@ public:
     const std::vector<std::uint8_t>& pixels() const { return m_pixels; }
     TextureFormat format() const { return m_format; }
 
-    /// Replaces the picture with RGBA8 pixels (same rules as create_rgba). Returns false and keeps the old
-    /// picture on bad input.
+    /// Replaces the picture with RGBA8 pixels (same rules as create_rgba). Returns false and keeps
+    /// the old picture on bad input.
     bool set_pixels(int width, int height, std::span<const std::uint8_t> pixels);
 
     TextureFilter filter() const { return m_filter; }

@@ -106,8 +106,8 @@ UiFontImage FontAtlas::image() const {
     UiFontImage img;
     img.width = m_impl->width;
     img.height = m_impl->height;
-    img.alpha = {m_impl->pixels,
-                 static_cast<std::size_t>(m_impl->width) * static_cast<std::size_t>(m_impl->height)};
+    img.alpha = {m_impl->pixels, static_cast<std::size_t>(m_impl->width) *
+                                     static_cast<std::size_t>(m_impl->height)};
     img.texture = this;
     return img;
 }
