@@ -1,6 +1,7 @@
 // Figures of the whole game: a frame of a level with the car driven by the autopilot (time and
 // heap allocations in steady state) headless, against a bare physics step of the same world;
-// simulated seconds per wall second; the level scene's build time; a menu frame headless; and
+// simulated seconds per wall second; the level scene's build time; the heap the game holds at
+// the menu and in a level; a menu frame headless; and
 // the menu and level frames drawn through OpenGL at 1280x720 at each quality level (Mesa's
 // llvmpipe on our machines, so the bench binds itself to what the caller allows: run it under
 // `taskset -c A,B` for the two-core figures).
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <new>
 #include <unistd.h>
 
@@ -182,6 +184,22 @@ void BM_LevelSteadyAllocations(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LevelSteadyAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The game's heap in use (all malloc arenas and mapped chunks, after giving free pages back)
+// headless: at the menu (arg 0) and once ramp level 3 has loaded and run 2 s (arg 1). A change
+// that makes the game hold more memory shows here without a window or a driver.
+void BM_HeapInUse(benchmark::State& state) {
+    for (auto _ : state) {
+        Game game(false);
+        if (state.range(0) == 1) game.start_level(0, 2);
+        game.app->engine().simulate(2.0f);
+        malloc_trim(0);
+        const struct mallinfo2 info = mallinfo2();
+        state.counters["heap_MiB"] =
+            static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK(BM_HeapInUse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Game seconds simulated per wall second while a whole level is driven.
 void BM_SimulatedSecondsPerSecond(benchmark::State& state) {

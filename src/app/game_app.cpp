@@ -3,6 +3,7 @@
 #include "app/frame_log.h"
 #include "app/frame_pacer.h"
 #include "app/game_hooks.h"
+#include "app/memory_release.h"
 #include "app/window/screenshot.h"
 #include "app/window/ui_overlay.h"
 #include "app/window/window.h"
@@ -169,6 +170,8 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
 
     std::optional<FrameLog> frame_log;
     if (!m_command_line.frame_log.empty()) frame_log.emplace();
+    MemoryReleaser releaser;
+    bool release_logged = false;
     auto save_frame_log = [&] {
         std::string why;
         if (frame_log && !frame_log->save(m_command_line.frame_log, &why))
@@ -186,6 +189,13 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
         // A scene change frees the old scene and the new one's build scratch: give the pages
         // back rather than keep them resident.
         if (m_engine->scene_generation() != generation) malloc_trim(0);
+        const double now = std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+        if (releaser.after_frame(m_engine->scene_generation(), swapped, now) && !release_logged) {
+            release_logged = true;
+            m_engine->log().info("memory: " + std::to_string(releaser.last_code_bytes() >> 20) +
+                                 " MiB of shader compiler code are dropped from the resident "
+                                 "set once a scene has settled");
+        }
         if (frame_log) {
             frame_log->note_scene(m_engine->scene_generation(), m_engine->active_scene_name());
             if (swapped) frame_log->swap();

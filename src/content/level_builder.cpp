@@ -54,12 +54,13 @@ void piece(Engine& e, Transform& parent, const TrackPiece& p, int index, const W
         shape.add<MeshCollider>().set_shared_mesh(collision_from(*mesh));
         // Chevrons on the slope show which way to drive.
         const float angle = std::atan2(p.size.y, p.size.z) * kRadToDeg;
+        const auto chevron = make_box({p.size.x * 0.5f, 0.02f, 0.3f}); // one mesh for the three
         for (int i = 0; i < 3; ++i) {
             const float t = 0.25f + 0.25f * static_cast<float>(i);
             kit::mesh_object(
                 e, {.parent = &o.transform(),
                     .name = "Chevron",
-                    .mesh = make_box({p.size.x * 0.5f, 0.02f, 0.3f}),
+                    .mesh = chevron,
                     .material = kit::material({1.0f, 0.95f, 0.85f, 1.0f}),
                     .position = {0.0f, p.size.y * t + 0.02f, -p.size.z * 0.5f + p.size.z * t},
                     .euler = {-angle, 0.0f, 0.0f}})
@@ -79,11 +80,12 @@ void piece(Engine& e, Transform& parent, const TrackPiece& p, int index, const W
     if (p.type == PieceType::Road && p.size.z > 8.0f) {
         // Dashed centre line.
         const int dashes = static_cast<int>(p.size.z / 6.0f);
+        const auto dash = make_box({0.2f, 0.02f, 2.5f}); // the road's dashes share one mesh
         for (int i = 0; i < dashes; ++i)
             kit::mesh_object(e,
                              {.parent = &o.transform(),
                               .name = "Dash",
-                              .mesh = make_box({0.2f, 0.02f, 2.5f}),
+                              .mesh = dash,
                               .material = kit::material({0.95f, 0.92f, 0.75f, 1.0f}),
                               .position = {0.0f, p.size.y + 0.01f,
                                            -p.size.z * 0.5f + 3.0f + 6.0f * static_cast<float>(i)}})
@@ -135,17 +137,19 @@ GameObject& build_level(Engine& e, const LevelData& level, Transform& parent,
         // A finish arch: two posts and a chequered banner.
         const Vec3 s = level.finish->size;
         auto post = kit::material({0.9f, 0.9f, 0.92f, 1.0f});
+        const auto post_mesh = make_box({0.4f, 5.0f, 0.4f});
+        const auto banner_mesh = make_box({(s.x + 0.6f) / 8.0f, 0.9f, 0.15f});
         for (float side : {-1.0f, 1.0f})
             kit::mesh_object(e, {.parent = &f.transform(),
                                  .name = "Post",
-                                 .mesh = make_box({0.4f, 5.0f, 0.4f}),
+                                 .mesh = post_mesh,
                                  .material = post,
                                  .position = {side * (s.x * 0.5f + 0.3f), 2.5f, 0.0f}});
         for (int i = 0; i < 8; ++i)
             kit::mesh_object(e,
                              {.parent = &f.transform(),
                               .name = "Banner",
-                              .mesh = make_box({(s.x + 0.6f) / 8.0f, 0.9f, 0.15f}),
+                              .mesh = banner_mesh,
                               .material = kit::material(i % 2 ? Color{0.05f, 0.05f, 0.05f, 1}
                                                               : Color{0.97f, 0.97f, 0.97f, 1}),
                               .position = {-(s.x + 0.6f) * 0.5f +
@@ -170,11 +174,12 @@ GameObject& build_level(Engine& e, const LevelData& level, Transform& parent,
         GameObject& o = volume(e, hurdles.transform(), "Hurdle" + std::to_string(i + 1), h, false);
         o.set_tag("HurdleCrash");
         const int stripes = std::max(1, static_cast<int>(h.size.x / 0.6f));
+        const auto stripe = make_box({h.size.x / static_cast<float>(stripes), h.size.y, h.size.z});
         for (int s = 0; s < stripes; ++s)
             kit::mesh_object(
                 e, {.parent = &o.transform(),
                     .name = "Stripe",
-                    .mesh = make_box({h.size.x / static_cast<float>(stripes), h.size.y, h.size.z}),
+                    .mesh = stripe,
                     .material = kit::material(s % 2 ? Color{0.95f, 0.95f, 0.95f, 1}
                                                     : Color{0.9f, 0.15f, 0.12f, 1}),
                     .position = {-h.size.x * 0.5f + h.size.x / static_cast<float>(stripes) *

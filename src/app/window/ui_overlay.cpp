@@ -50,7 +50,7 @@ bool draw_ui_overlay(Engine& engine) {
     render->add_overlay_source([ui_system, state, log](RenderSystem& r) {
         const ui::UiDrawData& data = ui_system->draw_data();
         if (data.font.texture && data.font.texture != state->font_id) {
-            state->font = Texture::create_rgba(data.font.width, data.font.height, data.font.rgba);
+            state->font = Texture::create_alpha(data.font.width, data.font.height, data.font.alpha);
             state->font_id = data.font.texture;
             if (!state->font) log->error("ui overlay: the font atlas picture has a bad size");
         }

@@ -8,6 +8,7 @@ namespace siren {
 namespace {
 
 constexpr double kTau = 6.283185307179586;
+constexpr int kMusicRate = 16000; ///< samples per second of the music loop at most
 
 // A small deterministic noise source, so every build makes the same sounds.
 class Noise {
@@ -199,7 +200,9 @@ SoundBank SoundBank::create(int sample_rate) {
     bank.crash = make_crash(rate);
     bank.beep_short = make_beep("beep_short", rate, 880.0, 0.15);
     bank.beep_long = make_beep("beep_long", rate, 1318.5, 0.6);
-    bank.music = make_music(rate);
+    // The music's highest partial is under 1.2 kHz: 16 kHz holds it whole at a third of the
+    // memory of 48 kHz (the mixer interpolates it to the output rate).
+    bank.music = make_music(std::min(rate, kMusicRate));
     return bank;
 }
 

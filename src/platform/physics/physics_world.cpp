@@ -54,7 +54,17 @@ btVector3 inertia_of(const btCollisionShape& shape, float mass) {
 
 // --- lifetime ----------------------------------------------------------------------------
 
-PhysicsWorld::Impl::Impl(const PhysicsSettings& settings) {
+namespace {
+btDefaultCollisionConstructionInfo pool_sizes(const PhysicsSettings& settings) {
+    btDefaultCollisionConstructionInfo info;
+    const int pool = std::max(64, settings.contact_pool_size);
+    info.m_defaultMaxPersistentManifoldPoolSize = pool;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = pool;
+    return info;
+}
+} // namespace
+
+PhysicsWorld::Impl::Impl(const PhysicsSettings& settings) : config(pool_sizes(settings)) {
     world.setGravity(to_bt(settings.gravity));
     world.getSolverInfo().m_numIterations = std::max(1, settings.solver_iterations);
     // Static objects never move by themselves: their boxes are refreshed only when we move them.

@@ -40,6 +40,10 @@ struct PhysicsSettings {
     int solver_iterations = 10;         ///< constraint solver iterations per step
     float suspension_ramp_speed = 0.5f; ///< m/s at which a changed suspension distance is reached
     int max_contacts_per_event = 4;     ///< contact points handed to on_collision_enter (1..8)
+    /// Contact manifolds and collision algorithms kept ready in pools (each, at least 64); a
+    /// world that needs more allocates them one by one. A level uses a few hundred at most,
+    /// and Bullet's default of 4096 each holds about 4 MB resident per world.
+    int contact_pool_size = 1024;
 };
 
 class PhysicsWorld final : public EngineSystem {

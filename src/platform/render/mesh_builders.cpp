@@ -36,6 +36,12 @@ struct Builder {
         quad(a, b, c, d);
     }
     std::shared_ptr<Mesh> finish(const char* name) {
+        // The mesh keeps these for the whole scene (a level's thousands of boxes): no growth
+        // room.
+        positions.shrink_to_fit();
+        normals.shrink_to_fit();
+        uvs.shrink_to_fit();
+        indices.shrink_to_fit();
         auto mesh = Mesh::create(name);
         mesh->set_positions(std::move(positions));
         mesh->set_normals(std::move(normals));

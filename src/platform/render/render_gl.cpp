@@ -210,8 +210,10 @@ bool GlBackend::ensure_shadow_map(int resolution) {
     if (m_shadow.depth) glDeleteTextures(1, &m_shadow.depth);
     glGenTextures(1, &m_shadow.depth);
     glBindTexture(GL_TEXTURE_2D, m_shadow.depth);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0,
-                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    // 16 bits of depth: a step is a few millimetres of the light's range, far below the
+    // lookup's bias, at half the memory of a 32-bit texel (12.8 MB at 1792 pixels a side).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, resolution, resolution, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -303,8 +305,13 @@ GLuint GlBackend::texture_for(const Texture* texture) {
     if (!gpu.id) glGenTextures(1, &gpu.id);
     glBindTexture(GL_TEXTURE_2D, gpu.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, texture->pixels().data());
+    // A coverage mask keeps one byte a texel in GL too; the swizzle makes it white of that alpha.
+    const bool alpha = texture->format() == TextureFormat::Alpha8;
+    glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, texture->width(), texture->height(), 0,
+                 alpha ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, texture->pixels().data());
+    const GLint swizzle_alpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    const GLint swizzle_rgba[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, alpha ? swizzle_alpha : swizzle_rgba);
     GLint min_filter = GL_LINEAR, mag_filter = GL_LINEAR;
     switch (texture->filter()) {
     case TextureFilter::Nearest:
@@ -383,6 +390,10 @@ void GlBackend::render_frame(const FrameData& frame) {
     }
     if (direct) {
         m_scene.release();
+        if (m_scene.depth) { // the scaled views' depth buffer goes with them
+            glDeleteRenderbuffers(1, &m_scene.depth);
+            m_scene.depth = 0;
+        }
         m_resolve.release();
     } else if (!ensure_color_target(m_scene, scene_w, scene_h, samples, true) ||
                (samples > 0 && scaled &&

@@ -115,6 +115,16 @@ void StaticBatch::on_start() {
         std::vector<Vec2> uvs;
         std::vector<Color> col;
         std::vector<std::uint32_t> idx;
+        std::size_t vertex_count = 0, index_count = 0;
+        for (const MeshRenderer* r : g.members) {
+            vertex_count += r->mesh()->positions().size();
+            index_count += r->mesh()->indices().size();
+        }
+        pos.reserve(vertex_count);
+        nor.reserve(vertex_count);
+        uvs.reserve(vertex_count);
+        col.reserve(vertex_count);
+        idx.reserve(index_count);
         for (MeshRenderer* r : g.members)
             append(pos, nor, uvs, col, idx, *r->mesh(),
                    root_from_world * r->transform().local_to_world());

@@ -9,10 +9,11 @@ namespace siren {
 
 namespace {
 
-bool valid_picture(int width, int height, std::size_t bytes) {
+bool valid_picture(int width, int height, std::size_t bytes, std::size_t bytes_per_pixel = 4u) {
     if (width < 1 || height < 1 || width > Texture::kMaxSize || height > Texture::kMaxSize)
         return false;
-    return bytes == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u;
+    return bytes ==
+           static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bytes_per_pixel;
 }
 
 std::uint8_t to_byte(float v) {
@@ -46,6 +47,20 @@ std::shared_ptr<Texture> Texture::adopt_rgba(int width, int height,
     return t;
 }
 
+std::shared_ptr<Texture> Texture::create_alpha(int width, int height,
+                                               std::span<const std::uint8_t> alpha,
+                                               TextureFilter filter) {
+    if (!valid_picture(width, height, alpha.size(), 1u)) return nullptr;
+    auto t = std::make_shared<Texture>(Key{});
+    t->m_width = width;
+    t->m_height = height;
+    t->m_pixels.assign(alpha.begin(), alpha.end());
+    t->m_format = TextureFormat::Alpha8;
+    t->m_revision = next_render_revision();
+    t->m_filter = filter;
+    return t;
+}
+
 std::shared_ptr<Texture> Texture::create_solid(Color color) {
     const std::uint8_t px[4] = {to_byte(color.r), to_byte(color.g), to_byte(color.b),
                                 to_byte(color.a)};
@@ -57,6 +72,7 @@ bool Texture::set_pixels(int width, int height, std::span<const std::uint8_t> pi
     m_width = width;
     m_height = height;
     m_pixels.assign(pixels.begin(), pixels.end());
+    m_format = TextureFormat::Rgba8;
     m_revision = next_render_revision();
     return true;
 }

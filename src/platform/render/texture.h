@@ -1,7 +1,8 @@
 #pragma once
-// A 2D texture held as straight-alpha RGBA8 pixels on the CPU; the renderer uploads it on first
-// use and again whenever its revision changes. Pixel rows run top to bottom (row 0 is the top of
-// the picture, as decoders deliver it).
+// A 2D texture held as straight-alpha RGBA8 pixels on the CPU (or, for a coverage mask such as
+// the font atlas, one alpha byte per pixel of white); the renderer uploads it on first use and
+// again whenever its revision changes. Pixel rows run top to bottom (row 0 is the top of the
+// picture, as decoders deliver it).
 
 #include "platform/core/color.h"
 
@@ -20,6 +21,11 @@ enum class TextureFilter {
 };
 
 enum class TextureWrap { Clamp, Repeat };
+
+enum class TextureFormat {
+    Rgba8,  ///< 4 bytes per pixel, straight alpha
+    Alpha8, ///< 1 byte per pixel: white of that alpha (a quarter of the memory, for masks)
+};
 
 class Texture {
     struct Key {
@@ -40,6 +46,12 @@ public:
     static std::shared_ptr<Texture> adopt_rgba(int width, int height,
                                                std::vector<std::uint8_t>&& pixels,
                                                TextureFilter filter = TextureFilter::Linear);
+    /// A coverage mask of `width` by `height` pixels from `alpha` (1 byte per pixel, rows top
+    /// to bottom): drawn as white with that alpha. Returns nullptr when a side is not in
+    /// 1..kMaxSize or the byte count is not width * height.
+    static std::shared_ptr<Texture> create_alpha(int width, int height,
+                                                 std::span<const std::uint8_t> alpha,
+                                                 TextureFilter filter = TextureFilter::Linear);
     /// A 1x1 texture of one colour (channels clamped to 0..1).
     static std::shared_ptr<Texture> create_solid(Color color);
 
@@ -47,10 +59,12 @@ public:
 
     int width() const { return m_width; }
     int height() const { return m_height; }
+    /// The pixels, in the layout format() names.
     const std::vector<std::uint8_t>& pixels() const { return m_pixels; }
+    TextureFormat format() const { return m_format; }
 
-    /// Replaces the picture (same rules as create_rgba). Returns false and keeps the old
-    /// picture on bad input.
+    /// Replaces the picture with RGBA8 pixels (same rules as create_rgba). Returns false and keeps
+    /// the old picture on bad input.
     bool set_pixels(int width, int height, std::span<const std::uint8_t> pixels);
 
     TextureFilter filter() const { return m_filter; }
@@ -68,6 +82,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::vector<std::uint8_t> m_pixels;
+    TextureFormat m_format = TextureFormat::Rgba8;
     TextureFilter m_filter = TextureFilter::Linear;
     TextureWrap m_wrap = TextureWrap::Clamp;
     std::string m_name;

@@ -68,7 +68,6 @@ std::shared_ptr<const FontAtlas> FontAtlas::create(const FontSettings& settings,
                 kGlyphRanges));
         }
     }
-    int bytes_per_pixel = 0;
     if (!im.atlas.Build()) {
         // Only a corrupt font file gets here: start again with the built-in font alone.
         log.error("ui: the font atlas could not be built; text uses the built-in font");
@@ -79,7 +78,8 @@ std::shared_ptr<const FontAtlas> FontAtlas::create(const FontSettings& settings,
         im.atlas.Build();
     }
     im.atlas.TexID = result.get(); // after building, which resets it
-    im.atlas.GetTexDataAsRGBA32(&im.pixels, &im.width, &im.height, &bytes_per_pixel);
+    // Coverage only: the RGBA copy ImGui can make is four times the size and all white.
+    im.atlas.GetTexDataAsAlpha8(&im.pixels, &im.width, &im.height);
     im.atlas.ClearInputData(); // the TTF bytes and glyph rectangles are no longer needed
     return result;
 }
@@ -106,8 +106,8 @@ UiFontImage FontAtlas::image() const {
     UiFontImage img;
     img.width = m_impl->width;
     img.height = m_impl->height;
-    img.rgba = {m_impl->pixels, static_cast<std::size_t>(m_impl->width) *
-                                    static_cast<std::size_t>(m_impl->height) * 4u};
+    img.alpha = {m_impl->pixels, static_cast<std::size_t>(m_impl->width) *
+                                     static_cast<std::size_t>(m_impl->height)};
     img.texture = this;
     return img;
 }

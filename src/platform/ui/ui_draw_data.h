@@ -42,11 +42,12 @@ struct UiDrawList {
     std::span<const UiDrawCommand> commands;
 };
 
-/// The font atlas: straight-alpha RGBA8 rows, top row first. Never changes after start-up.
+/// The font atlas: one coverage byte per pixel (white of that alpha), top row first. Never
+/// changes after start-up.
 struct UiFontImage {
     int width = 0;
     int height = 0;
-    std::span<const std::uint8_t> rgba;
+    std::span<const std::uint8_t> alpha;
     const void* texture = nullptr; ///< the id that commands drawing with the atlas carry
 };
 

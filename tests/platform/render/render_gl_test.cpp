@@ -253,6 +253,37 @@ TEST_F(GlRender, OverlayQuadsLandWhereTheySayClippedAndScaled) {
     EXPECT_EQ(rs->backend().stats().overlay_draw_calls, 4);
 }
 
+TEST_F(GlRender, CoverageTextureDrawsWhiteOfItsAlphaTintedByTheVertexColour) {
+    // One byte a pixel, as the font atlas is kept: left column opaque, right one at half.
+    const std::uint8_t alpha[4] = {255, 128, 255, 128};
+    auto mask = Texture::create_alpha(2, 2, alpha, TextureFilter::Nearest);
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->format(), TextureFormat::Alpha8);
+    EXPECT_FALSE(Texture::create_alpha(2, 2, std::span(alpha, 3)));
+    EXPECT_FALSE(Texture::create_alpha(0, 4, alpha));
+    DrawList2D list;
+    list.add_rect({0, 0}, {40, 40}, pack_rgba({1, 1, 1, 1}), mask.get());
+    list.add_rect({80, 0}, {120, 40}, pack_rgba({0, 1, 1, 1}), mask.get());
+    rs->submit_overlay(list);
+    const PixelImage img = frame();
+
+    struct Probe {
+        int x, y;
+        Rgb expected;
+    };
+    const Probe probes[] = {
+        {10, 20, {255, 255, 255}}, {30, 20, {128, 128, 128}}, // white text, full and half
+        {90, 20, {0, 255, 255}},   {110, 20, {0, 128, 128}},  // tinted by the vertex colour
+        {60, 20, {0, 0, 0}},
+    };
+    for (const Probe& p : probes) {
+        const Rgb c = at(img, p.x, p.y);
+        EXPECT_NEAR(c.r, p.expected.r, 3) << p.x << "," << p.y << " " << describe(c);
+        EXPECT_NEAR(c.g, p.expected.g, 3) << p.x << "," << p.y << " " << describe(c);
+        EXPECT_NEAR(c.b, p.expected.b, 3) << p.x << "," << p.y << " " << describe(c);
+    }
+}
+
 TEST_F(GlRender, OverlayCommandOutsideItsListsIsSkipped) {
     DrawList2D list;
     list.add_rect({0, 0}, {10, 10}, pack_rgba({1, 1, 1, 1}));

@@ -133,7 +133,7 @@ TEST_F(UiFixture, DrawDataHoldsCanvasesInOrderWithTheirTexturesAndPlacement) {
     EXPECT_EQ(d.lists[0].sort_order, 1);
     EXPECT_EQ(d.lists[1].sort_order, 2);
     EXPECT_GT(d.font.width, 0);
-    EXPECT_EQ(d.font.rgba.size(), static_cast<std::size_t>(d.font.width * d.font.height * 4));
+    EXPECT_EQ(d.font.alpha.size(), static_cast<std::size_t>(d.font.width * d.font.height));
 
     auto uses = [](const UiDrawList& l, const void* texture) {
         return std::any_of(l.commands.begin(), l.commands.end(),
