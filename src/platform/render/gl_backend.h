@@ -118,6 +118,7 @@ private:
 
     void draw_view(const ViewData& view, unsigned target, int scene_width, int scene_height);
     void draw_shadow_map(const ViewData& view);
+    void draw_depth_pass(std::span<const DrawItem> items);
     void draw_sky(const ViewData& view);
     void draw_items(std::span<const DrawItem> items, bool transparent);
     void resolve_scene();
@@ -138,6 +139,8 @@ private:
     bool m_software = false; // a software rasteriser: no multisampling
     unsigned m_shadow_program = 0;
     int m_shadow_model = -1, m_shadow_vp = -1;
+    unsigned m_depth_program = 0; // the opaque scene's depth pass (software rasterisers)
+    int m_depth_model = -1, m_depth_vp = -1;
     struct SkyProgram {
         unsigned id = 0;
         int rotation_projection = -1, top = -1, horizon = -1, ground = -1, sun_dir = -1,

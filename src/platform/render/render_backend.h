@@ -85,6 +85,7 @@ struct BackendStats {
     std::uint64_t frames = 0;
     int draw_calls = 0;        ///< meshes drawn in the views (shadow pass not counted)
     int shadow_draw_calls = 0; ///< meshes drawn into shadow maps
+    int depth_draw_calls = 0;  ///< meshes drawn in a view's depth pass (software rasterisers)
     int overlay_draw_calls = 0;
     int skipped = 0; ///< items or overlay commands refused (bad ranges, missing data)
     int errors = 0;  ///< graphics API errors seen while drawing the frame
