@@ -59,6 +59,8 @@ GlBackend::~GlBackend() {
     m_output.release();
     if (m_scene.depth) glDeleteRenderbuffers(1, &m_scene.depth);
     if (m_shadow.fbo) glDeleteFramebuffers(1, &m_shadow.fbo);
+    if (m_still_shadow.fbo) glDeleteFramebuffers(1, &m_still_shadow.fbo);
+    if (m_still_shadow.depth) glDeleteRenderbuffers(1, &m_still_shadow.depth);
     if (m_shadow.depth) glDeleteTextures(1, &m_shadow.depth);
     const GLuint textures[2] = {m_white, m_dummy_shadow};
     glDeleteTextures(2, textures);
@@ -488,11 +490,64 @@ void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int 
     m_view = nullptr;
 }
 
+bool GlBackend::ensure_still_shadow(int resolution) {
+    if (m_still_shadow.fbo && m_still_shadow.width == resolution) return true;
+    m_still_valid = false;
+    if (!m_still_shadow.fbo) glGenFramebuffers(1, &m_still_shadow.fbo);
+    if (m_still_shadow.depth) glDeleteRenderbuffers(1, &m_still_shadow.depth);
+    glGenRenderbuffers(1, &m_still_shadow.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_still_shadow.depth);
+    // The shadow map's format: the copy between them is a plain copy.
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, resolution, resolution);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_still_shadow.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              m_still_shadow.depth);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    m_still_shadow.width = m_still_shadow.height = resolution;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        m_still_shadow.width = m_still_shadow.height = 0;
+        return false;
+    }
+    return true;
+}
+
 void GlBackend::draw_shadow_map(const ViewData& view) {
+    // Most casters of a level stand still (the track, the scenery) while the car moves, so the
+    // map is drawn again every frame: the still ones go into a layer of their own, drawn only
+    // when they or the map's placement change, and each frame starts as a copy of it with the
+    // moving casters drawn on top. A depth test keeps the nearest surface whatever the order,
+    // so the map is the same as drawing them all at once.
+    bool any_still = false, any_moving = false;
+    for (const DrawItem& item : view.shadow_casters)
+        (item.still ? any_still : any_moving) = true;
+    const bool layered = any_still && any_moving && ensure_still_shadow(m_shadow.width);
+    if (layered && (!m_still_valid || m_still_hash != view.light.still_casters_hash)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_still_shadow.fbo);
+        glViewport(0, 0, m_still_shadow.width, m_still_shadow.height);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        draw_casters(view, true);
+        m_still_hash = view.light.still_casters_hash;
+        m_still_valid = true;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, m_shadow.fbo);
     glViewport(0, 0, m_shadow.width, m_shadow.height);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (layered) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_still_shadow.fbo);
+        glBlitFramebuffer(0, 0, m_shadow.width, m_shadow.height, 0, 0, m_shadow.width,
+                          m_shadow.height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_shadow.fbo);
+        draw_casters(view, false);
+    } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        for (const bool still : {false, true})
+            draw_casters(view, still);
+    }
+}
+
+void GlBackend::draw_casters(const ViewData& view, bool still) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
@@ -503,6 +558,7 @@ void GlBackend::draw_shadow_map(const ViewData& view) {
     glUseProgram(m_shadow_program);
     glUniformMatrix4fv(m_shadow_vp, 1, GL_FALSE, glm::value_ptr(view.light.shadow_view_projection));
     for (const DrawItem& item : view.shadow_casters) {
+        if (item.still != still) continue;
         const GpuMesh* gpu = mesh_for(*item.mesh);
         glUniformMatrix4fv(m_shadow_model, 1, GL_FALSE, glm::value_ptr(item.model));
         glBindVertexArray(gpu->vao);
