@@ -9,8 +9,9 @@
 // with no window at all.
 //
 // Software rasterisers (Mesa's llvmpipe) pay for every pixel and every shader instruction:
-// on them multisampling is off whatever the quality level asks, the opaque scene's depth is
-// drawn before it is shaded (each pixel is shaded once), the sky is drawn after the
+// on them multisampling is off whatever the quality level asks, with four shadow lookups a
+// pixel the opaque scene's depth is drawn before it is shaded (each pixel shaded once),
+// still shadow casters are kept in a layer of their own, the sky is drawn after the
 // opaque scene behind it with the depth test (so covered pixels are never shaded), and each
 // mesh draw uses a program built for exactly what it needs (see gl_shaders.cpp).
 
@@ -466,11 +467,13 @@ void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int 
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    if (m_software) {
+    if (m_software && shadows && view.light.shadow_taps >= 4) {
         // Depth first, then each pixel is shaded once: the nearest surface is the only one
-        // that passes. Sorting front to back leaves much overdraw (a road on the ground, the
-        // window bands on a facade, a big piece whose centre is far), and a software
-        // rasteriser pays for every shaded pixel; the depth-only draws cost little beside.
+        // that passes. Sorting front to back leaves overdraw (a road on the ground, the window
+        // bands on a facade, a big piece whose centre is far), and a software rasteriser pays
+        // for every shaded pixel. The depth-only draws pay off only where shading a pixel
+        // costs several shadow lookups: with one (or none) drawing twice costs more than the
+        // overdraw it saves (a level at quality 1 about breaks even, the garage loses).
         draw_depth_pass(view.opaque);
         glDepthMask(GL_FALSE);
     }
