@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <malloc.h>
 #include <new>
+#include <time.h>
 #include <unistd.h>
 
 namespace siren {
@@ -123,17 +124,29 @@ struct GlGame {
     }
 };
 
+/// CPU seconds of every thread of the process (the rasteriser's threads too).
+double process_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void gl_frames(benchmark::State& state, GlGame& g) {
     Engine& e = g.game.app->engine();
     long long frames = 0;
+    const double cpu_start = process_cpu_seconds();
     for (auto _ : state) {
         e.step(1.0f / 60.0f);
         g.render->backend().finish();
         ++frames;
     }
+    const double cpu = process_cpu_seconds() - cpu_start;
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    // What a frame costs the machine, whatever else shares its cores: steadier than the time.
+    state.counters["cpu_ms"] = frames > 0 ? cpu * 1000.0 / static_cast<double>(frames) : 0.0;
     state.counters["draws"] = g.render->backend().stats().draw_calls;
+    state.counters["shadow_draws"] = g.render->backend().stats().shadow_draw_calls;
 }
 
 // The garage menu as the player sees it, drawn through OpenGL.

@@ -2,10 +2,13 @@
 
 #include "content/scene_kit.h"
 #include "platform/render/mesh_builders.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/static_batch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace siren {
 
@@ -244,6 +247,13 @@ GameObject& build_world_scenery(Engine& e, const LevelData& level, const WorldIn
         }
         carry = s - length;
     }
+    // Every item is static: merged at the level's start into a few draws per look and grid cell
+    // (a city block of window bands is a dozen boxes).
+    std::vector<MeshRenderer*> renderers;
+    root.get_all_in_children<MeshRenderer>(renderers, true);
+    for (MeshRenderer* r : renderers)
+        r->set_static_batching(true);
+    root.add<StaticBatch>();
     return root;
 }
 

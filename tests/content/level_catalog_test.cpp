@@ -5,6 +5,7 @@
 #include "content/levels/world_table.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/render_system.h"
+#include "platform/render/static_batch.h"
 #include "progress/career_manager.h"
 #include "race/player_reposition.h"
 #include "support/game_context.h"
@@ -83,6 +84,11 @@ TEST(LevelCatalog, RampsSceneShowsTheCurrentWorldsLevelsInItsLook) {
         GameObject* scenery = game.engine.find("Scenery");
         ASSERT_NE(scenery, nullptr);
         EXPECT_GT(scenery->transform().child_count(), 20u);
+        // It is static: merged into a few draws per look and grid cell at the start.
+        const StaticBatch* batch = scenery->get<StaticBatch>();
+        ASSERT_NE(batch, nullptr);
+        EXPECT_GT(batch->merged_renderers(), 20);
+        EXPECT_LT(batch->batches() * 3, batch->merged_renderers());
     }
 }
 

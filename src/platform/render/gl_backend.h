@@ -118,6 +118,9 @@ private:
 
     void draw_view(const ViewData& view, unsigned target, int scene_width, int scene_height);
     void draw_shadow_map(const ViewData& view);
+    void draw_casters(const ViewData& view, bool still);
+    bool ensure_still_shadow(int resolution);
+    void draw_depth_pass(std::span<const DrawItem> items);
     void draw_sky(const ViewData& view);
     void draw_items(std::span<const DrawItem> items, bool transparent);
     void resolve_scene();
@@ -138,6 +141,8 @@ private:
     bool m_software = false; // a software rasteriser: no multisampling
     unsigned m_shadow_program = 0;
     int m_shadow_model = -1, m_shadow_vp = -1;
+    unsigned m_depth_program = 0; // the opaque scene's depth pass (software rasterisers)
+    int m_depth_model = -1, m_depth_vp = -1;
     struct SkyProgram {
         unsigned id = 0;
         int rotation_projection = -1, top = -1, horizon = -1, ground = -1, sun_dir = -1,
@@ -162,6 +167,11 @@ private:
     Target m_output;  // the finished frame at the output size (offscreen contexts only)
     unsigned m_output_fbo = 0; // where the finished frame is: 0 (the window) or m_output.fbo
     Target m_shadow;           // depth-only, m_shadow.depth is the shadow map texture
+    // The still casters alone (depth renderbuffer), copied into the map each frame before the
+    // moving ones are drawn; holds while m_still_hash is the light's still_casters_hash.
+    Target m_still_shadow;
+    std::uint64_t m_still_hash = 0;
+    bool m_still_valid = false;
     bool m_has_frame = false;
     bool m_shadows_this_view = false;
 

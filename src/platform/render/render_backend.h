@@ -39,6 +39,9 @@ struct DrawItem {
     bool mirrored = false; ///< model has a negative determinant (winding flips)
     int sorting_order = 0; ///< the renderer's sorting order
     std::uint64_t id = 0;  ///< the renderer's id; breaks ties so the order is stable
+    /// Mesh and placement unchanged for a while (see RenderSystem): a shadow caster that the
+    /// backend may keep in a layer of its own instead of drawing it again every frame.
+    bool still = false;
 };
 
 /// The light and shadow map of one view.
@@ -55,6 +58,9 @@ struct LightData {
     float shadow_radius = 0.0f;        ///< its radius in metres; shadows fade out at the rim
     int shadow_taps = 1;               ///< filtered lookups per pixel: 1 or 4
     bool reuse_shadow_map = false; ///< the map of the previous frame still holds (not drawn again)
+    /// Hash of the map's placement and of its still casters (DrawItem::still): while it stays
+    /// the same, a layer of those casters drawn earlier still holds.
+    std::uint64_t still_casters_hash = 0;
 };
 
 /// One camera's picture.
@@ -85,6 +91,7 @@ struct BackendStats {
     std::uint64_t frames = 0;
     int draw_calls = 0;        ///< meshes drawn in the views (shadow pass not counted)
     int shadow_draw_calls = 0; ///< meshes drawn into shadow maps
+    int depth_draw_calls = 0;  ///< meshes drawn in a view's depth pass (software rasterisers)
     int overlay_draw_calls = 0;
     int skipped = 0; ///< items or overlay commands refused (bad ranges, missing data)
     int errors = 0;  ///< graphics API errors seen while drawing the frame

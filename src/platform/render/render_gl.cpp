@@ -9,7 +9,9 @@
 // with no window at all.
 //
 // Software rasterisers (Mesa's llvmpipe) pay for every pixel and every shader instruction:
-// on them multisampling is off whatever the quality level asks, the sky is drawn after the
+// on them multisampling is off whatever the quality level asks, with four shadow lookups a
+// pixel the opaque scene's depth is drawn before it is shaded (each pixel shaded once),
+// still shadow casters are kept in a layer of their own, the sky is drawn after the
 // opaque scene behind it with the depth test (so covered pixels are never shaded), and each
 // mesh draw uses a program built for exactly what it needs (see gl_shaders.cpp).
 
@@ -58,6 +60,8 @@ GlBackend::~GlBackend() {
     m_output.release();
     if (m_scene.depth) glDeleteRenderbuffers(1, &m_scene.depth);
     if (m_shadow.fbo) glDeleteFramebuffers(1, &m_shadow.fbo);
+    if (m_still_shadow.fbo) glDeleteFramebuffers(1, &m_still_shadow.fbo);
+    if (m_still_shadow.depth) glDeleteRenderbuffers(1, &m_still_shadow.depth);
     if (m_shadow.depth) glDeleteTextures(1, &m_shadow.depth);
     const GLuint textures[2] = {m_white, m_dummy_shadow};
     glDeleteTextures(2, textures);
@@ -73,6 +77,7 @@ GlBackend::~GlBackend() {
     for (const MeshProgram& p : m_mesh)
         if (p.id) glDeleteProgram(p.id);
     glDeleteProgram(m_shadow_program);
+    glDeleteProgram(m_depth_program);
     glDeleteProgram(m_overlay_program);
 }
 
@@ -95,9 +100,12 @@ bool GlBackend::init(std::string& error) {
 
     m_shadow_program =
         gl_shaders::link_program(gl_shaders::kShadowVertex, gl_shaders::kShadowFragment, error);
+    m_depth_program =
+        gl_shaders::link_program(gl_shaders::kDepthVertex, gl_shaders::kShadowFragment, error);
     m_overlay_program =
         gl_shaders::link_program(gl_shaders::kOverlayVertex, gl_shaders::kOverlayFragment, error);
-    if (!m_shadow_program || !m_overlay_program || !build_sky(error)) return false;
+    if (!m_shadow_program || !m_depth_program || !m_overlay_program || !build_sky(error))
+        return false;
     // The plain lit variant proves the mesh shaders build; the others follow on first use.
     if (!mesh_program(variant_key(true, 0, false, FogMode::Linear))) {
         error = m_mesh_error;
@@ -106,6 +114,8 @@ bool GlBackend::init(std::string& error) {
 
     m_shadow_model = glGetUniformLocation(m_shadow_program, "u_model");
     m_shadow_vp = glGetUniformLocation(m_shadow_program, "u_light_view_projection");
+    m_depth_model = glGetUniformLocation(m_depth_program, "u_model");
+    m_depth_vp = glGetUniformLocation(m_depth_program, "u_view_projection");
 
     m_overlay_display = glGetUniformLocation(m_overlay_program, "u_display_size");
     m_overlay_texture = glGetUniformLocation(m_overlay_program, "u_texture");
@@ -468,7 +478,18 @@ void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int 
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    if (m_software && shadows && view.light.shadow_taps >= 4) {
+        // Depth first, then each pixel is shaded once: the nearest surface is the only one
+        // that passes. Sorting front to back leaves overdraw (a road on the ground, the window
+        // bands on a facade, a big piece whose centre is far), and a software rasteriser pays
+        // for every shaded pixel. The depth-only draws pay off only where shading a pixel
+        // costs several shadow lookups: with one (or none) drawing twice costs more than the
+        // overdraw it saves (a level at quality 1 about breaks even, the garage loses).
+        draw_depth_pass(view.opaque);
+        glDepthMask(GL_FALSE);
+    }
     draw_items(view.opaque, false);
+    glDepthMask(GL_TRUE);
 
     // The sky goes behind what is drawn: only the pixels still at the far plane are shaded.
     if (view.clear == CameraClear::Sky) draw_sky(view);
@@ -483,11 +504,64 @@ void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int 
     m_view = nullptr;
 }
 
+bool GlBackend::ensure_still_shadow(int resolution) {
+    if (m_still_shadow.fbo && m_still_shadow.width == resolution) return true;
+    m_still_valid = false;
+    if (!m_still_shadow.fbo) glGenFramebuffers(1, &m_still_shadow.fbo);
+    if (m_still_shadow.depth) glDeleteRenderbuffers(1, &m_still_shadow.depth);
+    glGenRenderbuffers(1, &m_still_shadow.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_still_shadow.depth);
+    // The shadow map's format: the copy between them is a plain copy.
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, resolution, resolution);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_still_shadow.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              m_still_shadow.depth);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    m_still_shadow.width = m_still_shadow.height = resolution;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        m_still_shadow.width = m_still_shadow.height = 0;
+        return false;
+    }
+    return true;
+}
+
 void GlBackend::draw_shadow_map(const ViewData& view) {
+    // Most casters of a level stand still (the track, the scenery) while the car moves, so the
+    // map is drawn again every frame: the still ones go into a layer of their own, drawn only
+    // when they or the map's placement change, and each frame starts as a copy of it with the
+    // moving casters drawn on top. A depth test keeps the nearest surface whatever the order,
+    // so the map is the same as drawing them all at once.
+    bool any_still = false, any_moving = false;
+    for (const DrawItem& item : view.shadow_casters)
+        (item.still ? any_still : any_moving) = true;
+    const bool layered = any_still && any_moving && ensure_still_shadow(m_shadow.width);
+    if (layered && (!m_still_valid || m_still_hash != view.light.still_casters_hash)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_still_shadow.fbo);
+        glViewport(0, 0, m_still_shadow.width, m_still_shadow.height);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        draw_casters(view, true);
+        m_still_hash = view.light.still_casters_hash;
+        m_still_valid = true;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, m_shadow.fbo);
     glViewport(0, 0, m_shadow.width, m_shadow.height);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (layered) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_still_shadow.fbo);
+        glBlitFramebuffer(0, 0, m_shadow.width, m_shadow.height, 0, 0, m_shadow.width,
+                          m_shadow.height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_shadow.fbo);
+        draw_casters(view, false);
+    } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        for (const bool still : {false, true})
+            draw_casters(view, still);
+    }
+}
+
+void GlBackend::draw_casters(const ViewData& view, bool still) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
@@ -498,6 +572,7 @@ void GlBackend::draw_shadow_map(const ViewData& view) {
     glUseProgram(m_shadow_program);
     glUniformMatrix4fv(m_shadow_vp, 1, GL_FALSE, glm::value_ptr(view.light.shadow_view_projection));
     for (const DrawItem& item : view.shadow_casters) {
+        if (item.still != still) continue;
         const GpuMesh* gpu = mesh_for(*item.mesh);
         glUniformMatrix4fv(m_shadow_model, 1, GL_FALSE, glm::value_ptr(item.model));
         glBindVertexArray(gpu->vao);
@@ -505,6 +580,27 @@ void GlBackend::draw_shadow_map(const ViewData& view) {
         ++m_stats.shadow_draw_calls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void GlBackend::draw_depth_pass(std::span<const DrawItem> items) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glUseProgram(m_depth_program);
+    m_current_mesh_program = nullptr;
+    glUniformMatrix4fv(m_depth_vp, 1, GL_FALSE, glm::value_ptr(m_view->view_projection));
+    for (const DrawItem& item : items) {
+        const GpuMesh* gpu = mesh_for(*item.mesh);
+        // The same faces as the shading pass (see draw_items).
+        if (item.double_sided)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
+        glFrontFace(item.mirrored ? GL_CCW : GL_CW);
+        glUniformMatrix4fv(m_depth_model, 1, GL_FALSE, glm::value_ptr(item.model));
+        glBindVertexArray(gpu->vao);
+        glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
+        ++m_stats.depth_draw_calls;
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {

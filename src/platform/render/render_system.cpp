@@ -109,6 +109,9 @@ struct Hasher {
 /// objects and ramps outside the camera's reach.
 constexpr float kShadowCasterReach = 100.0f;
 
+/// Frames a renderer's mesh and placement must stay the same before it counts as still.
+constexpr int kStillFrames = 30;
+
 } // namespace
 
 RenderSystem::RenderSystem(Engine& engine, std::unique_ptr<RenderBackend> backend,
@@ -337,6 +340,13 @@ void RenderSystem::prepare_renderers() {
         }
         p.transparent = material->is_transparent();
         p.casts = r->m_cast_shadows && !p.transparent;
+        const bool same = r->m_last_mesh == mesh && r->m_last_revision == mesh->revision() &&
+                          r->m_last_model == p.item.model;
+        r->m_still_frames = same ? std::min(r->m_still_frames + 1, kStillFrames) : 0;
+        r->m_last_mesh = mesh;
+        r->m_last_revision = mesh->revision();
+        r->m_last_model = p.item.model;
+        p.item.still = r->m_still_frames >= kStillFrames;
         r->m_world_bounds = p.bounds;
         m_prepared.push_back(p);
     }
@@ -442,12 +452,16 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
             Hasher h;
             h.value(ld.shadow_view_projection);
             h.value(ld.shadow_resolution);
+            Hasher still = h;
             for (const DrawItem& c : lists.casters) {
-                h.value(c.mesh);
-                h.value(c.mesh->revision());
-                h.value(c.model);
+                Hasher& k = c.still ? still : h;
+                k.value(c.mesh);
+                k.value(c.mesh->revision());
+                k.value(c.model);
             }
+            h.value(still.h);
             lists.shadow_hash = h.h;
+            ld.still_casters_hash = still.h;
         }
     }
 

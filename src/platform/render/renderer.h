@@ -69,6 +69,11 @@ private:
     int m_sorting_order = 0;
     int m_registry_index = -1;
     Aabb m_world_bounds;
+    // What was drawn last frame and for how many frames in a row it has not changed.
+    const Mesh* m_last_mesh = nullptr;
+    std::uint64_t m_last_revision = 0;
+    Mat4 m_last_model{0.0f};
+    int m_still_frames = 0;
 };
 
 } // namespace siren

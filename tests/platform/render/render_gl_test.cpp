@@ -160,6 +160,55 @@ TEST_F(GlRender, ShadowDarkensTheGroundBelowAnObjectWhenTheQualityHasShadows) {
     EXPECT_NEAR(at(img, below.x, below.y).luma(), at(img, beside.x, beside.y).luma(), 6);
 }
 
+// Casters that stand still are kept in a layer of their own and copied into the map each
+// frame before the moving ones are drawn: the picture must be the one drawing them all gives.
+TEST_F(GlRender, StillCastersKeptInTheirLayerGiveTheSameShadowsAsDrawingAll) {
+    auto build = [](Engine& e) {
+        render_test::add_camera(e, {0, 5, -7}, {0, 0, 0});
+        render_test::add_sun(e, {70, 20, 0});
+        render_test::add_mesh(e, "Ground", make_plane({40, 40}),
+                              Material::create(ShaderKind::Lit, {0.7f, 0.7f, 0.7f, 1}), {0, 0, 0});
+        render_test::add_mesh(e, "Still", make_box({1, 1, 1}),
+                              Material::create(ShaderKind::Lit, {0.2f, 0.4f, 0.9f, 1}),
+                              {-1.5f, 1.5f, 0});
+        return &render_test::add_mesh(e, "Moving", make_box({1, 1, 1}),
+                                      Material::create(ShaderKind::Lit, {0.9f, 0.4f, 0.2f, 1}),
+                                      {1.5f, 1.5f, 0})
+                    .transform();
+    };
+    engine.set_quality_level(1);
+    Transform* moving = build(engine);
+    for (int i = 0; i < 40; ++i) {
+        moving->set_position({1.5f + 0.01f * static_cast<float>(i % 2), 1.5f, 0});
+        frame();
+    }
+    moving->set_position({1.0f, 1.5f, 0.5f});
+    const PixelImage layered = frame();
+    EXPECT_EQ(rs->backend().stats().shadow_draw_calls, 1) << "only the moving box drawn";
+
+    // The same placement drawn in one go by a new renderer (nothing has stood still there).
+    Engine fresh;
+    auto gl = create_gl_backend(fresh.log());
+    ASSERT_TRUE(gl.backend) << gl.error;
+    RenderSystem& fresh_rs = fresh.add_system<RenderSystem>(fresh, std::move(gl.backend));
+    fresh_rs.set_output_size(kW, kH);
+    fresh.set_quality_level(1);
+    build(fresh)->set_position({1.0f, 1.5f, 0.5f});
+    fresh.step(kDt);
+    PixelImage whole;
+    ASSERT_TRUE(fresh_rs.read_pixels(whole));
+    EXPECT_EQ(fresh_rs.backend().stats().shadow_draw_calls, 3);
+    ASSERT_EQ(whole.rgba.size(), layered.rgba.size());
+    EXPECT_TRUE(whole.rgba == layered.rgba) << "the kept layer changed the shadows";
+
+    // A still caster that moves leaves the layer, which is drawn again without it.
+    GameObject* still = engine.find("Still");
+    ASSERT_NE(still, nullptr);
+    still->transform().set_position({-1.5f, 1.5f, 3.0f});
+    frame();
+    EXPECT_EQ(rs->backend().stats().shadow_draw_calls, 3);
+}
+
 TEST_F(GlRender, FogFadesDistantObjectsTowardTheFogColour) {
     render_test::add_camera(engine, {0, 0, 0}, {0, 0, 1});
     rs->settings().fog_mode = FogMode::Linear;
