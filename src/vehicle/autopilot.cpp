@@ -12,60 +12,6 @@
 
 namespace siren {
 
-void Autopilot::match(Vec3 p) {
-    if (m_cumulative.size() != line.size()) {
-        m_cumulative.assign(line.size(), 0.0f);
-        for (std::size_t i = 1; i < line.size(); ++i)
-            m_cumulative[i] =
-                m_cumulative[i - 1] + glm::distance(line[i - 1].position, line[i].position);
-        m_segment = 0;
-    }
-    // Search a few segments forward (never back) for the closest point: the line may cross
-    // itself, and the car only moves on.
-    float best = INFINITY;
-    const std::size_t last = line.size() - 1;
-    const std::size_t end = std::min(last, m_segment + 6);
-    for (std::size_t i = m_segment; i < end; ++i) {
-        const Vec3 a = line[i].position, b = line[i + 1].position;
-        const Vec3 ab = b - a;
-        const float len2 = glm::dot(ab, ab);
-        const float t = len2 > 0.0f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-        const Vec3 q = a + ab * t;
-        const Vec3 d = p - q;
-        const float dist = d.x * d.x + d.z * d.z + 0.25f * d.y * d.y; // height matters less
-        if (dist < best) {
-            best = dist;
-            m_segment = i;
-            m_progress = m_cumulative[i] + std::sqrt(len2) * t;
-        }
-    }
-}
-
-Vec3 Autopilot::point_at(float distance) const {
-    const float total = m_cumulative.back();
-    if (distance >= total) {
-        // Past the end: keep going straight on along the last segment.
-        const Vec3 dir = glm::normalize(line.back().position - line[line.size() - 2].position);
-        return line.back().position + dir * (distance - total);
-    }
-    const auto it = std::upper_bound(m_cumulative.begin(), m_cumulative.end(), distance);
-    const std::size_t i =
-        static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, it - m_cumulative.begin()));
-    const float seg = m_cumulative[i] - m_cumulative[i - 1];
-    const float t = seg > 0.0f ? (distance - m_cumulative[i - 1]) / seg : 0.0f;
-    return glm::mix(line[i - 1].position, line[i].position, t);
-}
-
-float Autopilot::speed_at(float distance) const {
-    if (distance >= m_cumulative.back()) return line.back().speed_kmh;
-    const auto it = std::upper_bound(m_cumulative.begin(), m_cumulative.end(), distance);
-    const std::size_t i =
-        static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, it - m_cumulative.begin()));
-    const float seg = m_cumulative[i] - m_cumulative[i - 1];
-    const float t = seg > 0.0f ? (distance - m_cumulative[i - 1]) / seg : 0.0f;
-    return lerp(line[i - 1].speed_kmh, line[i].speed_kmh, t);
-}
-
 void Autopilot::on_fixed_update() {
     CarController* c = car ? car.get() : engine().service<CarSceneManager>().active_car();
     if (!c || line.size() < 2) return;
@@ -79,21 +25,23 @@ void Autopilot::on_fixed_update() {
         return;
     }
     const Transform& t = c->transform();
-    match(t.position());
+    m_cursor.match(line, t.position());
+    const float progress = m_cursor.progress();
+    const std::vector<float>& distances = m_cursor.distances();
     const float speed = c->speed_kmh();
     const float mps = speed / 3.6f;
 
     const float ahead = std::clamp(settings.lookahead_min + settings.lookahead_per_mps * mps,
                                    settings.lookahead_min, settings.lookahead_max);
-    const Vec3 target = t.inverse_transform_point(point_at(m_progress + ahead));
+    const Vec3 target = t.inverse_transform_point(m_cursor.point_at(line, progress + ahead));
     const float heading = std::atan2(target.x, target.z) * kRadToDeg; // positive: to the right
     DriveInput in;
     in.steer = std::clamp(heading / settings.full_steer_degrees, -1.0f, 1.0f);
 
     // The speed to hold now: the line's, lowered for anything slower within braking distance.
-    float want = speed_at(m_progress);
-    for (std::size_t i = m_segment + 1; i < line.size(); ++i) {
-        const float d = m_cumulative[i] - m_progress;
+    float want = m_cursor.speed_at(line, progress);
+    for (std::size_t i = m_cursor.segment() + 1; i < line.size(); ++i) {
+        const float d = distances[i] - progress;
         if (d <= 0.0f) continue;
         const float v = line[i].speed_kmh / 3.6f;
         const float reach = std::sqrt(v * v + 2.0f * settings.braking_decel * d) * 3.6f;

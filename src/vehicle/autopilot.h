@@ -7,17 +7,13 @@
 
 #include "platform/core/math.h"
 #include "platform/scene/engine.h"
+#include "vehicle/line_cursor.h"
 
 #include <vector>
 
 namespace siren {
 
 class CarController;
-
-struct AutopilotPoint {
-    Vec3 position{0.0f};
-    float speed_kmh = 0.0f;
-};
 
 struct AutopilotSettings {
     float lookahead_min = 6.0f;       ///< metres ahead on the line at standstill
@@ -47,21 +43,15 @@ public:
     void on_fixed_update() override;
 
     /// Index of the line segment the car was last matched to.
-    std::size_t segment() const { return m_segment; }
+    std::size_t segment() const { return m_cursor.segment(); }
     /// Distance driven along the line (metres) at the last match.
-    float progress() const { return m_progress; }
+    float progress() const { return m_cursor.progress(); }
     float target_speed_kmh() const { return m_target_kmh; }
     /// True when, at the last physics step, the car had no wheel on the ground.
     bool airborne() const { return m_airborne; }
 
 private:
-    Vec3 point_at(float distance) const;
-    float speed_at(float distance) const;
-    void match(Vec3 position);
-
-    std::vector<float> m_cumulative; // line distance at each point
-    std::size_t m_segment = 0;
-    float m_progress = 0.0f;
+    LineCursor m_cursor;
     float m_target_kmh = 0.0f;
     bool m_airborne = false;
 };

@@ -33,58 +33,21 @@ float KeyboardPilot::random_unit() {
     return static_cast<float>(m_random & 0xFFFFFFu) / static_cast<float>(0x7FFFFFu) - 1.0f;
 }
 
-void KeyboardPilot::match(Vec3 p) {
-    if (m_cumulative.size() != line.size()) {
-        m_cumulative.assign(line.size(), 0.0f);
-        for (std::size_t i = 1; i < line.size(); ++i)
-            m_cumulative[i] =
-                m_cumulative[i - 1] + glm::distance(line[i - 1].position, line[i].position);
-        m_segment = 0;
-        // How sharply the road bends at each point: the change of direction between the
-        // segments before and after it, over their mean length.
-        m_bend_kmh.assign(line.size(), INFINITY);
-        const float turn_rate = settings.key_turn_degrees_per_second * kDegToRad;
-        for (std::size_t i = 1; i + 1 < line.size(); ++i) {
-            const Vec3 a = line[i].position - line[i - 1].position;
-            const Vec3 b = line[i + 1].position - line[i].position;
-            const float la = std::hypot(a.x, a.z), lb = std::hypot(b.x, b.z);
-            if (la < 0.1f || lb < 0.1f) continue;
-            const float turn = std::fabs(wrap_angle(std::atan2(b.x, b.z) - std::atan2(a.x, a.z)));
-            if (turn < 0.02f) continue;
-            const float radius = 0.5f * (la + lb) / turn;
-            m_bend_kmh[i] = radius * turn_rate * 3.6f;
-        }
+void KeyboardPilot::measure_bends() {
+    // How sharply the road bends at each point: the change of direction between the segments
+    // before and after it, over their mean length.
+    m_bend_kmh.assign(line.size(), INFINITY);
+    const float turn_rate = settings.key_turn_degrees_per_second * kDegToRad;
+    for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+        const Vec3 a = line[i].position - line[i - 1].position;
+        const Vec3 b = line[i + 1].position - line[i].position;
+        const float la = std::hypot(a.x, a.z), lb = std::hypot(b.x, b.z);
+        if (la < 0.1f || lb < 0.1f) continue;
+        const float turn = std::fabs(wrap_angle(std::atan2(b.x, b.z) - std::atan2(a.x, a.z)));
+        if (turn < 0.02f) continue;
+        const float radius = 0.5f * (la + lb) / turn;
+        m_bend_kmh[i] = radius * turn_rate * 3.6f;
     }
-    // A player knows where on the road they are: the nearest point of the line a few segments
-    // on from the last one (the line may cross itself; the car only moves on).
-    float best = INFINITY;
-    const std::size_t end = std::min(line.size() - 1, m_segment + 6);
-    for (std::size_t i = m_segment; i < end; ++i) {
-        const Vec3 a = line[i].position, ab = line[i + 1].position - a;
-        const float len2 = glm::dot(ab, ab);
-        const float t = len2 > 0.0f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-        const Vec3 d = p - (a + ab * t);
-        const float dist = d.x * d.x + d.z * d.z + 0.25f * d.y * d.y;
-        if (dist < best) {
-            best = dist;
-            m_segment = i;
-            m_progress = m_cumulative[i] + std::sqrt(len2) * t;
-        }
-    }
-}
-
-Vec3 KeyboardPilot::point_at(float distance) const {
-    const float total = m_cumulative.back();
-    if (distance >= total) {
-        const Vec3 dir = glm::normalize(line.back().position - line[line.size() - 2].position);
-        return line.back().position + dir * (distance - total);
-    }
-    const auto it = std::upper_bound(m_cumulative.begin(), m_cumulative.end(), distance);
-    const std::size_t i =
-        static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, it - m_cumulative.begin()));
-    const float seg = m_cumulative[i] - m_cumulative[i - 1];
-    const float t = seg > 0.0f ? (distance - m_cumulative[i - 1]) / seg : 0.0f;
-    return glm::mix(line[i - 1].position, line[i].position, t);
 }
 
 void KeyboardPilot::press(KeySlot slot, bool down) {
@@ -153,8 +116,9 @@ void KeyboardPilot::on_fixed_update() {
 }
 
 void KeyboardPilot::decide(const Sight& seen, float delay, int steps) {
-    match(seen.position);
-    const float seen_progress = m_progress;
+    // A player knows where on the road they are.
+    if (m_cursor.match(line, seen.position) || m_bend_kmh.size() != line.size()) measure_bends();
+    const float seen_progress = m_cursor.progress();
 
     // Where the car is by now, as the player reckons from what was seen.
     const Vec3 flat_velocity{seen.velocity.x, 0.0f, seen.velocity.z};
@@ -180,8 +144,8 @@ void KeyboardPilot::decide(const Sight& seen, float delay, int steps) {
         std::clamp(settings.aim_min + settings.aim_per_mps * mps, settings.aim_min,
                    std::min(settings.aim_max, settings.sight));
     const float aim_at = std::min(reckoned + aim_distance, seen_progress + settings.sight);
-    Vec3 aim = point_at(aim_at);
-    const Vec3 along = point_at(aim_at + 1.0f) - aim;
+    Vec3 aim = m_cursor.point_at(line, aim_at);
+    const Vec3 along = m_cursor.point_at(line, aim_at + 1.0f) - aim;
     const Vec3 across = glm::length(Vec3{along.x, 0.0f, along.z}) > 1e-4f
                             ? glm::normalize(Vec3{along.z, 0.0f, -along.x})
                             : Vec3{0.0f};
@@ -204,8 +168,9 @@ void KeyboardPilot::decide(const Sight& seen, float delay, int steps) {
     // Speed: what the road within sight asks for, lowered for anything slower ahead that the
     // brakes must reach in time.
     float want = INFINITY;
-    for (std::size_t i = m_segment; i < line.size(); ++i) {
-        const float d = std::max(0.0f, m_cumulative[i] - seen_progress);
+    const std::vector<float>& distances = m_cursor.distances();
+    for (std::size_t i = m_cursor.segment(); i < line.size(); ++i) {
+        const float d = std::max(0.0f, distances[i] - seen_progress);
         if (d > settings.sight) break;
         const float v = std::min(line[i].speed_kmh, m_bend_kmh[i]) / 3.6f;
         want = std::min(want, std::sqrt(v * v + 2.0f * settings.braking_decel * d) * 3.6f);

@@ -11,7 +11,7 @@
 #include "platform/core/math.h"
 #include "platform/input/key.h"
 #include "platform/scene/engine.h"
-#include "vehicle/autopilot.h"
+#include "vehicle/line_cursor.h"
 
 #include <array>
 #include <cstdint>
@@ -64,7 +64,7 @@ public:
     bool brake() const { return m_keys[kBrake]; }
     int steer() const { return m_keys[kRight] ? 1 : (m_keys[kLeft] ? -1 : 0); }
     /// Distance along the line (m) of the car when last seen.
-    float progress() const { return m_progress; }
+    float progress() const { return m_cursor.progress(); }
     /// At the last decision: the heading error to the aim (degrees, positive to the right) and
     /// the speed wanted (km/h).
     float heading_error() const { return m_error; }
@@ -86,18 +86,15 @@ private:
     void decide(const Sight& seen, float delay, int steps);
     void press(KeySlot slot, bool down);
     void release_all();
-    void match(Vec3 position);
-    Vec3 point_at(float distance) const;
+    void measure_bends();
     float random_unit(); ///< -1..1 from the seed
 
     std::array<Sight, kHistory> m_history{};
     std::uint64_t m_seen = 0; ///< sights recorded
     std::array<bool, kKeyCount> m_keys{};
     int m_steer_steps = 0; ///< physics steps the steering key stays down
-    std::vector<float> m_cumulative;
+    LineCursor m_cursor;
     std::vector<float> m_bend_kmh; ///< at each line point: the speed its bend allows
-    std::size_t m_segment = 0;
-    float m_progress = 0.0f;
     float m_aim_offset = 0.0f;
     float m_error = 0.0f;
     float m_want = 0.0f;
