@@ -100,7 +100,10 @@ void KeyboardPilot::on_fixed_update() {
 
     const auto steps_per_decision =
         static_cast<std::uint64_t>(std::max(1L, std::lround(settings.decision_interval / dt)));
-    const auto delay_steps = static_cast<std::uint64_t>(std::ceil(settings.reaction_delay / dt));
+    // The sight kept reaches back a little over a second.
+    const auto delay_steps = std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(std::ceil(std::max(0.0f, settings.reaction_delay) / dt)),
+        kHistory - kRateSteps - 1);
     const auto start = static_cast<std::uint64_t>(std::lround(start_seconds / dt));
     const std::uint64_t step = engine().service<Input>().scene_steps();
     // A tap ends within the decision.
@@ -123,7 +126,7 @@ void KeyboardPilot::decide(const Sight& seen, float delay, int steps) {
     // Where the car is by now, as the player reckons from what was seen.
     const Vec3 flat_velocity{seen.velocity.x, 0.0f, seen.velocity.z};
     const Vec3 position = seen.position + flat_velocity * delay;
-    const float yaw = seen.yaw + seen.yaw_rate * (delay + settings.steer_lead);
+    const float yaw = seen.yaw + seen.yaw_rate * delay;
     const float mps = seen.speed_kmh / 3.6f;
 
     if (seen.airborne) {

@@ -21,13 +21,11 @@ namespace siren {
 
 struct KeyboardPilotSettings {
     float decision_interval = 0.1f; ///< s between two decisions (10 per second)
-    float reaction_delay = 0.25f;   ///< s: a decision acts on what was seen at least this long ago
-    float sight = 60.0f;            ///< m of the driving line seen ahead of the car
-    float aim_min = 5.0f;           ///< m ahead on the line aimed at when slow
-    float aim_per_mps = 0.3f;       ///< extra metres aimed ahead per m/s
-    /// s: the player judges the heading this far past the reaction time, as the wheels take
-    /// about this long to follow a key.
-    float steer_lead = 0.0f;
+    /// s: a decision acts on what was seen at least this long ago (at most about a second)
+    float reaction_delay = 0.25f;
+    float sight = 60.0f;             ///< m of the driving line seen ahead of the car
+    float aim_min = 5.0f;            ///< m ahead on the line aimed at when slow
+    float aim_per_mps = 0.3f;        ///< extra metres aimed ahead per m/s
     float aim_max = 22.0f;           ///< m
     float steer_dead_degrees = 1.5f; ///< heading error left alone (no key)
     /// A heading error this large holds the key through the whole decision; a smaller one
