@@ -35,21 +35,27 @@ TEST_F(UiFixture, ABoundObjectArgumentReachesTheHandlerUntilTheObjectIsGone) {
               1u);
 }
 
-class Pedal final : public Behaviour {
-public:
+// Counts kept outside the pedal, so that they can be read after it is gone.
+struct PedalCounts {
     int presses = 0;
     int releases = 0;
-    void Press() { ++presses; }
-    void Release() { ++releases; }
+};
+
+class Pedal final : public Behaviour {
+public:
+    PedalCounts* counts = nullptr;
+    void Press() { ++counts->presses; }
+    void Release() { ++counts->releases; }
 };
 
 // A held button lets go when it is hidden (its handler hears it); going away together with its
 // handler's object (a scene unloading) it lets go into nothing, and that is no error.
 TEST_F(UiFixture, AHeldButtonReleasesWhenHiddenAndGoesQuietlyWithItsHandlersObject) {
     GameObject& canvas = make_canvas();
-    Pedal& pedal = canvas.add<Pedal>();
+    PedalCounts pedal;
+    canvas.add<Pedal>().counts = &pedal;
     Button& button = make_button("Gas", canvas, {100, 100});
-    bind_hold(button, pedal, &Pedal::Press, &Pedal::Release);
+    bind_hold(button, *canvas.get<Pedal>(), &Pedal::Press, &Pedal::Release);
     frame();
 
     mouse_down({150, 120});
