@@ -8,6 +8,7 @@
 
 #include "allocation_counter.h"
 #include "app/game_app.h"
+#include "bench_game.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/offscreen_gl_context.h"
 #include "platform/render/render_system.h"
@@ -27,25 +28,8 @@
 namespace siren {
 namespace {
 
-struct Game {
-    std::filesystem::path dir;
-    std::unique_ptr<GameApp> app;
-    explicit Game(bool autopilot) {
-        dir =
-            std::filesystem::temp_directory_path() / ("siren-bench-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        CommandLine cl;
-        cl.headless = true;
-        cl.autoplay = autopilot;
-        cl.data_dir = dir.string();
-        app = std::make_unique<GameApp>(cl);
-        app->boot();
-        app->engine().simulate(3.5f);
-    }
-    ~Game() {
-        app.reset();
-        std::filesystem::remove_all(dir);
-    }
+struct Game : BenchGame {
+    explicit Game(bool autopilot) : BenchGame("siren-bench", autopilot) {}
     void start_level(int type, int index) {
         app->store().set_int(saved_state::kGameplayType, type);
         app->store().set_int(saved_state::current_selected_level(saved_state::gameplay_type(type)),

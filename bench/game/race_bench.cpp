@@ -8,6 +8,7 @@
 
 #include "allocation_counter.h"
 #include "app/game_app.h"
+#include "bench_game.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/physics/box_collider.h"
@@ -36,30 +37,10 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kObstacles = 10;
 
-struct Race {
-    std::filesystem::path dir;
-    std::unique_ptr<GameApp> app;
+struct Race : BenchGame {
     int obstacles = 0;
 
-    Race() {
-        dir = std::filesystem::temp_directory_path() /
-              ("siren-race-bench-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        CommandLine cl;
-        cl.headless = true;
-        cl.autoplay = true;
-        cl.seed = 1;
-        cl.data_dir = dir.string();
-        app = std::make_unique<GameApp>(cl);
-        app->boot();
-        app->engine().simulate(3.5f);
-        restart();
-    }
-    ~Race() {
-        app.reset();
-        std::filesystem::remove_all(dir);
-    }
-    Engine& engine() { return app->engine(); }
+    Race() : BenchGame("siren-race-bench", true, 1) { restart(); }
     CarController* car() { return engine().service<CarSceneManager>().active_car(); }
 
     // Bump level 1 from its start, topped up to ten obstacles beside the road ahead.

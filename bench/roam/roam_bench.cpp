@@ -10,6 +10,7 @@
 
 #include "allocation_counter.h"
 #include "app/game_app.h"
+#include "bench_game.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/input/input.h"
@@ -30,32 +31,17 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-struct Place {
-    std::filesystem::path dir;
-    std::unique_ptr<GameApp> app;
+struct Place : BenchGame {
     std::unique_ptr<RenderBackend> previous;
 
-    Place(const char* scene, bool autopilot) {
-        dir = std::filesystem::temp_directory_path() /
-              ("siren-roam-bench-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        CommandLine cl;
-        cl.headless = true;
-        cl.autoplay = autopilot;
-        cl.data_dir = dir.string();
-        app = std::make_unique<GameApp>(cl);
-        app->boot();
-        app->engine().simulate(3.5f);
+    Place(const char* scene, bool autopilot) : BenchGame("siren-roam-bench", autopilot) {
         app->engine().load_scene(scene);
         app->engine().step(kFrame);
     }
     ~Place() {
         if (previous)
             app->engine().service<RenderSystem>().set_backend(std::move(previous)).reset();
-        app.reset();
-        std::filesystem::remove_all(dir);
     }
-    Engine& engine() { return app->engine(); }
     /// Draws through OpenGL from now on; false when there is no context.
     bool render_with_gl(benchmark::State& state) {
         static std::unique_ptr<OffscreenGlContext> context = OffscreenGlContext::create();
