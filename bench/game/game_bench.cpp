@@ -115,12 +115,12 @@ double process_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void gl_frames(benchmark::State& state, GlGame& g) {
+void gl_frames(benchmark::State& state, GlGame& g, float dt = 1.0f / 60.0f) {
     Engine& e = g.game.app->engine();
     long long frames = 0;
     const double cpu_start = process_cpu_seconds();
     for (auto _ : state) {
-        e.step(1.0f / 60.0f);
+        e.step(dt);
         g.render->backend().finish();
         ++frames;
     }
@@ -158,6 +158,24 @@ void BM_LevelFrame_Gl(benchmark::State& state) {
     gl_frames(state, g);
 }
 BENCHMARK(BM_LevelFrame_Gl)
+    ->ArgName("quality")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+
+// One moment of ramp level 3 drawn again and again (the game steps a ten-thousandth of a second
+// a frame, so the picture stays the same): a change to the renderer compares on the same pixels.
+void BM_LevelStillFrame_Gl(benchmark::State& state) {
+    GlGame g(true, static_cast<int>(state.range(0)));
+    if (!g.ok()) return state.SkipWithError("no OpenGL 3.3 context");
+    g.game.start_level(0, 2);
+    g.game.app->engine().simulate(4.0f);
+    gl_frames(state, g, 1e-4f);
+}
+BENCHMARK(BM_LevelStillFrame_Gl)
     ->ArgName("quality")
     ->Arg(0)
     ->Arg(1)

@@ -5,6 +5,7 @@
 // header stays in the .cpp files (GLuint is unsigned, GLint and GLsizei int).
 
 #include "platform/core/log.h"
+#include "platform/render/gl_mesh_prep.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/texture.h"
 
@@ -17,14 +18,6 @@
 #include <vector>
 
 namespace siren::gl_backend {
-
-struct GpuVertex {
-    float position[3];
-    float normal[3];
-    float uv[2];
-    std::uint8_t color[4];
-};
-static_assert(sizeof(GpuVertex) == 36);
 
 inline const void* gl_offset(std::size_t bytes) {
     return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes));
@@ -42,6 +35,14 @@ inline float to_linear(float c) {
 inline Vec3 to_linear(Color c) {
     return {to_linear(c.r), to_linear(c.g), to_linear(c.b)};
 }
+
+/// Triangles with a longer edge (metres of the mesh) are split for drawing; a mesh stops
+/// growing at kSplitVertexLimit vertices.
+inline constexpr float kSplitEdge = 40.0f;
+inline constexpr std::size_t kSplitVertexLimit = std::size_t{1} << 20;
+/// Curved surfaces at least this smooth are lit per pixel: their highlight is too sharp for
+/// the vertices.
+inline constexpr float kCurvedHighlight = 0.3f;
 
 /// Frames an unused mesh or texture is kept on the GPU before it is released.
 inline constexpr std::uint64_t kEvictAfterFrames = 600;
@@ -84,6 +85,8 @@ private:
         unsigned vao = 0, vbo = 0, ibo = 0;
         std::ptrdiff_t vbo_bytes = 0, ibo_bytes = 0;
         int index_count = 0;
+        float longest_edge = 0.0f; ///< of any triangle, in the mesh's own units
+        bool curved = false;       ///< some vertex normal leans off its triangle's face
         std::uint64_t revision = 0;
         std::uint64_t last_used = 0;
     };
@@ -99,13 +102,16 @@ private:
             shadow_matrix, shadow_params, shadow_center, fog_params, fog_color, texture, shadow_map;
         std::uint64_t view_stamp = 0; ///< the view whose uniforms it holds
     };
-    /// Variant key: lit (1 bit), shadow taps 0/1/4 (2 bits), textured (1 bit), fog mode (2 bits).
-    static unsigned variant_key(bool lit, int shadow_taps, bool textured, FogMode fog) {
+    /// Variant key: lit (1 bit), shadow taps 0/1/4 (2 bits), textured (1 bit), fog mode
+    /// (2 bits), lit at the vertices (1 bit; never textured), then fogged per pixel (1 bit).
+    static unsigned variant_key(bool lit, int shadow_taps, bool textured, FogMode fog,
+                                bool per_vertex, bool pixel_fog = false) {
         const unsigned taps = shadow_taps >= 4 ? 2u : shadow_taps > 0 ? 1u : 0u;
         return (lit ? 1u : 0u) | taps << 1 | (textured ? 1u : 0u) << 3 |
-               static_cast<unsigned>(fog) << 4;
+               static_cast<unsigned>(fog) << 4 | (per_vertex ? 1u : 0u) << 6 |
+               (per_vertex && pixel_fog ? 1u : 0u) << 7;
     }
-    static constexpr unsigned kVariantCount = 64;
+    static constexpr unsigned kVariantCount = 256;
     MeshProgram* mesh_program(unsigned key);
     void set_view_uniforms(MeshProgram& p);
 
@@ -178,6 +184,7 @@ private:
     std::unordered_map<const Mesh*, GpuMesh> m_meshes;
     std::unordered_map<const Texture*, GpuTexture> m_textures;
     std::vector<GpuVertex> m_vertex_scratch;
+    std::vector<std::uint32_t> m_index_scratch;
 };
 
 } // namespace siren::gl_backend

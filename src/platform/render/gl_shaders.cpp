@@ -10,8 +10,9 @@ namespace siren::gl_shaders {
 
 // The mesh shaders are compiled once per variant: a prefix of #defines picks LIT (0/1),
 // SHADOW_TAPS (0: no shadows, 1 or 4 lookups), TEXTURED (0/1) and FOG (0 off, 1 linear,
-// 2 exponential, 3 exponential squared). A software rasteriser runs every branch of a shader
-// with masks, so what a draw does not need must not be in its program at all.
+// 2 exponential, 3 exponential squared), then kSrgbCommon and kFogFactor. A software rasteriser
+// runs every branch of a shader with masks, so what a draw does not need must not be in its program
+// at all.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -98,15 +99,6 @@ uniform vec3 u_fog_params; // start, 1 / (end - start), density
 uniform vec3 u_fog_color;
 out vec4 o_color;
 
-// x^(1/2.2) from three square roots (a least-squares fit, within 2/255 over 0..1): a software
-// rasteriser pays for every pow, and this is the last step of every pixel.
-vec3 to_srgb(vec3 c) {
-    vec3 s1 = sqrt(clamp(c, vec3(0.0), vec3(1.0)));
-    vec3 s2 = sqrt(s1);
-    vec3 s3 = sqrt(s2);
-    return 0.776737647 * s1 + 0.329557150 * s2 - 0.105721471 * s3;
-}
-
 #if SHADOW_TAPS > 0
 float shadow_light() {
     vec3 c = v_shadow;
@@ -158,17 +150,165 @@ void main() {
 #if !LIT
     float view_distance = length(v_view);
 #endif
-#if FOG == 1
-    float f = clamp((view_distance - u_fog_params.x) * u_fog_params.y, 0.0, 1.0);
+#if FOG > 0
+    FOG_FACTOR
     color = mix(color, u_fog_color, f);
-#elif FOG == 2
-    float f = 1.0 - exp(-u_fog_params.z * view_distance);
-    color = mix(color, u_fog_color, f);
-#elif FOG == 3
-    float k = u_fog_params.z * view_distance;
-    color = mix(color, u_fog_color, 1.0 - exp(-k * k));
 #endif
     o_color = vec4(to_srgb(color), alpha);
+}
+)";
+
+// Lighting at the vertices, for flat faces (a low-poly world: a face's normal is the same at
+// every pixel, so its diffuse light and ambient are too) whose triangles are short enough that
+// the fog and the highlight interpolate as they would per pixel. The vertex works out the
+// picture's colour lit and in shadow, fogged and sRGB-encoded; a pixel only looks the shadow
+// map up and picks between the two. A software rasteriser pays for every instruction of every
+// pixel: this is a few against the per-pixel program's hundred. Variants: LIT, SHADOW_TAPS, FOG
+// (as kMeshVertex; never TEXTURED) and PIXEL_FOG (fog per pixel, for long triangles; the
+// colours then stay linear to the pixel). kSrgbCommon and kFogFactor go before it.
+const char* const kVertexLitVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 3) in vec4 a_color;
+uniform mat4 u_model;
+uniform mat3 u_normal_matrix;
+uniform mat4 u_view_projection;
+uniform vec4 u_base_color;
+uniform vec3 u_emission;  // linear
+uniform float u_smoothness;
+uniform vec3 u_light_direction;
+uniform vec3 u_light_color;
+uniform vec3 u_ambient_sky;
+uniform vec3 u_ambient_ground;
+uniform vec3 u_camera_position;
+uniform vec3 u_fog_params; // start, 1 / (end - start), density
+uniform vec3 u_fog_color;
+#if SHADOW_TAPS > 0
+uniform mat4 u_shadow_matrix;
+uniform vec4 u_shadow_params; // strength, texel size in metres, sphere radius, 1 / resolution
+uniform vec3 u_shadow_center;
+out vec3 v_shadow;
+out vec3 v_rim;
+out vec3 v_dark; // the colour where the light is blocked
+#endif
+out vec4 v_lit;
+#if PIXEL_FOG
+out vec3 v_view;
+#endif
+invariant gl_Position;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    vec3 to_camera = u_camera_position - world.xyz;
+    float view_distance = length(to_camera);
+    vec4 c = u_base_color * a_color;
+    vec3 albedo = pow(max(c.rgb, vec3(0.0)), vec3(2.2));
+    vec3 lit = albedo;
+#if LIT
+    vec3 nn = normalize(u_normal_matrix * a_normal);
+    // The side the camera sees: a double-sided face shows its back lit from the back.
+    vec3 n = dot(nn, to_camera) < 0.0 ? -nn : nn;
+    vec3 l = -u_light_direction;
+    float ndl = max(dot(n, l), 0.0);
+    vec3 ambient = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
+    vec3 h = normalize(l + to_camera / max(view_distance, 1e-6));
+    float shininess = mix(8.0, 160.0, u_smoothness);
+    float highlight = pow(max(dot(n, h), 0.0), shininess) * u_smoothness * ndl;
+    vec3 direct = u_light_color * (albedo * ndl + highlight * 0.6);
+    vec3 base = albedo * ambient + u_emission;
+    lit = base + direct;
+#else
+    lit += u_emission;
+#endif
+#if PIXEL_FOG
+    // Triangles too long for the fog to interpolate: the pixel fogs and encodes.
+    v_view = to_camera;
+    v_lit = vec4(lit, c.a);
+#if SHADOW_TAPS > 0
+    v_dark = base + direct * (1.0 - u_shadow_params.x);
+#endif
+#else
+    FOG_FACTOR
+    v_lit = vec4(to_srgb(mix(lit, u_fog_color, f)), c.a);
+#if SHADOW_TAPS > 0
+    v_dark = to_srgb(mix(base + direct * (1.0 - u_shadow_params.x), u_fog_color, f));
+#endif
+#endif
+#if SHADOW_TAPS > 0
+    // As kMeshVertex: the lookup pushed out a texel and a half on the lit side.
+    float d = dot(nn, l);
+    vec3 offset = nn * (d >= 0.0 ? 1.0 : -1.0) * (u_shadow_params.y * 1.5);
+    v_shadow = (u_shadow_matrix * vec4(world.xyz + offset, 1.0)).xyz;
+    v_rim = (world.xyz - u_shadow_center) / u_shadow_params.z;
+#endif
+    gl_Position = u_view_projection * world;
+}
+)";
+
+const char* const kVertexLitFragment = R"(
+in vec4 v_lit;
+#if PIXEL_FOG
+in vec3 v_view;
+uniform vec3 u_fog_params;
+uniform vec3 u_fog_color;
+#endif
+#if SHADOW_TAPS > 0
+in vec3 v_shadow;
+in vec3 v_rim;
+in vec3 v_dark;
+uniform sampler2DShadow u_shadow_map;
+uniform vec4 u_shadow_params;
+#endif
+out vec4 o_color;
+void main() {
+#if SHADOW_TAPS > 0
+    // The shadowed sphere lies inside the map, so a point outside the map is outside the
+    // sphere, where the rim has faded the shadow out: no bounds to test.
+#if SHADOW_TAPS == 4
+    float t = u_shadow_params.w;
+    float lit = (texture(u_shadow_map, vec3(v_shadow.xy + vec2(-0.5, -0.5) * t, v_shadow.z))
+               + texture(u_shadow_map, vec3(v_shadow.xy + vec2( 0.5, -0.5) * t, v_shadow.z))
+               + texture(u_shadow_map, vec3(v_shadow.xy + vec2(-0.5,  0.5) * t, v_shadow.z))
+               + texture(u_shadow_map, vec3(v_shadow.xy + vec2( 0.5,  0.5) * t, v_shadow.z)))
+              * 0.25;
+#else
+    float lit = texture(u_shadow_map, v_shadow);
+#endif
+    // Shadows fade out over the outer fifth of the sphere (in the squared radius: no root).
+    float rim = smoothstep(0.64, 1.0, dot(v_rim, v_rim));
+    vec3 color = mix(v_dark, v_lit.rgb, lit + rim - lit * rim);
+#else
+    vec3 color = v_lit.rgb;
+#endif
+#if PIXEL_FOG
+    float view_distance = length(v_view);
+    FOG_FACTOR
+    color = to_srgb(mix(color, u_fog_color, f));
+#endif
+    o_color = vec4(color, v_lit.a);
+}
+)";
+
+// The fog's share f at view_distance, for the FOG mode of the variant.
+const char* const kFogFactor = R"(
+#if FOG == 1
+#define FOG_FACTOR float f = clamp((view_distance - u_fog_params.x) * u_fog_params.y, 0.0, 1.0);
+#elif FOG == 2
+#define FOG_FACTOR float f = 1.0 - exp(-u_fog_params.z * view_distance);
+#elif FOG == 3
+#define FOG_FACTOR float f = 1.0 - exp(-(u_fog_params.z * view_distance) * (u_fog_params.z * view_distance));
+#else
+#define FOG_FACTOR float f = 0.0;
+#endif
+)";
+
+// x^(1/2.2) from three square roots (a least-squares fit, within 2/255 over 0..1): a software
+// rasteriser pays for every pow, and this is the last step of every pixel.
+const char* const kSrgbCommon = R"(
+vec3 to_srgb(vec3 c) {
+    vec3 s1 = sqrt(clamp(c, vec3(0.0), vec3(1.0)));
+    vec3 s2 = sqrt(s1);
+    vec3 s3 = sqrt(s2);
+    return 0.776737647 * s1 + 0.329557150 * s2 - 0.105721471 * s3;
 }
 )";
 
@@ -256,12 +396,6 @@ void main() {
 )";
 
 const char* const kSkyCommon = R"(
-vec3 to_srgb(vec3 c) {
-    vec3 s1 = sqrt(clamp(c, vec3(0.0), vec3(1.0)));
-    vec3 s2 = sqrt(s1);
-    vec3 s3 = sqrt(s2);
-    return 0.776737647 * s1 + 0.329557150 * s2 - 0.105721471 * s3;
-}
 vec3 sky(vec3 dir) {
     float y = dir.y;
     vec3 c = y >= 0.0 ? mix(u_sky_horizon, u_sky_top, pow(y, 0.55))

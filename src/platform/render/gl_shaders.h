@@ -17,10 +17,20 @@ unsigned link_program(const char* vertex, const char* fragment, const std::strin
                       std::string& error);
 
 /// Meshes: positions, normals, uvs, colours at attribute locations 0..3. No #version line:
-/// the backend puts it and the variant's #defines (LIT, SHADOW_TAPS, TEXTURED, FOG) before.
+/// the backend puts it, the variant's #defines (LIT, SHADOW_TAPS, TEXTURED, FOG) and
+/// kSrgbCommon before.
 extern const char* const kMeshVertex;
 /// Lit, unlit and sprite shading, fog, shadow lookups (per variant).
 extern const char* const kMeshFragment;
+/// Flat faces lit at their vertices (variants LIT, SHADOW_TAPS, FOG, PIXEL_FOG; never
+/// textured): the vertex hands the pixel its colour lit and in shadow, the pixel looks up the
+/// shadow map (and, with PIXEL_FOG, fogs). kSrgbCommon and kFogFactor go before both.
+extern const char* const kVertexLitVertex;
+extern const char* const kVertexLitFragment;
+/// to_srgb(linear): the encoding of the 8-bit picture, for the mesh and sky programs.
+extern const char* const kSrgbCommon;
+/// FOG_FACTOR: declares the fog's share f at view_distance for the variant's FOG mode.
+extern const char* const kFogFactor;
 /// Shadow map: depth only.
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
@@ -28,7 +38,7 @@ extern const char* const kShadowFragment;
 extern const char* const kDepthVertex;
 /// Gradient sky with a sun disc: a dome of directions coloured per vertex, and (SUN_PASS 1) a
 /// quad around the sun coloured per pixel. No #version line; the backend puts it, the
-/// SUN_PASS define and kSkyCommon (in place of the SKY_COMMON line) before and in them.
+/// SUN_PASS define and kSrgbCommon before them, and kSkyCommon in place of the SKY_COMMON line.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kSkyCommon;

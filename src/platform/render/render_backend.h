@@ -89,9 +89,10 @@ struct FrameData {
 /// What the backend did in the last frame.
 struct BackendStats {
     std::uint64_t frames = 0;
-    int draw_calls = 0;        ///< meshes drawn in the views (shadow pass not counted)
-    int shadow_draw_calls = 0; ///< meshes drawn into shadow maps
-    int depth_draw_calls = 0;  ///< meshes drawn in a view's depth pass (software rasterisers)
+    int draw_calls = 0;            ///< meshes drawn in the views (shadow pass not counted)
+    int vertex_lit_draw_calls = 0; ///< of those, lit at their vertices
+    int shadow_draw_calls = 0;     ///< meshes drawn into shadow maps
+    int depth_draw_calls = 0;      ///< meshes drawn in a view's depth pass (software rasterisers)
     int overlay_draw_calls = 0;
     int skipped = 0; ///< items or overlay commands refused (bad ranges, missing data)
     int errors = 0;  ///< graphics API errors seen while drawing the frame
@@ -120,6 +121,11 @@ struct GlBackendSettings {
     /// Copy each finished frame to the default framebuffer (a window's back buffer). Offscreen
     /// contexts leave this off: frames stay in the backend's own framebuffer.
     bool present_to_default_framebuffer = false;
+    /// Flat, untextured faces lit at their vertices where that gives the same picture (their
+    /// light is the same at every pixel, their triangles short enough for the fog): each pixel
+    /// then costs a shadow lookup instead of the whole lighting. Off: every pixel lit on its
+    /// own (to compare the two).
+    bool vertex_lighting = true;
 };
 
 struct GlBackendResult {

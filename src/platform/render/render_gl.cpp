@@ -24,6 +24,7 @@
 #include <cstring>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,38 @@
 namespace siren {
 
 namespace gl_backend {
+
+namespace {
+
+/// The most the model stretches a length (the longest of its axes).
+float largest_scale(const Mat4& model) {
+    return std::max(
+        {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+}
+
+/// The longest triangle edge (metres) whose fog, worked out at its corners and interpolated,
+/// stays within about 1/100 of what a pixel would work out. Interpolated, the distance to the
+/// camera comes out long: by up to half the edge next to the camera (where linear fog has not
+/// begun if the edge is shorter than the fog's start), by about edge^2 / (8 distance) further
+/// out (where the fog begins, linear fog must not gain a hundredth of its range).
+float vertex_fog_edge(const RenderSettings& settings, FogMode fog) {
+    switch (fog) {
+    case FogMode::Off:
+        return std::numeric_limits<float>::infinity();
+    case FogMode::Linear: {
+        const float start = std::max(settings.fog_start, 0.0f);
+        const float range = std::max(settings.fog_end - settings.fog_start, 0.0f);
+        return std::min(std::sqrt(0.08f * start * range), start);
+    }
+    case FogMode::Exponential:
+    case FogMode::ExponentialSquared:
+        break;
+    }
+    return settings.fog_density > 0.0f ? 0.02f / settings.fog_density
+                                       : std::numeric_limits<float>::infinity();
+}
+
+} // namespace
 
 void Target::release() {
     if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -107,7 +140,8 @@ bool GlBackend::init(std::string& error) {
     if (!m_shadow_program || !m_depth_program || !m_overlay_program || !build_sky(error))
         return false;
     // The plain lit variant proves the mesh shaders build; the others follow on first use.
-    if (!mesh_program(variant_key(true, 0, false, FogMode::Linear))) {
+    if (!mesh_program(variant_key(true, 0, false, FogMode::Linear, false)) ||
+        !mesh_program(variant_key(true, 0, false, FogMode::Linear, true))) {
         error = m_mesh_error;
         return false;
     }
@@ -276,6 +310,15 @@ const GlBackend::GpuMesh* GlBackend::mesh_for(const Mesh& mesh) {
         v.color[2] = to_byte(c.b);
         v.color[3] = to_byte(c.a);
     }
+    m_index_scratch.assign(mesh.indices().begin(), mesh.indices().end());
+    // Triangles lit at their vertices must be short for the fog to interpolate as it would per
+    // pixel (a level's ground is one face a kilometre long): long ones are split for drawing.
+    MeshShape shape = measure_shape(m_vertex_scratch, m_index_scratch);
+    if (shape.longest_edge > kSplitEdge &&
+        split_long_edges(m_vertex_scratch, m_index_scratch, kSplitEdge, kSplitVertexLimit))
+        shape = measure_shape(m_vertex_scratch, m_index_scratch);
+    gpu.longest_edge = shape.longest_edge;
+    gpu.curved = shape.curved;
     const auto vbytes = static_cast<GLsizeiptr>(m_vertex_scratch.size() * sizeof(GpuVertex));
     if (vbytes > gpu.vbo_bytes) {
         glBufferData(GL_ARRAY_BUFFER, vbytes, m_vertex_scratch.data(), GL_DYNAMIC_DRAW);
@@ -283,12 +326,12 @@ const GlBackend::GpuMesh* GlBackend::mesh_for(const Mesh& mesh) {
     } else {
         glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, m_vertex_scratch.data());
     }
-    const auto ibytes = static_cast<GLsizeiptr>(mesh.indices().size() * sizeof(std::uint32_t));
+    const auto ibytes = static_cast<GLsizeiptr>(m_index_scratch.size() * sizeof(std::uint32_t));
     if (ibytes > gpu.ibo_bytes) {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, ibytes, mesh.indices().data(), GL_DYNAMIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, ibytes, m_index_scratch.data(), GL_DYNAMIC_DRAW);
         gpu.ibo_bytes = ibytes;
     } else {
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, mesh.indices().data());
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, m_index_scratch.data());
     }
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
@@ -302,7 +345,7 @@ const GlBackend::GpuMesh* GlBackend::mesh_for(const Mesh& mesh) {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex),
                           gl_offset(offsetof(GpuVertex, color)));
-    gpu.index_count = static_cast<GLsizei>(mesh.indices().size());
+    gpu.index_count = static_cast<GLsizei>(m_index_scratch.size());
     gpu.revision = mesh.revision();
     return &gpu;
 }
@@ -646,7 +689,16 @@ void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
                            c.z < item.bounds.center().z ? item.bounds.max.z : item.bounds.min.z};
             if (glm::length(far - c) <= m_view->settings->fog_start) fog = FogMode::Off;
         }
-        MeshProgram* p = mesh_program(variant_key(lit, taps, texture != m_white, fog));
+        // Lit at the vertices where that looks the same (see GlBackendSettings): never a
+        // texture (it varies per pixel), nor a curved shiny surface (its highlight moves across
+        // a face); fogged per pixel where the triangles are too long for the fog.
+        const bool per_vertex = m_settings.vertex_lighting && texture == m_white &&
+                                !(lit && gpu->curved && m.smoothness() >= kCurvedHighlight);
+        const bool pixel_fog =
+            per_vertex && fog != FogMode::Off &&
+            gpu->longest_edge * largest_scale(item.model) > vertex_fog_edge(*m_view->settings, fog);
+        MeshProgram* p =
+            mesh_program(variant_key(lit, taps, texture != m_white, fog, per_vertex, pixel_fog));
         if (!p) {
             ++m_stats.skipped;
             continue;
@@ -669,6 +721,7 @@ void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
         glBindVertexArray(gpu->vao);
         glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
         ++m_stats.draw_calls;
+        if (per_vertex) ++m_stats.vertex_lit_draw_calls;
     }
 }
 

@@ -26,8 +26,8 @@ bool GlBackend::build_sky(std::string& error) {
         };
         const std::string vs = with_common(gl_shaders::kSkyVertex);
         const std::string fs = with_common(gl_shaders::kSkyFragment);
-        const std::string prefix =
-            std::string("#version 330 core\n#define SUN_PASS ") + (pass == 1 ? "1" : "0") + "\n";
+        const std::string prefix = std::string("#version 330 core\n#define SUN_PASS ") +
+                                   (pass == 1 ? "1" : "0") + "\n" + gl_shaders::kSrgbCommon;
         SkyProgram& p = m_sky[pass];
         p.id = gl_shaders::link_program(vs.c_str(), fs.c_str(), prefix, error);
         if (!p.id) return false;
@@ -100,16 +100,21 @@ GlBackend::MeshProgram* GlBackend::mesh_program(unsigned key) {
     const unsigned taps = (key >> 1) & 3u;
     const bool textured = (key >> 3) & 1u;
     const unsigned fog = (key >> 4) & 3u;
-    const std::string prefix = "#version 330 core\n#define LIT " + std::to_string(lit ? 1 : 0) +
-                               "\n#define SHADOW_TAPS " +
-                               std::to_string(taps == 2   ? 4
-                                              : taps == 1 ? 1
-                                                          : 0) +
-                               "\n#define TEXTURED " + std::to_string(textured ? 1 : 0) +
-                               "\n#define FOG " + std::to_string(fog) + "\n";
+    const bool per_vertex = (key >> 6) & 1u;
+    const bool pixel_fog = (key >> 7) & 1u;
+    const std::string prefix =
+        "#version 330 core\n#define LIT " + std::to_string(lit ? 1 : 0) + "\n#define SHADOW_TAPS " +
+        std::to_string(taps == 2   ? 4
+                       : taps == 1 ? 1
+                                   : 0) +
+        "\n#define TEXTURED " + std::to_string(textured ? 1 : 0) + "\n#define FOG " +
+        std::to_string(fog) + "\n#define PIXEL_FOG " + (pixel_fog ? "1" : "0") + "\n" +
+        gl_shaders::kSrgbCommon + gl_shaders::kFogFactor;
     std::string error;
-    p.id =
-        gl_shaders::link_program(gl_shaders::kMeshVertex, gl_shaders::kMeshFragment, prefix, error);
+    p.id = per_vertex ? gl_shaders::link_program(gl_shaders::kVertexLitVertex,
+                                                 gl_shaders::kVertexLitFragment, prefix, error)
+                      : gl_shaders::link_program(gl_shaders::kMeshVertex, gl_shaders::kMeshFragment,
+                                                 prefix, error);
     if (!p.id) {
         m_mesh_failed[key] = true;
         m_mesh_error = error;

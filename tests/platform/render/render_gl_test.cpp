@@ -6,7 +6,9 @@
 #include "platform/render/render_system.h"
 #include "platform/render/sprite_renderer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -207,6 +209,59 @@ TEST_F(GlRender, StillCastersKeptInTheirLayerGiveTheSameShadowsAsDrawingAll) {
     still->transform().set_position({-1.5f, 1.5f, 3.0f});
     frame();
     EXPECT_EQ(rs->backend().stats().shadow_draw_calls, 3);
+}
+
+// Flat faces lit at their vertices must give the picture lighting every pixel gives: the
+// demo scene (flat boxes and a wedge, a rounded car and a shiny ball, a 400 m ground whose
+// triangles are split for the fog, shadows, linear fog) both ways, pixel by pixel.
+TEST_F(GlRender, VertexLightingGivesThePictureOfPixelLighting) {
+    auto draw = [](bool vertex_lighting, int quality, BackendStats& stats) {
+        Engine e;
+        GlBackendSettings settings;
+        settings.vertex_lighting = vertex_lighting;
+        auto gl = create_gl_backend(e.log(), settings);
+        EXPECT_TRUE(gl.backend) << gl.error;
+        RenderSystem& r = e.add_system<RenderSystem>(e, std::move(gl.backend));
+        r.set_output_size(320, 180);
+        r.settings().fog_mode = FogMode::Linear;
+        r.settings().fog_start = 15.0f;
+        r.settings().fog_end = 220.0f;
+        render_test::add_camera(e, {6.0f, 5.0f, -8.0f}, {0.0f, 0.5f, 12.0f});
+        render_test::add_sun(e);
+        render_test::build_demo_scene(e);
+        e.set_quality_level(quality);
+        e.step(kDt);
+        PixelImage img;
+        EXPECT_TRUE(r.read_pixels(img));
+        stats = r.backend().stats();
+        return img;
+    };
+    for (int quality : {0, 1, 2}) {
+        SCOPED_TRACE("quality " + std::to_string(quality));
+        BackendStats per_pixel{}, per_vertex{};
+        const PixelImage a = draw(false, quality, per_pixel);
+        const PixelImage b = draw(true, quality, per_vertex);
+        EXPECT_EQ(per_pixel.vertex_lit_draw_calls, 0);
+        // The boxes, the road, the wedge and the ground; the car's curved shiny body and the
+        // ball stay lit per pixel.
+        EXPECT_GE(per_vertex.vertex_lit_draw_calls, per_vertex.draw_calls - 4);
+        EXPECT_LT(per_vertex.vertex_lit_draw_calls, per_vertex.draw_calls);
+        EXPECT_EQ(per_vertex.errors, 0);
+        ASSERT_EQ(a.rgba.size(), b.rgba.size());
+        long long total = 0;
+        int off = 0;
+        const std::size_t pixels = a.rgba.size() / 4;
+        for (std::size_t i = 0; i < pixels; ++i) {
+            int d = 0;
+            for (std::size_t k = 0; k < 3; ++k)
+                d = std::max(d, std::abs(int{a.rgba[4 * i + k]} - int{b.rgba[4 * i + k]}));
+            total += d;
+            if (d > 8) ++off;
+        }
+        // The rounded cabin (curved but rough) lit at its vertices differs in a few pixels.
+        EXPECT_LT(static_cast<double>(total) / static_cast<double>(pixels), 0.1);
+        EXPECT_LT(off, static_cast<int>(pixels / 1000)) << "pixels more than 8/255 off";
+    }
 }
 
 TEST_F(GlRender, FogFadesDistantObjectsTowardTheFogColour) {
