@@ -130,6 +130,7 @@ void gl_frames(benchmark::State& state, GlGame& g, float dt = 1.0f / 60.0f) {
     // What a frame costs the machine, whatever else shares its cores: steadier than the time.
     state.counters["cpu_ms"] = frames > 0 ? cpu * 1000.0 / static_cast<double>(frames) : 0.0;
     state.counters["draws"] = g.render->backend().stats().draw_calls;
+    state.counters["triangles"] = static_cast<double>(g.render->backend().stats().triangles);
     state.counters["shadow_draws"] = g.render->backend().stats().shadow_draw_calls;
 }
 

@@ -36,10 +36,11 @@ inline Vec3 to_linear(Color c) {
     return {to_linear(c.r), to_linear(c.g), to_linear(c.b)};
 }
 
-/// Triangles with a longer edge (metres of the mesh) are split for drawing; a mesh stops
-/// growing at kSplitVertexLimit vertices.
-inline constexpr float kSplitEdge = 40.0f;
-inline constexpr std::size_t kSplitVertexLimit = std::size_t{1} << 20;
+/// Triangles with a longer edge (metres of the mesh) are split for drawing, unless that would
+/// more than double the mesh's vertices and add kSplitExtraVertices (a plain kilometres wide
+/// is cheaper fogged per pixel than drawn as thousands of triangles, most of them hidden).
+inline constexpr float kSplitEdge = 48.0f;
+inline constexpr std::size_t kSplitExtraVertices = 1024;
 /// Curved surfaces at least this smooth are lit per pixel: their highlight is too sharp for
 /// the vertices.
 inline constexpr float kCurvedHighlight = 0.3f;

@@ -79,6 +79,8 @@ MeshShape measure_shape(const std::vector<GpuVertex>& vertices,
 bool split_long_edges(std::vector<GpuVertex>& vertices, std::vector<std::uint32_t>& indices,
                       float max_edge, std::size_t max_vertices) {
     if (!(max_edge > 0.0f)) return false;
+    const std::size_t first_vertices = vertices.size();
+    const std::vector<std::uint32_t> first_indices = indices;
     bool any = false;
     std::unordered_map<std::uint64_t, std::uint32_t> middles;
     std::vector<std::uint32_t> out;
@@ -103,7 +105,13 @@ bool split_long_edges(std::vector<GpuVertex>& vertices, std::vector<std::uint32_
                 const std::uint64_t key = std::uint64_t{std::min(a, b)} << 32 | std::max(a, b);
                 auto found = middles.find(key);
                 if (found == middles.end()) {
-                    if (vertices.size() >= max_vertices) continue;
+                    if (vertices.size() >= max_vertices) {
+                        // Too many: the mesh goes back as it came (a split stopped halfway
+                        // could split an edge on one side and not on the other).
+                        vertices.resize(first_vertices);
+                        indices = first_indices;
+                        return false;
+                    }
                     const GpuVertex mid = halfway(vertices[a], vertices[b]);
                     vertices.push_back(mid);
                     found =

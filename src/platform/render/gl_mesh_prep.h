@@ -28,10 +28,10 @@ MeshShape measure_shape(const std::vector<GpuVertex>& vertices,
                         const std::vector<std::uint32_t>& indices);
 
 /// Splits triangles in halves, thirds or quarters (at the middle of each edge longer than
-/// `max_edge`) until no edge is longer, or until the mesh would pass `max_vertices`. A new
-/// vertex is halfway in every attribute. An edge splits alike in both triangles that share it,
-/// whether they share its vertices or only copies at the same positions, so no crack opens.
-/// Winding is kept. Returns whether anything was split.
+/// `max_edge`) until no edge is longer. A new vertex is halfway in every attribute. An edge
+/// splits alike in both triangles that share it, whether they share its vertices or only
+/// copies at the same positions, so no crack opens. Winding is kept. A mesh that would pass
+/// `max_vertices` is left as it came. Returns whether anything was split.
 bool split_long_edges(std::vector<GpuVertex>& vertices, std::vector<std::uint32_t>& indices,
                       float max_edge, std::size_t max_vertices);
 

@@ -91,6 +91,7 @@ struct BackendStats {
     std::uint64_t frames = 0;
     int draw_calls = 0;            ///< meshes drawn in the views (shadow pass not counted)
     int vertex_lit_draw_calls = 0; ///< of those, lit at their vertices
+    long long triangles = 0;       ///< triangles of those draws
     int shadow_draw_calls = 0;     ///< meshes drawn into shadow maps
     int depth_draw_calls = 0;      ///< meshes drawn in a view's depth pass (software rasterisers)
     int overlay_draw_calls = 0;

@@ -315,7 +315,8 @@ const GlBackend::GpuMesh* GlBackend::mesh_for(const Mesh& mesh) {
     // pixel (a level's ground is one face a kilometre long): long ones are split for drawing.
     MeshShape shape = measure_shape(m_vertex_scratch, m_index_scratch);
     if (shape.longest_edge > kSplitEdge &&
-        split_long_edges(m_vertex_scratch, m_index_scratch, kSplitEdge, kSplitVertexLimit))
+        split_long_edges(m_vertex_scratch, m_index_scratch, kSplitEdge,
+                         2 * m_vertex_scratch.size() + kSplitExtraVertices))
         shape = measure_shape(m_vertex_scratch, m_index_scratch);
     gpu.longest_edge = shape.longest_edge;
     gpu.curved = shape.curved;
@@ -722,6 +723,7 @@ void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
         glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
         ++m_stats.draw_calls;
         if (per_vertex) ++m_stats.vertex_lit_draw_calls;
+        m_stats.triangles += gpu->index_count / 3;
     }
 }
 

@@ -122,14 +122,14 @@ TEST(GlMeshPrep, LongTrianglesSplitShortWithoutCracksKeepingSurfaceAndWinding) {
     EXPECT_TRUE(found_middle);
 }
 
-TEST(GlMeshPrep, SplittingStopsAtTheVertexLimit) {
+TEST(GlMeshPrep, AMeshThatWouldPassTheVertexLimitIsLeftAsItCame) {
     std::vector<GpuVertex> v = {vertex(0, 0, 0), vertex(0, 0, 1000), vertex(1000, 0, 0)};
     std::vector<std::uint32_t> i = {0, 1, 2};
-    split_long_edges(v, i, 1.0f, 500);
-    EXPECT_LE(v.size(), 500u);
-    EXPECT_EQ(i.size() % 3, 0u);
-    for (std::uint32_t index : i)
-        EXPECT_LT(index, v.size());
+    EXPECT_FALSE(split_long_edges(v, i, 1.0f, 500));
+    EXPECT_EQ(v.size(), 3u);
+    EXPECT_EQ(i, (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_TRUE(split_long_edges(v, i, 300.0f, 500));
+    EXPECT_LE(measure_shape(v, i).longest_edge, 300.0f);
 }
 
 } // namespace
