@@ -62,18 +62,23 @@ CameraController& build_level_world(Engine& e, const WorldInfo& world, const Lev
     return add_race_camera(cam);
 }
 
-// Both level families of the world, every level inactive until StartLevel shows the chosen one.
+// Both level families of the world, with the one level the scene was loaded for built (and
+// inactive until StartLevel shows it): a level is chosen before its scene loads, so the other
+// 39 would only hold memory (about 10 MiB of meshes, bodies and batches).
 void build_level_families(Engine& e, const WorldLevels& catalog, GameObject& controls,
-                          const WorldInfo& world, Transform& setup) {
+                          const WorldInfo& world, Transform& setup, const LevelData* chosen) {
     GameObject& ramps = e.create_object("MegaRampParent");
     GameObject& bumps = e.create_object("BumpslevelParent");
     auto& start = e.create_object("StartLevel", &setup).add<StartLevel>();
     start.MegaRampParent = &ramps;
     start.BumpslevelParent = &bumps;
+    auto build = [&](const LevelData& l, Transform& family) -> GameObject* {
+        return &l == chosen ? &build_level(e, l, family, controls, world) : nullptr;
+    };
     for (const LevelData& l : catalog.ramps)
-        start.levels.push_back(&build_level(e, l, ramps.transform(), controls, world));
+        start.levels.push_back(build(l, ramps.transform()));
     for (const LevelData& l : catalog.bumps)
-        start.Bumpslevels.push_back(&build_level(e, l, bumps.transform(), controls, world));
+        start.Bumpslevels.push_back(build(l, bumps.transform()));
 }
 
 } // namespace
@@ -118,7 +123,8 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
                           : std::string(),
                .controls = options.controls});
 
-    build_level_families(e, catalog.world(world_id), *race.controls, world, levels.transform());
+    build_level_families(e, catalog.world(world_id), *race.controls, world, levels.transform(),
+                         chosen);
     for (const char* family : {"MegaRampParent", "BumpslevelParent"})
         if (GameObject* family_root = e.find(family)) {
             fit_fail_volumes_and_checkpoints(family_root->transform(), fail_screen);

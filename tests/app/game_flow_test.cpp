@@ -46,9 +46,12 @@ TEST(GameFlow, FreshStoreMenuToFinishToNextLevel) {
                  "wait 1.5\n"
                  "expect-scene RampsScene\n"
                  "expect-pref current_selected_level0 1\n"
-                 "expect-active MegaRampParent/ramp_2 true\n"
-                 "expect-active MegaRampParent/ramp_1 false\n");
+                 "expect-active MegaRampParent/ramp_2 true\n");
     EXPECT_TRUE(r.ok) << r.message;
+    // The scene holds the chosen level only: the first one went with the scene it was in.
+    GameObject* ramps = game.engine().find("MegaRampParent");
+    ASSERT_NE(ramps, nullptr);
+    EXPECT_EQ(ramps->transform().child_count(), 1u);
 }
 
 TEST(GameFlow, TwoHeadlessRunsCountTwoSessionsAndKeepTheBalance) {
