@@ -60,6 +60,9 @@ struct RenderSystemSettings {
     /// Quality levels 0 (low), 1 and 2 (high), picked by Engine::quality_level().
     std::array<QualityLevelSettings, 3> quality{
         {{0, 0, 0.75f, 0.0f, 1}, {1024, 0, 1.0f, 40.0f, 1}, {2048, 4, 1.0f, 60.0f, 4}}};
+    /// Opaque items at least this wide (metres along X or Z) and less than a quarter as tall
+    /// are grounds: drawn after the rest of the opaque scene, which mostly stands on them.
+    float ground_width = 150.0f;
     int output_width = 1280; ///< initial output size in pixels (a window sets its own)
     int output_height = 720;
 };

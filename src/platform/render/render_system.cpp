@@ -105,6 +105,8 @@ struct Hasher {
     template <class T> void value(const T& v) { bytes(&v, sizeof v); }
 };
 
+/// Added to a ground's sort distance: behind anything the camera can see.
+constexpr float kGroundLast = 1.0e7f;
 /// Metres behind the shadowed sphere (toward the light) that still cast into it: tall
 /// objects and ramps outside the camera's reach.
 constexpr float kShadowCasterReach = 100.0f;
@@ -374,6 +376,13 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
         p.renderer->m_visible = true;
         DrawItem item = p.item;
         item.distance = glm::dot(p.bounds.center() - view.camera_position, forward);
+        // A ground (far wider than tall) lies under everything else: sorted by its centre it
+        // would often come first and be shaded where the scene then covers it. After the rest
+        // of the opaque scene only its uncovered pixels are shaded.
+        const Vec3 extent = p.bounds.max - p.bounds.min;
+        const float wide = std::max(extent.x, extent.z);
+        if (!p.transparent && wide >= m_system_settings.ground_width && extent.y < 0.25f * wide)
+            item.distance += kGroundLast;
         (p.transparent ? lists.transparent : lists.opaque).push_back(item);
     }
     std::sort(lists.opaque.begin(), lists.opaque.end(), [](const DrawItem& a, const DrawItem& b) {

@@ -165,6 +165,24 @@ TEST_F(RenderScene, OpaqueFrontToBackTransparentBackToFront) {
     EXPECT_EQ(view().transparent[2].id, on_top.id()) << "a higher sorting order draws last";
 }
 
+// A ground lies under what stands on it: drawn after the rest of the opaque scene, whatever
+// its centre's distance, so the pixels the scene covers are never shaded on it too. A wall as
+// wide is no ground.
+TEST_F(RenderScene, GroundsDrawAfterTheRestOfTheOpaqueScene) {
+    box("Near", {0, 0, 10});
+    box("Far", {0, 0, 60});
+    MeshRenderer& ground = box("Ground", {0, -1, 5});
+    ground.game_object().transform().set_local_scale({400, 0.5f, 400});
+    MeshRenderer& wall = box("Wall", {0, 0, 40});
+    wall.game_object().transform().set_local_scale({400, 160, 1});
+    engine.step(kDt);
+    ASSERT_EQ(view().opaque.size(), 4u);
+    EXPECT_EQ(view().opaque[0].id, engine.find("Near")->get<MeshRenderer>()->id());
+    EXPECT_EQ(view().opaque[1].id, wall.id());
+    EXPECT_EQ(view().opaque[2].id, engine.find("Far")->get<MeshRenderer>()->id());
+    EXPECT_EQ(view().opaque[3].id, ground.id()) << "the ground comes last";
+}
+
 TEST_F(RenderScene, ShadowCastersFollowQualityLightAndFlags) {
     Light& light = sun();
     box("Caster", {0, 0.5f, 10});
