@@ -127,7 +127,6 @@ private:
     void draw_shadow_map(const ViewData& view);
     void draw_casters(const ViewData& view, bool still);
     bool ensure_still_shadow(int resolution);
-    void draw_depth_pass(std::span<const DrawItem> items);
     void draw_sky(const ViewData& view);
     void draw_items(std::span<const DrawItem> items, bool transparent);
     void resolve_scene();
@@ -148,8 +147,6 @@ private:
     bool m_software = false; // a software rasteriser: no multisampling
     unsigned m_shadow_program = 0;
     int m_shadow_model = -1, m_shadow_vp = -1;
-    unsigned m_depth_program = 0; // the opaque scene's depth pass (software rasterisers)
-    int m_depth_model = -1, m_depth_vp = -1;
     struct SkyProgram {
         unsigned id = 0;
         int rotation_projection = -1, top = -1, horizon = -1, ground = -1, sun_dir = -1,

@@ -38,7 +38,8 @@ out vec3 v_diffuse; // front n.l, back n.l, height of the normal 0..1 (ambient m
 #if TEXTURED
 out vec2 v_uv;
 #endif
-// The depth pass (kDepthVertex) works out the same position the same way: both invariant.
+// The same position from every mesh program, to the bit (the same expression): a surface on
+// another (a mark on the road) depth-tests alike whichever program draws each.
 invariant gl_Position;
 void main() {
     vec4 world = u_model * vec4(a_position, 1.0);
@@ -195,6 +196,8 @@ out vec4 v_lit;
 #if PIXEL_FOG
 out vec3 v_view;
 #endif
+// The same position from every mesh program, to the bit (the same expression): a surface on
+// another (a mark on the road) depth-tests alike whichever program draws each.
 invariant gl_Position;
 void main() {
     vec4 world = u_model * vec4(a_position, 1.0);
@@ -321,20 +324,6 @@ void main() { gl_Position = u_light_view_projection * (u_model * vec4(a_position
 
 const char* const kShadowFragment = R"(#version 330 core
 void main() {}
-)";
-
-// The opaque scene's depth, before it is shaded: the same position as kMeshVertex's, to the
-// bit (invariant, the same expression), so the shading pass's depth test keeps exactly the
-// nearest surface of each pixel.
-const char* const kDepthVertex = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-uniform mat4 u_model;
-uniform mat4 u_view_projection;
-invariant gl_Position;
-void main() {
-    vec4 world = u_model * vec4(a_position, 1.0);
-    gl_Position = u_view_projection * world;
-}
 )";
 
 // The sky is a dome of directions around the camera, pinned to the far plane and drawn after

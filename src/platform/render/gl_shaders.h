@@ -34,8 +34,6 @@ extern const char* const kFogFactor;
 /// Shadow map: depth only.
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
-/// Depth pass of the opaque scene (with kShadowFragment): the mesh shader's very position.
-extern const char* const kDepthVertex;
 /// Gradient sky with a sun disc: a dome of directions coloured per vertex, and (SUN_PASS 1) a
 /// quad around the sun coloured per pixel. No #version line; the backend puts it, the
 /// SUN_PASS define and kSrgbCommon before them, and kSkyCommon in place of the SKY_COMMON line.

@@ -93,7 +93,6 @@ struct BackendStats {
     int vertex_lit_draw_calls = 0; ///< of those, lit at their vertices
     long long triangles = 0;       ///< triangles of those draws
     int shadow_draw_calls = 0;     ///< meshes drawn into shadow maps
-    int depth_draw_calls = 0;      ///< meshes drawn in a view's depth pass (software rasterisers)
     int overlay_draw_calls = 0;
     int skipped = 0; ///< items or overlay commands refused (bad ranges, missing data)
     int errors = 0;  ///< graphics API errors seen while drawing the frame

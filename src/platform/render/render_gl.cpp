@@ -9,11 +9,12 @@
 // with no window at all.
 //
 // Software rasterisers (Mesa's llvmpipe) pay for every pixel and every shader instruction:
-// on them multisampling is off whatever the quality level asks, with four shadow lookups a
-// pixel the opaque scene's depth is drawn before it is shaded (each pixel shaded once),
-// still shadow casters are kept in a layer of their own, the sky is drawn after the
-// opaque scene behind it with the depth test (so covered pixels are never shaded), and each
-// mesh draw uses a program built for exactly what it needs (see gl_shaders.cpp).
+// on them multisampling is off whatever the quality level asks, still shadow casters are kept
+// in a layer of their own, the sky is drawn after the opaque scene behind it with the depth
+// test (so covered pixels are never shaded), flat faces are lit at their vertices, and each
+// mesh draw uses a program built for exactly what it needs (see gl_shaders.cpp). A depth pass
+// before shading does not pay: with lighting at the vertices a pixel costs little more to
+// shade than to test (quality 2's four lookups included: 44.7 FPS with it, 48.8 without).
 
 #include "platform/render/gl_backend.h"
 #include "platform/render/gl_shaders.h"
@@ -110,7 +111,6 @@ GlBackend::~GlBackend() {
     for (const MeshProgram& p : m_mesh)
         if (p.id) glDeleteProgram(p.id);
     glDeleteProgram(m_shadow_program);
-    glDeleteProgram(m_depth_program);
     glDeleteProgram(m_overlay_program);
 }
 
@@ -133,12 +133,9 @@ bool GlBackend::init(std::string& error) {
 
     m_shadow_program =
         gl_shaders::link_program(gl_shaders::kShadowVertex, gl_shaders::kShadowFragment, error);
-    m_depth_program =
-        gl_shaders::link_program(gl_shaders::kDepthVertex, gl_shaders::kShadowFragment, error);
     m_overlay_program =
         gl_shaders::link_program(gl_shaders::kOverlayVertex, gl_shaders::kOverlayFragment, error);
-    if (!m_shadow_program || !m_depth_program || !m_overlay_program || !build_sky(error))
-        return false;
+    if (!m_shadow_program || !m_overlay_program || !build_sky(error)) return false;
     // The plain lit variant proves the mesh shaders build; the others follow on first use.
     if (!mesh_program(variant_key(true, 0, false, FogMode::Linear, false)) ||
         !mesh_program(variant_key(true, 0, false, FogMode::Linear, true))) {
@@ -148,8 +145,6 @@ bool GlBackend::init(std::string& error) {
 
     m_shadow_model = glGetUniformLocation(m_shadow_program, "u_model");
     m_shadow_vp = glGetUniformLocation(m_shadow_program, "u_light_view_projection");
-    m_depth_model = glGetUniformLocation(m_depth_program, "u_model");
-    m_depth_vp = glGetUniformLocation(m_depth_program, "u_view_projection");
 
     m_overlay_display = glGetUniformLocation(m_overlay_program, "u_display_size");
     m_overlay_texture = glGetUniformLocation(m_overlay_program, "u_texture");
@@ -522,16 +517,6 @@ void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int 
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    if (m_software && shadows && view.light.shadow_taps >= 4) {
-        // Depth first, then each pixel is shaded once: the nearest surface is the only one
-        // that passes. Sorting front to back leaves overdraw (a road on the ground, the window
-        // bands on a facade, a big piece whose centre is far), and a software rasteriser pays
-        // for every shaded pixel. The depth-only draws pay off only where shading a pixel
-        // costs several shadow lookups: with one (or none) drawing twice costs more than the
-        // overdraw it saves (a level at quality 1 about breaks even, the garage loses).
-        draw_depth_pass(view.opaque);
-        glDepthMask(GL_FALSE);
-    }
     draw_items(view.opaque, false);
     glDepthMask(GL_TRUE);
 
@@ -624,27 +609,6 @@ void GlBackend::draw_casters(const ViewData& view, bool still) {
         ++m_stats.shadow_draw_calls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-}
-
-void GlBackend::draw_depth_pass(std::span<const DrawItem> items) {
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glUseProgram(m_depth_program);
-    m_current_mesh_program = nullptr;
-    glUniformMatrix4fv(m_depth_vp, 1, GL_FALSE, glm::value_ptr(m_view->view_projection));
-    for (const DrawItem& item : items) {
-        const GpuMesh* gpu = mesh_for(*item.mesh);
-        // The same faces as the shading pass (see draw_items).
-        if (item.double_sided)
-            glDisable(GL_CULL_FACE);
-        else
-            glEnable(GL_CULL_FACE);
-        glFrontFace(item.mirrored ? GL_CCW : GL_CW);
-        glUniformMatrix4fv(m_depth_model, 1, GL_FALSE, glm::value_ptr(item.model));
-        glBindVertexArray(gpu->vao);
-        glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
-        ++m_stats.depth_draw_calls;
-    }
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
