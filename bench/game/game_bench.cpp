@@ -134,6 +134,12 @@ void gl_frames(benchmark::State& state, GlGame& g, float dt = 1.0f / 60.0f) {
     state.counters["shadow_draws"] = g.render->backend().stats().shadow_draw_calls;
 }
 
+/// The GL frame benchmarks run at quality levels 0, 1 and 2, two seconds each, in wall time.
+void per_quality_level(benchmark::internal::Benchmark* b) {
+    b->ArgName("quality")->Arg(0)->Arg(1)->Arg(2);
+    b->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+}
+
 // The garage menu as the player sees it, drawn through OpenGL.
 void BM_MenuFrame_Gl(benchmark::State& state) {
     GlGame g(false, static_cast<int>(state.range(0)));
@@ -141,49 +147,30 @@ void BM_MenuFrame_Gl(benchmark::State& state) {
     g.game.app->engine().simulate(0.5f);
     gl_frames(state, g);
 }
-BENCHMARK(BM_MenuFrame_Gl)
-    ->ArgName("quality")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
-    ->UseRealTime();
+BENCHMARK(BM_MenuFrame_Gl)->Apply(per_quality_level);
 
-// Ramp level 3 with the autopilot driving, drawn through OpenGL.
+/// Ramp level 3, 4 s after the start, with the autopilot driving; each frame steps `dt`.
+void level_gl_frames(benchmark::State& state, float dt) {
+    GlGame g(true, static_cast<int>(state.range(0)));
+    if (!g.ok()) return state.SkipWithError("no OpenGL 3.3 context");
+    g.game.start_level(0, 2);
+    g.game.app->engine().simulate(4.0f);
+    gl_frames(state, g, dt);
+}
+
+// The level as it is driven, drawn through OpenGL.
 void BM_LevelFrame_Gl(benchmark::State& state) {
-    GlGame g(true, static_cast<int>(state.range(0)));
-    if (!g.ok()) return state.SkipWithError("no OpenGL 3.3 context");
-    g.game.start_level(0, 2);
-    g.game.app->engine().simulate(4.0f);
-    gl_frames(state, g);
+    level_gl_frames(state, 1.0f / 60.0f);
 }
-BENCHMARK(BM_LevelFrame_Gl)
-    ->ArgName("quality")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
-    ->UseRealTime();
+BENCHMARK(BM_LevelFrame_Gl)->Apply(per_quality_level);
 
-// One moment of ramp level 3 drawn again and again (the game steps a ten-thousandth of a second
-// a frame, so the picture stays the same): a change to the renderer compares on the same pixels.
+// One moment of the level drawn again and again (the game steps a ten-thousandth of a second a
+// frame, so the picture stays the same): a change to the renderer compares on the same pixels,
+// where the driven frame's picture depends on how many frames the run took.
 void BM_LevelStillFrame_Gl(benchmark::State& state) {
-    GlGame g(true, static_cast<int>(state.range(0)));
-    if (!g.ok()) return state.SkipWithError("no OpenGL 3.3 context");
-    g.game.start_level(0, 2);
-    g.game.app->engine().simulate(4.0f);
-    gl_frames(state, g, 1e-4f);
+    level_gl_frames(state, 1e-4f);
 }
-BENCHMARK(BM_LevelStillFrame_Gl)
-    ->ArgName("quality")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
-    ->UseRealTime();
+BENCHMARK(BM_LevelStillFrame_Gl)->Apply(per_quality_level);
 
 // Heap allocations of 300 steady frames, counted without the benchmark's own bookkeeping.
 void BM_LevelSteadyAllocations(benchmark::State& state) {
