@@ -5,6 +5,8 @@
 #include "app/game_hooks.h"
 #include "app/script/object_path.h"
 #include "app/script/script_runner.h"
+#include "progress/career_manager.h"
+#include "progress/saved_state.h"
 #include "support/temp_folder.h"
 
 #include <filesystem>
@@ -40,6 +42,16 @@ struct HeadlessGame {
     bool active(const std::string& path) {
         GameObject* o = find(path);
         return o && o->active_in_hierarchy();
+    }
+    /// Boots past the start-up and loads ramp or bump (`type` 0 or 1) level `index` of `world`
+    /// straight into the level scene, as the level panel would.
+    void load_level(int world, int type, int index) {
+        app->boot();
+        engine().simulate(3.5f);
+        if (CareerManager::Instance) CareerManager::Instance->SetWorldData(world);
+        store().set_int(saved_state::kGameplayType, type);
+        store().set_int(saved_state::current_selected_level(type), index);
+        engine().load_scene(scene_names::kRamps);
     }
     /// Steps until `path` is active or `seconds` of game time have passed.
     bool run_until_active(const std::string& path, float seconds) {

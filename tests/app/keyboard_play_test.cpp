@@ -73,12 +73,7 @@ constexpr float kStuckSeconds = 5.0f; // at a standstill this long, a player res
 Try play_once(int world, int type, const LevelData& level, std::uint32_t seed,
               KeyTimeline* record = nullptr, const KeyTimeline* replay = nullptr) {
     HeadlessGame game("keyboard-play", /*autopilot=*/false);
-    game.app->boot();
-    game.engine().simulate(3.5f);
-    if (CareerManager::Instance) CareerManager::Instance->SetWorldData(world);
-    game.store().set_int("GameplayType", type);
-    game.store().set_int("current_selected_level" + std::to_string(type), level.index);
-    game.engine().load_scene("RampsScene");
+    game.load_level(world, type, level.index);
     game.engine().step(1.0f / 60.0f);
 
     auto& pilot = game.engine().create_object("KeyboardPilot").add<KeyboardPilot>();

@@ -41,12 +41,7 @@ bool run_until_end_screen(HeadlessGame& game, float frame_dt, float seconds) {
 
 LevelRun play(int world, int type, const LevelData& level, float frame_dt) {
     HeadlessGame game("level");
-    game.app->boot();
-    game.engine().simulate(3.5f);
-    if (CareerManager::Instance) CareerManager::Instance->SetWorldData(world);
-    game.store().set_int("GameplayType", type);
-    game.store().set_int("current_selected_level" + std::to_string(type), level.index);
-    game.engine().load_scene("RampsScene");
+    game.load_level(world, type, level.index);
     LevelRun run;
     run.type = type;
     run.file = level.file_name.substr(level.file_name.find_last_of('/') + 1);
