@@ -84,6 +84,20 @@ int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames,
     out << "Clicked LEVEL 1 of the ramp levels\n";
 
     const float dt = 1.0f / 60.0f;
+    // The race screen's widgets, looked up once per scene: a look-up by path walks every root,
+    // and doing four of them every frame was a tenth of a headless run.
+    struct RaceWidgets {
+        int generation = -1;
+        Ref<GameObject> ready, go, controls, end_screen;
+        void refresh(Engine& e) {
+            if (generation == e.scene_generation() && end_screen) return;
+            generation = e.scene_generation();
+            ready = find_by_path(e, "ControlsCanvas/Ready");
+            go = find_by_path(e, "ControlsCanvas/Go");
+            controls = find_by_path(e, "ControlsCanvas/UiCanvas");
+            end_screen = find_by_path(e, "ControlsCanvas/EndScreen");
+        }
+    } race;
     // Frames until the end screen shows, printing the countdown on the way.
     auto drive_one_level = [&]() -> int {
         bool ready = false, go = false, driving = false;
@@ -96,14 +110,14 @@ int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames,
             frame(dt);
             if (!close_ad()) return 1;
             if (engine.active_scene_name() != scene_names::kRamps) continue;
-            GameObject* r = find_by_path(engine, "ControlsCanvas/Ready");
-            GameObject* g = find_by_path(engine, "ControlsCanvas/Go");
-            GameObject* u = find_by_path(engine, "ControlsCanvas/UiCanvas");
+            race.refresh(engine);
+            GameObject* r = race.ready.get();
+            GameObject* g = race.go.get();
+            GameObject* u = race.controls.get();
             if (r && r->active_self() && !ready) out << "Countdown: READY\n", ready = true;
             if (g && g->active_self() && !go) out << "Countdown: GO!\n", go = true;
             if (u && u->active_self() && !driving) out << "Driving\n", driving = true;
-            if (GameObject* end = find_by_path(engine, "ControlsCanvas/EndScreen");
-                end && end->active_self()) {
+            if (GameObject* end = race.end_screen.get(); end && end->active_self()) {
                 PrefStore& store = app.store();
                 // What is printed is durable first.
                 store.commit_now();

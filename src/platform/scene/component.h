@@ -52,9 +52,13 @@ public:
     virtual void on_create() {}
     virtual void on_enable() {}
     virtual void on_start() {}
-    virtual void on_fixed_update() {}
-    virtual void on_update() {}
-    virtual void on_late_update() {}
+    // A component that leaves a per-frame hook as it is tells the engine so the first time the
+    // hook runs, and the engine skips that hook for it from then on: most components of a scene
+    // (widgets, renderers, colliders) have nothing to do every frame, and testing each of them for
+    // being active walked their parents thousands of times a frame.
+    virtual void on_fixed_update() { m_idle_hooks |= kIdleFixedUpdate; }
+    virtual void on_update() { m_idle_hooks |= kIdleUpdate; }
+    virtual void on_late_update() { m_idle_hooks |= kIdleLateUpdate; }
     virtual void on_trigger_enter(Collider& /*other*/) {}
     virtual void on_trigger_exit(Collider& /*other*/) {}
     virtual void on_collision_enter(const Collision& /*collision*/) {}
@@ -72,6 +76,8 @@ private:
     bool m_enable_called = false;
     bool m_started = false;
     bool m_destroy_called = false;
+    static constexpr std::uint8_t kIdleFixedUpdate = 1, kIdleUpdate = 2, kIdleLateUpdate = 4;
+    std::uint8_t m_idle_hooks = 0; ///< per-frame hooks not overridden (set by the defaults)
 };
 
 class Behaviour : public Component {

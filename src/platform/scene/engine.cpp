@@ -12,6 +12,8 @@ Engine::Engine(EngineSettings settings) : m_settings(settings), m_random(setting
     m_time.fixed_delta_time = settings.fixed_delta_time;
     m_objects.reserve(256);
     m_components.reserve(512);
+    for (auto& list : m_hooked)
+        list.reserve(512);
     m_scratch_objects.reserve(256);
     // A behaviour may schedule a call every physics step (a score that closes a second after
     // its last point): room up front, so steady frames never grow the list.
@@ -209,6 +211,10 @@ void Engine::destroy_marked() {
             std::remove_if(m_components.begin(), m_components.end(),
                            [&](Component* c) { return object_dead(c) || is_dead(c); }),
             m_components.end());
+        for (auto& list : m_hooked)
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](Component* c) { return object_dead(c) || is_dead(c); }),
+                       list.end());
         m_pending_start.erase(
             std::remove_if(m_pending_start.begin(), m_pending_start.end(),
                            [&](Component* c) { return object_dead(c) || is_dead(c); }),
@@ -535,17 +541,48 @@ void Engine::run_delayed_calls() {
 // --- the frame ---------------------------------------------------------------------------
 
 void Engine::run_start_phase() {
+    constexpr auto by_creation = [](const Component* a, const Component* b) {
+        return a->m_id < b->m_id;
+    };
+    bool started = false;
     // Starts may create behaviours that start in this same phase.
     for (std::size_t i = 0; i < m_pending_start.size(); ++i) {
         Component* c = m_pending_start[i];
         if (c->m_started || !c->is_active_and_enabled()) continue;
         c->m_started = true;
+        started = true;
+        for (auto& list : m_hooked)
+            list.push_back(c);
         c->on_start();
     }
+    // The per-frame hooks run in creation order, whatever order things started in.
+    if (started)
+        for (auto& list : m_hooked)
+            if (!std::is_sorted(list.begin(), list.end(), by_creation))
+                std::sort(list.begin(), list.end(), by_creation);
     m_pending_start.erase(
         std::remove_if(m_pending_start.begin(), m_pending_start.end(),
                        [](Component* c) { return c->m_started || !c->m_enable_called; }),
         m_pending_start.end());
+}
+
+template <class Call> void Engine::run_hook(int hook, std::uint8_t idle_bit, Call call) {
+    // A component joins the lists when it starts (so the many that never start cost nothing);
+    // one created by a hook starts in a later start phase, as before.
+    const std::size_t n = m_hooked[hook].size();
+    bool dropped = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = m_hooked[hook][i];
+        if (!c->is_active_and_enabled()) continue;
+        call(*c);
+        dropped |= (c->m_idle_hooks & idle_bit) != 0;
+    }
+    if (!dropped) return;
+    auto& list = m_hooked[hook];
+    list.erase(std::remove_if(
+                   list.begin(), list.end(),
+                   [idle_bit](const Component* c) { return (c->m_idle_hooks & idle_bit) != 0; }),
+               list.end());
 }
 
 void Engine::run_fixed_steps() {
@@ -557,11 +594,7 @@ void Engine::run_fixed_steps() {
            steps < m_settings.max_fixed_steps) {
         m_time.in_fixed_step = true;
         m_time.delta_time = fixed;
-        const std::size_t n = m_components.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = m_components[i];
-            if (c->m_started && c->is_active_and_enabled()) c->on_fixed_update();
-        }
+        run_hook(0, Component::kIdleFixedUpdate, [](Component& c) { c.on_fixed_update(); });
         for (auto& s : m_systems)
             s->on_fixed_step(fixed);
         m_fixed_accumulator -= static_cast<double>(fixed);
@@ -590,18 +623,10 @@ void Engine::step(float real_dt) {
     run_fixed_steps();
     run_start_phase();
 
-    std::size_t n = m_components.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = m_components[i];
-        if (c->m_started && c->is_active_and_enabled()) c->on_update();
-    }
+    run_hook(1, Component::kIdleUpdate, [](Component& c) { c.on_update(); });
     run_delayed_calls();
     run_routines(false);
-    n = m_components.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = m_components[i];
-        if (c->m_started && c->is_active_and_enabled()) c->on_late_update();
-    }
+    run_hook(2, Component::kIdleLateUpdate, [](Component& c) { c.on_late_update(); });
     for (auto& s : m_systems)
         s->on_render();
     run_routines(true);

@@ -258,6 +258,12 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<Component*> m_components; // creation order; compacted at the end of frame
+    // The started components whose fixed update, update and late update may still do
+    // something, in creation order: a hook left as the base class has it drops its component.
+    std::array<std::vector<Component*>, 3> m_hooked;
+    /// Runs one per-frame hook of every component that may use it, then drops from its list
+    /// those that turned out not to.
+    template <class Call> void run_hook(int hook, std::uint8_t idle_bit, Call call);
     std::vector<Component*> m_pending_start;
     std::vector<std::unique_ptr<RoutineTask>> m_routines;
     std::vector<DelayedCall> m_calls;

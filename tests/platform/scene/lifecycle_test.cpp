@@ -104,6 +104,45 @@ TEST(Lifecycle, DisabledComponentIsCreatedButNotEnabledOrStarted) {
     EXPECT_EQ(ev, (Events{"r:create", "r:enable", "r:start", "r:update", "r:late"}));
 }
 
+// Uses the update hook alone; the engine learns the other two are empty and skips them.
+class UpdateOnly : public Behaviour {
+public:
+    Events* events = nullptr;
+    void on_update() override { events->push_back("u:update"); }
+};
+
+TEST(Lifecycle, FrameHooksRunInCreationOrderWhateverOrderThingsStartedIn) {
+    Events ev; // outlives the engine, whose teardown still reports disable and destroy
+    Engine engine;
+    GameObject* early = nullptr;
+    engine.build([&] {
+        early = &engine.create_object("Early");
+        add_recorder(*early, ev, "e");
+        early->set_active(false);
+        add_recorder(engine.create_object("Late"), ev, "l");
+        engine.create_object("Partial").add<UpdateOnly>().events = &ev;
+    });
+    engine.step(0.02f);
+    engine.step(0.02f);
+    ev.clear();
+    // Started after the others, created before them: it still runs first.
+    early->set_active(true);
+    engine.step(0.02f);
+    EXPECT_EQ(ev, (Events{"e:create", "e:enable", "l:fixed", "e:start", "e:update", "l:update",
+                          "u:update", "e:late", "l:late"}));
+    ev.clear();
+    engine.step(0.02f);
+    EXPECT_EQ(
+        ev, (Events{"e:fixed", "l:fixed", "e:update", "l:update", "u:update", "e:late", "l:late"}));
+    // Deactivated and back: it keeps its place.
+    early->set_active(false);
+    early->set_active(true);
+    ev.clear();
+    engine.step(0.02f);
+    EXPECT_EQ(
+        ev, (Events{"e:fixed", "l:fixed", "e:update", "l:update", "u:update", "e:late", "l:late"}));
+}
+
 // Destroys another object from its frame step, and checks what it sees right after.
 class Destroyer : public Behaviour {
 public:
