@@ -52,8 +52,8 @@ void UIController::GameInitFirstTime() {
         store.set_float(saved_state::front_suspension(c), 0.2f);
         store.set_float(saved_state::rear_suspension(c), 0.2f);
     }
-    store.set_int(saved_state::kQualitySettings, 1);
-    engine().set_quality_level(1);
+    store.set_int(saved_state::kQualitySettings, kQualityFirstRun);
+    engine().set_quality_level(kQualityFirstRun);
     store.set_int(saved_state::kFirstRun, kFirstRunDone);
 }
 
