@@ -1,9 +1,12 @@
 #include "app/game_folders.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -65,14 +68,27 @@ std::string first_output_line(const std::string& program, const std::vector<std:
         argv.push_back(w.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc =
-        ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_fds[1]);
     std::string out;
+    bool timed_out = false;
     if (rc == 0) {
+        // A program that never answers must not hold the game: 2 s, then it is ended.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         char buf[512];
         for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd pfd{.fd = pipe_fds[0], .events = POLLIN, .revents = 0};
+            const int ready =
+                left.count() > 0 ? ::poll(&pfd, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) {
+                timed_out = true;
+                ::kill(pid, SIGKILL);
+                break;
+            }
             const ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
@@ -84,7 +100,7 @@ std::string first_output_line(const std::string& program, const std::vector<std:
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    if (timed_out || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     if (out.size() > 4096) out.resize(4096);
     if (const std::size_t nl = out.find('\n'); nl != std::string::npos) out.resize(nl);
     return out;
@@ -95,6 +111,10 @@ fs::path screenshot_folder(const GameFolders& folders) {
     if (folders.one_folder) return fallback;
     const fs::path pictures = first_output_line("xdg-user-dir", {"PICTURES"});
     std::error_code ec;
+    // A folder set to the home folder is switched off, as the desktop's user folders have it
+    // (xdg-user-dir answers the home folder when none is set).
+    const char* home = std::getenv("HOME");
+    if (home && *home && fs::equivalent(pictures, fs::path(home), ec)) return fallback;
     if (pictures.is_absolute() && fs::is_directory(pictures, ec)) return pictures;
     return fallback;
 }
@@ -103,7 +123,7 @@ std::string move_old_settings(const GameFolders& folders, std::string& error) {
     if (folders.config == folders.data) return {};
     const fs::path old_file = folders.data / "settings.ini";
     const fs::path new_file = folders.config / "settings.ini";
-    struct stat st{};
+    struct stat st {};
     // Only a regular file is moved (a link or anything else stays for the player to see to).
     if (::lstat(old_file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     std::error_code ec;
@@ -153,8 +173,10 @@ bool write_new_file(const fs::path& file, const std::string& text, bool& written
     while (ok && done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
     }
     ok = ok && ::fsync(fd) == 0;
     const int saved = errno;

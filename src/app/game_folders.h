@@ -33,12 +33,12 @@ GameFolders resolve_game_folders(const std::string& data_dir, const EnvironmentL
 GameFolders resolve_game_folders(const std::string& data_dir);
 
 /// The folder F12 saves screenshots into: the desktop's pictures folder (`xdg-user-dir
-/// PICTURES`, run without a shell, when it answers an existing absolute folder), else
-/// data/screenshots. With one folder (--data-dir) always data/screenshots.
+/// PICTURES`, run without a shell, when it answers an existing absolute folder other than the
+/// home folder), else data/screenshots. With one folder (--data-dir) always data/screenshots.
 std::filesystem::path screenshot_folder(const GameFolders& folders);
 
 /// Runs `program` with `args` (found on PATH, no shell) and returns the first line it prints,
-/// at most 4096 bytes; empty when it cannot be run or fails.
+/// at most 4096 bytes; empty when it cannot be run, fails or has not ended within 2 s.
 std::string first_output_line(const std::string& program, const std::vector<std::string>& args);
 
 /// Moves an older data folder's settings.ini into the config folder once: only when the config

@@ -64,7 +64,7 @@ const std::array kRows = {
                .value_name = "N",
                .type = S::Int,
                .default_text = "a fresh one every run",
-               .help = "seed of the game's random numbers (names, obstacles)",
+               .help = "seed of the game's random numbers: names, obstacles",
                .field = +[](T& t) { return &t.run->seed; }},
     SettingRow{.flag = "--autoplay",
                .type = S::Switch,
@@ -167,7 +167,7 @@ const std::array kRows = {
                .type = S::Float,
                .min = 0,
                .max = 1,
-               .help = "chance that an ad request fills (the ad simulation)",
+               .help = "chance that an ad request fills, in the ad simulation",
                .field = +[](T& t) { return &t.game->ads.fill_rate; }},
     SettingRow{.section = "ads",
                .key = "latency_seconds",
@@ -177,7 +177,7 @@ const std::array kRows = {
                .min = 0,
                .max = 600,
                .unit = "s",
-               .help = "how long an ad takes to load (real time)",
+               .help = "real seconds an ad takes to load",
                .field = +[](T& t) { return &t.game->ads.latency_seconds; }},
     SettingRow{.section = "ads",
                .key = "interstitial_first_seconds",
@@ -185,7 +185,7 @@ const std::array kRows = {
                .min = 0,
                .max = 3600,
                .unit = "s",
-               .help = "no interstitial in the first this many seconds of play",
+               .help = "seconds of play before the first interstitial",
                .field = +[](T& t) { return &t.game->ads.interstitial_first_seconds; }},
     SettingRow{.section = "ads",
                .key = "interstitial_gap_seconds",
@@ -193,12 +193,12 @@ const std::array kRows = {
                .min = 0,
                .max = 3600,
                .unit = "s",
-               .help = "at least this many seconds of play between two interstitials",
+               .help = "seconds of play at least between two interstitials",
                .field = +[](T& t) { return &t.game->ads.interstitial_gap_seconds; }},
     SettingRow{.section = "ads",
                .key = "interstitial_after_first_finish",
                .type = S::Bool,
-               .help = "no interstitial before the first level of a run is finished",
+               .help = "no interstitial before the first finished level of a run",
                .field = +[](T& t) { return &t.game->ads.interstitial_after_first_finish; }},
     // --- [crosspromotion] --------------------------------------------------------------------
     SettingRow{.section = "crosspromotion",
@@ -363,9 +363,7 @@ std::string float_text(float v) {
     return std::string(buf, r.ptr);
 }
 
-template <class... F> struct Overload : F... {
-    using F::operator()...;
-};
+template <class... F> struct Overload : F... { using F::operator()...; };
 template <class... F> Overload(F...) -> Overload<F...>;
 
 bool parse_bool(std::string_view v, bool& out) {
@@ -446,33 +444,32 @@ SettingOutcome set_number(const SettingRow& row, std::string_view value, float& 
 }
 
 std::string field_text(const SettingRow& row, SettingsTarget target) {
-    return std::visit(
-        Overload{[](std::monostate) { return std::string(); },
-                 [&](bool* (*f)(T&)) {
-                     const bool b = *f(target);
-                     if (row.type == S::Choice) {
-                         const std::size_t bar = row.choices.find('|');
-                         return std::string(b ? row.choices.substr(bar + 1)
-                                              : row.choices.substr(0, bar));
-                     }
-                     return std::string(b ? "true" : "false");
-                 },
-                 [&](std::string* (*f)(T&)) { return *f(target); },
-                 [&](float* (*f)(T&)) { return float_text(*f(target)); },
-                 [&](std::optional<float>* (*f)(T&)) {
-                     const auto& v = *f(target);
-                     return v ? float_text(*v) : std::string();
-                 },
-                 [&](std::optional<int>* (*f)(T&)) {
-                     const auto& v = *f(target);
-                     return v ? std::to_string(*v) : std::string();
-                 },
-                 [&](std::optional<std::uint64_t>* (*f)(T&)) {
-                     const auto& v = *f(target);
-                     return v ? std::to_string(*v) : std::string();
-                 },
-                 [&](auto f) { return std::to_string(*f(target)); }},
-        row.field);
+    return std::visit(Overload{[](std::monostate) { return std::string(); },
+                               [&](bool* (*f)(T&)) {
+                                   const bool b = *f(target);
+                                   if (row.type == S::Choice) {
+                                       const std::size_t bar = row.choices.find('|');
+                                       return std::string(b ? row.choices.substr(bar + 1)
+                                                            : row.choices.substr(0, bar));
+                                   }
+                                   return std::string(b ? "true" : "false");
+                               },
+                               [&](std::string* (*f)(T&)) { return *f(target); },
+                               [&](float* (*f)(T&)) { return float_text(*f(target)); },
+                               [&](std::optional<float>* (*f)(T&)) {
+                                   const auto& v = *f(target);
+                                   return v ? float_text(*v) : std::string();
+                               },
+                               [&](std::optional<int>* (*f)(T&)) {
+                                   const auto& v = *f(target);
+                                   return v ? std::to_string(*v) : std::string();
+                               },
+                               [&](std::optional<std::uint64_t>* (*f)(T&)) {
+                                   const auto& v = *f(target);
+                                   return v ? std::to_string(*v) : std::string();
+                               },
+                               [&](auto f) { return std::to_string(*f(target)); }},
+                      row.field);
 }
 
 bool has_file_key(const SettingRow& row) {
@@ -487,15 +484,14 @@ std::string flag_usage(const SettingRow& row) {
 }
 
 // What the help and the man page say about a row after its help text.
-std::string row_details(const SettingRow& row) {
+std::string row_details(const SettingRow& row, bool with_default = true) {
     std::string d;
     const std::string range = setting_range_text(row);
-    if (row.type == S::Int || row.type == S::Float || row.type == S::Choice ||
-        row.type == S::Bool)
+    if (row.type == S::Int || row.type == S::Float || row.type == S::Choice || row.type == S::Bool)
         d += range;
     if (!row.unit.empty() && row.unit != "%") d += (d.empty() ? "" : " ") + std::string(row.unit);
     if (row.unit == "%") d += " %";
-    if (row.type != S::Action && row.type != S::Switch && row.type != S::Bindings) {
+    if (with_default && row.type != S::Action && row.type != S::Switch && row.type != S::Bindings) {
         const std::string def = setting_default_text(row);
         if (!def.empty()) d += (d.empty() ? "default " : "; default ") + def;
     }
@@ -741,7 +737,8 @@ std::string settings_help_text() {
             section = row.section;
             s += "  [" + std::string(section) + "]\n";
         }
-        std::string line = "    " + (row.key.empty() ? std::string("ACTION") : std::string(row.key));
+        std::string line =
+            "    " + (row.key.empty() ? std::string("ACTION") : std::string(row.key));
         line.resize(std::max<std::size_t>(line.size() + 1, 34), ' ');
         line += row.help;
         const std::string details = row_details(row);
@@ -827,7 +824,8 @@ std::string default_settings_ini() {
             s += "\n[" + std::string(section) + "]\n";
         }
         s += "# " + std::string(row.help);
-        const std::string details = row_details(row);
+        // The line under the comment holds the default.
+        const std::string details = row_details(row, false);
         if (!details.empty()) s += " (" + details + ")";
         s += "\n";
         if (row.type == S::Bindings) {
@@ -850,7 +848,7 @@ std::string default_settings_ini() {
         else if (value.find_first_of("#;\"") != std::string::npos)
             s += std::string(row.key) + " = \"" + value + "\"\n";
         else
-            s += std::string(row.key) + " = " + value + "\n";
+            s += std::string(row.key) + (value.empty() ? " =" : " = " + value) + "\n";
     }
     return s;
 }

@@ -62,13 +62,11 @@ enum class SettingType : unsigned char {
 enum class SettingAction : unsigned char { None, Help, Version, ManPage };
 
 /// Every C++ type a row's value can land in, as a function from the target to the field.
-using SettingField =
-    std::variant<std::monostate, bool* (*)(SettingsTarget&), int* (*)(SettingsTarget&),
-                 long* (*)(SettingsTarget&), std::size_t* (*)(SettingsTarget&),
-                 float* (*)(SettingsTarget&), std::optional<int>* (*)(SettingsTarget&),
-                 std::optional<float>* (*)(SettingsTarget&),
-                 std::optional<std::uint64_t>* (*)(SettingsTarget&),
-                 std::string* (*)(SettingsTarget&)>;
+using SettingField = std::variant<
+    std::monostate, bool* (*)(SettingsTarget&), int* (*)(SettingsTarget&),
+    long* (*)(SettingsTarget&), std::size_t* (*)(SettingsTarget&), float* (*)(SettingsTarget&),
+    std::optional<int>* (*)(SettingsTarget&), std::optional<float>* (*)(SettingsTarget&),
+    std::optional<std::uint64_t>* (*)(SettingsTarget&), std::string* (*)(SettingsTarget&)>;
 
 struct SettingRow {
     std::string_view section{};    ///< settings.ini section; empty: a command-line flag only

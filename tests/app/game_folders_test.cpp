@@ -54,12 +54,20 @@ TEST(GameFolders, TheXdgFoldersUnsetRelativeAndDataDir) {
          "/home/p/.local/state/siren-stunts",
          false},
         // --data-dir keeps everything in one folder, whatever the environment.
-        {{{"HOME", "/home/p"}, {"XDG_CONFIG_HOME", "/c"}}, "/tmp/run", "/tmp/run", "/tmp/run",
-         "/tmp/run", true},
+        {{{"HOME", "/home/p"}, {"XDG_CONFIG_HOME", "/c"}},
+         "/tmp/run",
+         "/tmp/run",
+         "/tmp/run",
+         "/tmp/run",
+         true},
         {{}, "rel", "rel", "rel", "rel", true},
         // No home and no XDG: one folder beside where the game started, as before.
         {{{"HOME", ""}}, "", ".siren-stunts", ".siren-stunts", ".siren-stunts", true},
-        {{{"XDG_CONFIG_HOME", "/c"}}, "", ".siren-stunts", "/c/siren-stunts", ".siren-stunts",
+        {{{"XDG_CONFIG_HOME", "/c"}},
+         "",
+         ".siren-stunts",
+         "/c/siren-stunts",
+         ".siren-stunts",
          false},
     };
     for (const auto& c : cases) {
@@ -78,11 +86,13 @@ TEST(GameFolders, TheXdgFoldersUnsetRelativeAndDataDir) {
 class FolderFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("siren-folders-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() /
+               ("siren-folders-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "data");
-        folders = GameFolders{.data = root / "data", .config = root / "config", .state = root / "state"};
+        folders =
+            GameFolders{.data = root / "data", .config = root / "config", .state = root / "state"};
     }
     void TearDown() override { fs::remove_all(root); }
     static void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
@@ -112,8 +122,8 @@ TEST_F(FolderFiles, AnOldSettingsFileMovesOnceAndNeverOverAnother) {
     EXPECT_EQ(read(folders.config / "settings.ini"), "[ads]\nfill_rate = 0.5\n");
 
     // One folder (--data-dir): nothing moves.
-    const GameFolders one{.data = folders.data, .config = folders.data, .state = folders.data,
-                          .one_folder = true};
+    const GameFolders one{
+        .data = folders.data, .config = folders.data, .state = folders.data, .one_folder = true};
     EXPECT_TRUE(move_old_settings(one, error).empty());
     EXPECT_TRUE(fs::exists(folders.data / "settings.ini"));
 }
@@ -150,6 +160,7 @@ TEST(GameFolders, AProgramsAnswerIsReadWithoutAShell) {
     EXPECT_EQ(first_output_line("echo", {"one"}), "one");
     EXPECT_EQ(first_output_line("false", {}), "") << "a failing program answers nothing";
     EXPECT_EQ(first_output_line("siren-no-such-program", {"PICTURES"}), "");
+    EXPECT_EQ(first_output_line("sleep", {"30"}), "") << "one that never answers is ended";
 }
 
 } // namespace

@@ -220,7 +220,7 @@ TEST(SettingsTable, HelpManPageAndDefaultFileTellEveryRow) {
         EXPECT_NE(man.find(troff(row.help.substr(0, 30))), std::string::npos);
         if (!row.section.empty() && !row.key.empty() && !row.old_name) {
             // Set, or shown as a comment when the default is "unset" (the steering's rates).
-            EXPECT_NE(ini.find(std::string(row.key) + " = "), std::string::npos);
+            EXPECT_NE(ini.find(std::string(row.key) + " ="), std::string::npos);
         }
     }
     EXPECT_TRUE(man.starts_with(".\\\""));
