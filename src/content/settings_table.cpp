@@ -122,7 +122,7 @@ const std::array kRows = {
                .min = kQualityLowest,
                .max = kQualityHighest,
                .default_text = kQualityDefault,
-               .help = "graphics quality for this run, 0 low to 2 high (without it: the choice "
+               .help = "graphics quality for this run, from low to high (without it: the choice "
                        "in SETTINGS, which starts at the default on a first run)",
                .field = +[](T& t) { return &t.run->quality; }},
     SettingRow{.flag = "--frame-log",

@@ -6,6 +6,7 @@
 #include "platform/loader/scene_loader.h"
 #include "platform/prefs/prefs_system.h"
 #include "platform/prefs/saturating.h"
+#include "platform/scene/quality.h"
 #include "platform/system/system_services.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
