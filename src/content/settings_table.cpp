@@ -122,8 +122,8 @@ const std::array kRows = {
                .min = kQualityLowest,
                .max = kQualityHighest,
                .default_text = kQualityDefault,
-               .help = "graphics quality for this run, from low to high (without it: the choice "
-                       "in SETTINGS, which starts at the default on a first run)",
+               .help = "graphics quality for this run, low to high; without it the choice in "
+                       "SETTINGS holds, which a first run starts at the default",
                .field = +[](T& t) { return &t.run->quality; }},
     SettingRow{.flag = "--frame-log",
                .value_name = "FILE",
@@ -716,18 +716,44 @@ void apply_setting_flags(const RunOptions& run, GameSettings& settings) {
     }
 }
 
+namespace {
+
+// `name` padded to `column`, then `text` wrapped at 100 columns under itself.
+std::string help_entry(std::string name, std::string_view text, std::size_t column) {
+    constexpr std::size_t kWidth = 100;
+    name.resize(std::max(name.size() + 1, column), ' ');
+    const std::size_t indent = name.size();
+    std::string out = name;
+    std::size_t at = indent;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        if (at > indent && at + 1 + word.size() > kWidth) {
+            out += "\n" + std::string(column, ' ');
+            at = column;
+        } else if (at > indent) {
+            out += ' ';
+            ++at;
+        }
+        out += word;
+        at += word.size();
+        text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    }
+    return out + "\n";
+}
+
+} // namespace
+
 std::string settings_help_text() {
     std::string s = usage_lines();
     s += "Options:\n";
     for (const SettingRow& row : kRows) {
         if (row.flag.empty()) continue;
-        std::string line = "  " + flag_usage(row);
-        line.resize(std::max<std::size_t>(line.size() + 1, 26), ' ');
-        line += row.help;
+        std::string text(row.help);
         const std::string details = row_details(row);
-        if (!details.empty()) line += " (" + details + ")";
-        if (has_file_key(row)) line += "; settings.ini " + setting_name(row);
-        s += line + "\n";
+        if (!details.empty()) text += " (" + details + ")";
+        if (has_file_key(row)) text += "; settings.ini " + setting_name(row);
+        s += help_entry("  " + flag_usage(row), text, 26);
     }
     s += "\nSettings (settings.ini; a value may be \"quoted\", '#' or ';' starts a comment):\n";
     std::string_view section;
@@ -737,13 +763,11 @@ std::string settings_help_text() {
             section = row.section;
             s += "  [" + std::string(section) + "]\n";
         }
-        std::string line =
-            "    " + (row.key.empty() ? std::string("ACTION") : std::string(row.key));
-        line.resize(std::max<std::size_t>(line.size() + 1, 34), ' ');
-        line += row.help;
+        std::string text(row.help);
         const std::string details = row_details(row);
-        if (!details.empty()) line += " (" + details + ")";
-        s += line + "\n";
+        if (!details.empty()) text += " (" + details + ")";
+        s += help_entry("    " + (row.key.empty() ? std::string("ACTION") : std::string(row.key)),
+                        text, 34);
     }
     s += "\nFiles:\n";
     for (const auto& f : kFiles)
