@@ -54,6 +54,12 @@ GameFolders resolve_game_folders(const std::string& data_dir) {
 }
 
 std::string first_output_line(const std::string& program, const std::vector<std::string>& args) {
+#ifdef __EMSCRIPTEN__
+    // A browser runs no programs.
+    (void)program;
+    (void)args;
+    return {};
+#else
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -104,6 +110,7 @@ std::string first_output_line(const std::string& program, const std::vector<std:
     if (out.size() > 4096) out.resize(4096);
     if (const std::size_t nl = out.find('\n'); nl != std::string::npos) out.resize(nl);
     return out;
+#endif
 }
 
 fs::path screenshot_folder(const GameFolders& folders) {
