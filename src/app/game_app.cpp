@@ -33,7 +33,7 @@
 namespace siren {
 
 GameApp::GameApp(const CommandLine& cl)
-    : m_command_line(cl), m_data_dir(cl.data_dir.empty() ? default_data_dir() : cl.data_dir) {
+    : m_command_line(cl), m_folders(resolve_game_folders(cl.data_dir)) {
     EngineSettings es;
     // Each run draws its own seed unless one is given, so names and obstacles differ per player.
     const std::uint64_t seed = cl.seed
@@ -48,31 +48,49 @@ GameApp::GameApp(const CommandLine& cl)
     log.add_sink(Log::stderr_sink(LogLevel::Warning));
 
     std::error_code ec;
-    std::filesystem::create_directories(m_data_dir, ec);
-    if (ec) log.error("Cannot create the data folder " + m_data_dir.string() + ": " + ec.message());
-    // The log of the last run stays readable in the data folder.
-    auto file = std::make_shared<std::ofstream>(m_data_dir / "siren-stunts.log", std::ios::trunc);
+    for (const std::filesystem::path* dir :
+         {&m_folders.data, &m_folders.config, &m_folders.state}) {
+        std::filesystem::create_directories(*dir, ec);
+        if (ec) log.error("Cannot create the folder " + dir->string() + ": " + ec.message());
+    }
+    // The log of the last run stays readable in the state folder.
+    auto file =
+        std::make_shared<std::ofstream>(m_folders.state / "siren-stunts.log", std::ios::trunc);
     if (*file)
         log.add_sink([file](LogLevel level, std::string_view text) {
             *file << '[' << log_level_name(level) << "] " << text << '\n';
             file->flush();
         });
 
+    // settings.ini lived in the data folder before it had a config folder of its own.
+    std::string move_error;
+    if (const std::string moved = move_old_settings(m_folders, move_error); !moved.empty())
+        log.info(moved);
+    if (!move_error.empty()) log.warning("settings.ini stays in the data folder: " + move_error);
+    const std::filesystem::path settings_file = m_folders.config / "settings.ini";
     std::vector<std::string> problems;
-    m_settings = load_game_settings((m_data_dir / "settings.ini").string(), problems);
+    m_settings = load_game_settings(settings_file.string(), problems);
     for (const auto& p : problems)
         log.warning("settings.ini " + p);
-    if (cl.ad_fill) m_settings.ads.fill_rate = *cl.ad_fill;
-    if (cl.ad_latency) m_settings.ads.latency_seconds = *cl.ad_latency;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(settings_file, ec))) {
+        // A first run: every setting with its help, to be changed by hand.
+        bool written = false;
+        std::string why;
+        if (!write_new_file(settings_file, default_settings_ini(), written, why))
+            log.info("No default settings.ini: " + why);
+        else if (written)
+            log.info("settings.ini written with every default: " + settings_file.string());
+    }
+    apply_setting_flags(cl, m_settings);
 
-    m_prefs.emplace(PrefStore::open(m_data_dir, log));
+    m_prefs.emplace(PrefStore::open(m_folders.data, log));
     const Vec2 screen{static_cast<float>(cl.width), static_cast<float>(cl.height)};
     install_game_services(
         *m_engine, *m_prefs, m_settings,
         GameServiceOptions{.screen_size = screen,
                            .headless = cl.headless,
                            .seed = seed,
-                           .social_events_file = (m_data_dir / "social-events.jsonl").string(),
+                           .social_events_file = (m_folders.data / "social-events.jsonl").string(),
                            // Headless, nobody listens: the null device still mixes
                            // every sound (voices start and end on time and tests
                            // can hear them), at the lowest rate that does.
@@ -139,7 +157,7 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
     WindowSettings ws;
     ws.width = m_command_line.width;
     ws.height = m_command_line.height;
-    ws.screenshot_dir = (m_data_dir / "screenshots").string();
+    ws.screenshot_dir = screenshot_folder(m_folders).string();
     std::string error;
     auto window = Window::create(ws, m_engine->log(), &error);
     if (!window) {

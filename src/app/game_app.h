@@ -3,6 +3,7 @@
 // the game's content, and the frame loop headless or in a window.
 
 #include "app/command_line.h"
+#include "app/game_folders.h"
 #include "content/game_content.h"
 #include "content/game_settings.h"
 #include "platform/prefs/pref_store.h"
@@ -17,8 +18,9 @@ namespace siren {
 
 class GameApp {
 public:
-    /// Opens the data folder (created when missing), the saved state and the settings file,
-    /// and registers the game's scenes. Nothing runs until a run_ call.
+    /// Opens the game's folders (created when missing), the saved state and the settings file
+    /// (a commented one with every default is written when there is none), and registers the
+    /// game's scenes. Nothing runs until a run_ call.
     explicit GameApp(const CommandLine& command_line);
     ~GameApp();
     GameApp(const GameApp&) = delete;
@@ -27,7 +29,8 @@ public:
     Engine& engine() { return *m_engine; }
     PrefStore& store() { return *m_prefs; }
     const GameSettings& settings() const { return m_settings; }
-    const std::filesystem::path& data_dir() const { return m_data_dir; }
+    const std::filesystem::path& data_dir() const { return m_folders.data; }
+    const GameFolders& folders() const { return m_folders; }
     const LevelCatalog& levels() const { return *m_catalog; }
 
     /// Loads the start-up scene.
@@ -57,7 +60,7 @@ public:
 
 private:
     CommandLine m_command_line;
-    std::filesystem::path m_data_dir;
+    GameFolders m_folders;
     GameSettings m_settings;
     std::unique_ptr<Engine> m_engine;
     std::optional<PrefStore> m_prefs;

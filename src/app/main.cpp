@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 #include "app/data_folder_lock.h"
 #include "app/game_app.h"
+#include "app/game_folders.h"
 #include "app/game_hooks.h"
 #include "app/window/window.h"
 #include "platform/core/file_read.h"
@@ -26,7 +27,7 @@ constexpr std::size_t kMaxScriptBytes = 32u << 20;
 int prefs_dump(const CommandLine& cl) {
     Log log;
     log.add_sink(Log::stderr_sink(LogLevel::Warning));
-    const std::filesystem::path dir = cl.data_dir.empty() ? default_data_dir() : cl.data_dir;
+    const std::filesystem::path dir = resolve_game_folders(cl.data_dir).data;
     std::vector<PrefEntry> rows;
     std::string error;
     if (!PrefFile::read_only(dir / PrefFileSettings{}.file_name, log, rows, error)) {
@@ -53,17 +54,26 @@ int main(int argc, char** argv) {
     std::string error;
     const auto cl = parse_command_line(args, error);
     if (!cl) {
-        std::fprintf(stderr, "siren-stunts: %s\n\n%s", error.c_str(), usage_text());
+        std::fprintf(stderr, "siren-stunts: %s\n(siren-stunts --help lists every option)\n",
+                     error.c_str());
         return kExitUsage;
     }
     if (cl->command == Command::Help) {
-        std::fputs(usage_text(), stdout);
+        std::fputs(usage_text().c_str(), stdout);
+        return kExitOk;
+    }
+    if (cl->command == Command::Version) {
+        std::fputs(version_text().c_str(), stdout);
+        return kExitOk;
+    }
+    if (cl->command == Command::ManPage) {
+        std::fputs(settings_man_page(build_info()).c_str(), stdout);
         return kExitOk;
     }
     if (cl->command == Command::PrefsDump) return prefs_dump(*cl);
 
     // The lock comes before anything touches the folder: a second copy changes nothing.
-    const std::filesystem::path dir = cl->data_dir.empty() ? default_data_dir() : cl->data_dir;
+    const std::filesystem::path dir = resolve_game_folders(cl->data_dir).data;
     DataFolderLock::Attempt lock = DataFolderLock::acquire(dir);
     if (!lock.lock && !lock.read_only) {
         std::fprintf(stderr, "siren-stunts: %s\n", lock.error.c_str());

@@ -1,7 +1,8 @@
 #pragma once
-// The game's settings file ("settings.ini" in the data folder): ad identifiers and the ad
+// The game's settings file ("settings.ini" in the config folder): ad identifiers and the ad
 // simulation, the promotion feed address, gift links and key bindings. Every value has a
-// default; the file only overrides, and command-line flags override the file.
+// default; the file only overrides, and command-line flags override the file. Every entry is a
+// row of the settings table (settings_table.h), which parses, clamps and documents it.
 //
 //   # comment
 //   [ads]
@@ -9,14 +10,13 @@
 //   [bindings]
 //   throttle = W, Up
 //   [crosspromotion]
-//   jsonRawURL = https://example.com/feed.json
+//   jsonRawURL = "https://example.com/feed.json#top"   ; a '#' inside quotes stays
 //   [controls]
 //   touch_buttons = always     # auto (default): only after a touch
-//   steer_ramp_up = 4          # 1/s, keys and touch buttons
-//   steer_ramp_back = 8        # 1/s
 //
 // The file is outside input: it is read with size limits, unknown or malformed lines are
-// reported with their line number and skipped, and nothing in it can crash the game.
+// reported with their line number and skipped, a number out of its range is brought to the
+// nearest end of it (and reported), and nothing in it can crash the game.
 
 #include "platform/net/net_settings.h"
 
@@ -35,7 +35,13 @@ struct AdSettings {
     std::string interstitial_low = "siren-interstitial-low";
     std::string banner = "siren-banner-top";
     float fill_rate = 1.0f;       ///< 0 to 1
-    float latency_seconds = 1.0f; ///< real seconds, 0 to 60
+    float latency_seconds = 1.0f; ///< real seconds, 0 to 600
+    /// No interstitial in the first this many seconds of play.
+    float interstitial_first_seconds = 120.0f;
+    /// At least this many seconds of play between two interstitials.
+    float interstitial_gap_seconds = 120.0f;
+    /// No interstitial before the first finished level of a run.
+    bool interstitial_after_first_finish = true;
 };
 
 /// The [crosspromotion] section: the feed and the limits of every download.

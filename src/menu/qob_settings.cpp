@@ -2,6 +2,7 @@
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/prefs/prefs_system.h"
+#include "platform/scene/quality.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
 #include "progress/saved_state.h"
@@ -48,6 +49,9 @@ void QOBSettings::ChangeGraphicsQuality(int id) {
     engine().service<PrefStore>().set_int(saved_state::kQualitySettings, id);
     MakeButtonCollorById(id);
 }
+
+// One button (A, B, C) per graphics quality level.
+static_assert(kQualityLevelCount == 3);
 
 void QOBSettings::MakeButtonCollorById(int id) {
     for (const Ref<ui::Image>* image : {&A, &B, &C})

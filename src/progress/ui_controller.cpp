@@ -6,6 +6,7 @@
 #include "platform/loader/scene_loader.h"
 #include "platform/prefs/prefs_system.h"
 #include "platform/prefs/saturating.h"
+#include "platform/scene/quality.h"
 #include "platform/system/system_services.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
@@ -52,8 +53,8 @@ void UIController::GameInitFirstTime() {
         store.set_float(saved_state::front_suspension(c), 0.2f);
         store.set_float(saved_state::rear_suspension(c), 0.2f);
     }
-    store.set_int(saved_state::kQualitySettings, 1);
-    engine().set_quality_level(1);
+    store.set_int(saved_state::kQualitySettings, kQualityFirstRun);
+    engine().set_quality_level(kQualityFirstRun);
     store.set_int(saved_state::kFirstRun, kFirstRunDone);
 }
 

@@ -103,6 +103,50 @@ TEST(DataFolder, SecondCopyNamesTheHolderAndChangesNothing) {
     EXPECT_TRUE(contains_line(third, "money 7000")) << "both finishes are kept";
 }
 
+TEST(DataFolder, AFirstRunWritesTheCommentedSettingsAndNeverOverAnEditedOne) {
+    TempDir dir("first-settings");
+    const std::vector<std::string> run = {"--headless", "--seconds", "1", "--data-dir",
+                                          dir.path.string()};
+    ASSERT_EQ(run_game(run), 0);
+    const std::string written = read_bytes(dir.path / "settings.ini");
+    EXPECT_TRUE(written.starts_with("# Siren Stunts settings.")) << written;
+    EXPECT_NE(written.find("\n[ads]\n"), std::string::npos);
+    const std::string log = read_bytes(dir.path / "siren-stunts.log");
+    EXPECT_NE(log.find("settings.ini written with every default"), std::string::npos) << log;
+    EXPECT_EQ(log.find("settings.ini line"), std::string::npos) << "it parses as written:\n" << log;
+
+    const std::string edited = "[ads]\nfill_rate = 0.5   # mine\n";
+    std::ofstream(dir.path / "settings.ini") << edited;
+    ASSERT_EQ(run_game(run), 0);
+    EXPECT_EQ(read_bytes(dir.path / "settings.ini"), edited);
+}
+
+// Without --data-dir: settings in the config folder (an old data folder's file moved there
+// once, with a log line), the log in the state folder, the saved state in the data folder.
+TEST(DataFolder, TheDesktopsFoldersAndTheMoveOfAnOldSettingsFile) {
+    TempDir root("xdg");
+    const fs::path data = root.path / "data" / "siren-stunts";
+    fs::create_directories(data);
+    const std::string mine = "[ads]\nfill_rate = 0.5\n";
+    std::ofstream(data / "settings.ini") << mine;
+    ::setenv("XDG_DATA_HOME", (root.path / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root.path / "config").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (root.path / "state").c_str(), 1);
+    const int code = run_game({"--headless", "--seconds", "1"});
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_STATE_HOME");
+    ASSERT_EQ(code, 0);
+    EXPECT_FALSE(fs::exists(data / "settings.ini"));
+    EXPECT_EQ(read_bytes(root.path / "config" / "siren-stunts" / "settings.ini"), mine);
+    const std::string log = read_bytes(root.path / "state" / "siren-stunts" / "siren-stunts.log");
+    EXPECT_NE(log.find("settings.ini moved from " + (data / "settings.ini").string()),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(fs::exists(data / "prefs.sqlite3"));
+    EXPECT_FALSE(fs::exists(data / "siren-stunts.log"));
+}
+
 TEST(DataFolder, PrefsDumpOnAForeignStoreChangesNothing) {
     TempDir dir("dump");
     const fs::path db = dir.path / "prefs.sqlite3";

@@ -134,7 +134,8 @@ TEST(PromoSettings, ReadsTheCrossPromotionSectionWithLimits) {
                         bad, problems);
     EXPECT_EQ(problems.size(), 4u);
     EXPECT_TRUE(bad.cross_promotion.jsonRawURL.empty()); // still the bundled feed
-    EXPECT_EQ(bad.cross_promotion.percentage, 50);
+    // Out of range: the nearest end of the range, and said.
+    EXPECT_EQ(bad.cross_promotion.percentage, 100);
     EXPECT_EQ(bad.cross_promotion.net.max_image_side, 4096);
     EXPECT_EQ(bad.cross_promotion.net.max_redirects, 3);
 

@@ -328,7 +328,8 @@ TEST(RaceFeel, TheControlsSectionSetsTheTouchButtonsAndTheSteeringRates) {
         problems);
     EXPECT_EQ(problems.size(), 3u);
     EXPECT_FALSE(bad.controls.always_show_touch);
-    EXPECT_FALSE(bad.controls.steer_ramp_up);
+    EXPECT_EQ(bad.controls.steer_ramp_up, 0.5f); // brought up to the lowest rate
+    EXPECT_FALSE(bad.controls.steer_ramp_back);
 
     testkit::GameContext game({.settings = settings});
     game.load("RampsScene");

@@ -24,6 +24,10 @@ for f in bin/siren-stunts share/siren-stunts/levels/city/ramp_01.json share/appl
          share/icons/hicolor/256x256/apps/siren-stunts.png; do
     [ -e "$work/prefix/$f" ] || fail "cmake --install did not put $f under the prefix"
 done
+# The manual page, written from the settings table, is the one the installed game prints.
+[ -e "$work/prefix/share/man/man6/siren-stunts.6" ] || fail "cmake --install did not put share/man/man6/siren-stunts.6"
+cmp -s "$work/prefix/share/man/man6/siren-stunts.6" <("$work/prefix/bin/siren-stunts" --man-page) ||
+    fail "the installed man page is not the one the game's settings table writes"
 if command -v desktop-file-validate >/dev/null 2>&1; then
     desktop-file-validate "$work/prefix/share/applications/siren-stunts.desktop" || fail "the .desktop file is not valid"
 fi
@@ -45,6 +49,17 @@ if grep -E "cannot read|Level: " "$work/data/siren-stunts.log"; then
 fi
 grep -qF "Assets from $work/moved/share/siren-stunts," "$work/data/siren-stunts.log" ||
     fail "the installed game did not take its assets from beside its executable"
+
+# Without --data-dir the desktop's folders hold the files: settings (a commented default on a
+# first run) in the config folder, the log in the state folder, the saved state in the data one.
+mkdir "$work/xdg"
+(cd "$work/cwd" && env -u SIREN_ASSETS XDG_CONFIG_HOME="$work/xdg/config" XDG_STATE_HOME="$work/xdg/state" \
+    XDG_DATA_HOME="$work/xdg/data" timeout 60 "$game" --headless --seconds 1) >"$work/run-xdg.log" 2>&1 ||
+    { cat "$work/run-xdg.log" >&2; fail "the game did not run in the XDG folders"; }
+for f in config/siren-stunts/settings.ini state/siren-stunts/siren-stunts.log data/siren-stunts/prefs.sqlite3; do
+    [ -e "$work/xdg/$f" ] || fail "no $f in the XDG folders"
+done
+grep -q '^\[ads\]' "$work/xdg/config/siren-stunts/settings.ini" || fail "the default settings.ini has no [ads]"
 
 # SIREN_ASSETS wins, and fonts in the assets' fonts/ come before the system's.
 if fonts=$(grep -oP "Assets from .*, fonts \K.*/(?=DejaVuSans\.ttf$)" "$work/data/siren-stunts.log"); then

@@ -2,6 +2,7 @@
 // The look of a scene (ambient light, fog, sky) and what each graphics quality level costs.
 
 #include "platform/core/color.h"
+#include "platform/scene/quality.h"
 
 #include <array>
 
@@ -57,8 +58,9 @@ struct QualityLevelSettings {
 };
 
 struct RenderSystemSettings {
-    /// Quality levels 0 (low), 1 and 2 (high), picked by Engine::quality_level().
-    std::array<QualityLevelSettings, 3> quality{
+    /// Quality levels kQualityLowest (low) to kQualityHighest (high), picked by
+    /// Engine::quality_level().
+    std::array<QualityLevelSettings, kQualityLevelCount> quality{
         {{0, 0, 0.75f, 0.0f, 1}, {1024, 0, 1.0f, 40.0f, 1}, {2048, 4, 1.0f, 60.0f, 4}}};
     /// Opaque items at least this wide (metres along X or Z) and less than a quarter as tall
     /// are grounds: drawn after the rest of the opaque scene, which mostly stands on them.

@@ -480,7 +480,7 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
 }
 
 void RenderSystem::render() {
-    const int level = std::clamp(m_engine.quality_level(), 0, 2);
+    const int level = std::clamp(m_engine.quality_level(), kQualityLowest, kQualityHighest);
     QualityLevelSettings quality =
         sanitized(m_system_settings.quality[static_cast<std::size_t>(level)]);
     // Left alone, a scene may draw its 3D views at a lower scale (the UI stays sharp).

@@ -50,7 +50,7 @@ void Engine::missing_service(const std::type_info& type) {
 }
 
 void Engine::set_quality_level(int level) {
-    m_quality_level = std::clamp(level, 0, 2);
+    m_quality_level = std::clamp(level, kQualityLowest, kQualityHighest);
 }
 
 // --- objects -----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "platform/core/random.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/quality.h"
 #include "platform/scene/routine.h"
 #include "platform/scene/scene_load.h"
 #include "platform/scene/time.h"
@@ -93,7 +94,8 @@ public:
     float time_scale() const { return m_time.time_scale; }
     int target_frame_rate() const { return m_target_frame_rate; }
     void set_target_frame_rate(int fps) { m_target_frame_rate = fps; }
-    /// Graphics quality level, 0 (low) to 2 (high); other values are clamped.
+    /// Graphics quality level, kQualityLowest to kQualityHighest (quality.h); other values are
+    /// clamped.
     int quality_level() const { return m_quality_level; }
     void set_quality_level(int level);
     Log& log() { return m_log; }
@@ -252,7 +254,7 @@ private:
     Log m_log;
     Random m_random;
     int m_target_frame_rate = 60;
-    int m_quality_level = 1;
+    int m_quality_level = kQualityFirstRun;
     double m_fixed_accumulator = 0.0;
     std::uint64_t m_next_id = 1;
 
