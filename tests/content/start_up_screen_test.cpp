@@ -44,9 +44,9 @@ TEST(StartUpScreen, TheLampsStandClearOfTheTitleAtEverySize) {
                 ASSERT_GT(r.width(), 0.0f) << label;
                 const bool apart = lamp_rect.max.y <= r.min.y || lamp_rect.min.y >= r.max.y ||
                                    lamp_rect.max.x <= r.min.x || lamp_rect.min.x >= r.max.x;
-                EXPECT_TRUE(apart) << lamp << " overlaps " << label << " (" << lamp_rect.min.y
-                                   << ".." << lamp_rect.max.y << " against " << r.min.y << ".."
-                                   << r.max.y << ")";
+                EXPECT_TRUE(apart)
+                    << lamp << " overlaps " << label << " (" << lamp_rect.min.y << ".."
+                    << lamp_rect.max.y << " against " << r.min.y << ".." << r.max.y << ")";
             }
         }
     }
