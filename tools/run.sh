@@ -3,8 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-jobs=$(nproc)
-[ "$jobs" -gt 12 ] && jobs=12
+# SIREN_JOBS=N builds with N jobs (on a shared machine), as tools/test.sh does; else up to 12.
+source tools/jobs.sh
+jobs=$(siren_jobs)
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIREN_TESTS=OFF -DSIREN_BENCH=OFF
 cmake --build build/release -j "$jobs" --target siren-stunts
 exec build/release/src/app/siren-stunts "$@"

@@ -13,8 +13,8 @@ config=(-DSIREN_WERROR=ON)
 if command -v ccache >/dev/null 2>&1; then config+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 
 # SIREN_JOBS=N builds and tests with N jobs (on a shared machine); else up to 12.
-jobs=${SIREN_JOBS:-$(nproc)}
-[ "$jobs" -gt 12 ] && jobs=12
+source tools/jobs.sh
+jobs=$(siren_jobs)
 
 run_suite() {
     local dir=$1

@@ -41,7 +41,7 @@ int FramePacer::frame_rate_limit(int target_frame_rate, int scene_limit, int idl
     return frame_rate_limit(target_frame_rate, scene_limit);
 }
 
-FramePacer::Clock::time_point FramePacer::wait(int frames_per_second) {
+FramePacer::Clock::time_point FramePacer::wait(int frames_per_second, const Sleeper& sleeper) {
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / static_cast<double>(std::max(frames_per_second, 1))));
     const auto now = Clock::now();
@@ -52,6 +52,12 @@ FramePacer::Clock::time_point FramePacer::wait(int frames_per_second) {
     }
     const auto due = m_last + period;
     if (due > now) {
+        // An idle loop sleeps long (a tenth of a second and more); the first input must not
+        // wait for the end of that sleep.
+        if (sleeper && idle(now) && sleeper(due)) {
+            m_last = std::max(Clock::now(), m_last);
+            return m_last;
+        }
         std::this_thread::sleep_until(due);
         m_last = due;
     } else if (now - due > period) {

@@ -7,6 +7,7 @@
 // RenderSystem::last_change).
 
 #include <chrono>
+#include <functional>
 
 namespace siren {
 
@@ -44,10 +45,16 @@ public:
     void note_frame_cost(double cpu_seconds);
     /// The recent average CPU time of a frame, in seconds (0 before any was noted).
     double frame_cost() const { return m_frame_cost; }
+    /// Sleeps until the given time or until the player does something (an input event is
+    /// pending), whichever comes first; true when it woke for the player.
+    using Sleeper = std::function<bool(Clock::time_point until)>;
+
     /// Sleeps until the next frame at `frames_per_second` is due and returns the time it wakes.
     /// A loop that fell behind by more than a frame starts counting again from now, so it does
-    /// not rush to catch up.
-    Clock::time_point wait(int frames_per_second);
+    /// not rush to catch up. With a `sleeper`, an idle loop (see idle) wakes at once for the
+    /// player's first input instead of at its next slow frame, and counts its frames from then;
+    /// a loop that is not idle keeps its cadence whatever arrives.
+    Clock::time_point wait(int frames_per_second, const Sleeper& sleeper = {});
 
 private:
     FramePacerSettings m_settings;

@@ -219,6 +219,18 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
             if (swapped) frame_log->swap();
         }
     };
+    // An idle loop's sleep ends at the player's first input: the events are taken at once (the
+    // hook marks input as activity), and the frame follows if the loop is idle no more.
+    const FramePacer::Sleeper sleeper = [&window, &pacer](clock::time_point until) {
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now());
+            if (left.count() <= 0 || !window->wait_for_event(static_cast<int>(left.count())))
+                return false;
+            window->pump_events();
+            pacer.set_in_sight(window->in_sight());
+            if (window->quit_requested() || !pacer.idle(clock::now())) return true;
+        }
+    };
     auto last = clock::now();
     int paced_generation = m_engine->scene_generation();
     auto play_frame = [&] {
@@ -232,7 +244,7 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
         const int limit = pacer.frame_rate_limit(
             m_engine->target_frame_rate(), render->settings().frame_rate_limit,
             render->settings().idle_frame_rate_limit, clock::now());
-        const auto now = pacer.wait(limit);
+        const auto now = pacer.wait(limit, sleeper);
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         // Only drawn frames tell what a frame costs (a frame left out costs next to nothing).

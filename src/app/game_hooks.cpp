@@ -11,6 +11,7 @@
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
+#include "vehicle/player_driver.h"
 
 #include <memory>
 
@@ -77,9 +78,14 @@ ScriptHooks make_game_hooks(Engine& engine, std::function<void(float)> frame,
     ScriptHooks h;
     auto drive = std::make_shared<std::optional<DriveInput>>();
     h.step = [&engine, frame, drive](float dt) {
-        if (*drive)
-            if (CarController* car = engine.service<CarSceneManager>().active_car())
+        // The player's driver feeds the car every physics step, so the script drives through
+        // it; a scene without one (a bare test scene) gets the input straight on the car.
+        if (*drive) {
+            if (auto* driver = engine.find_object_of_type<PlayerDriver>())
+                driver->scripted = **drive;
+            else if (CarController* car = engine.service<CarSceneManager>().active_car())
                 car->set_input(**drive);
+        }
         frame(dt);
     };
     const float dt = 1.0f / 60.0f;

@@ -53,6 +53,20 @@ const LevelData* LevelCatalog::find(int world_id, GameplayType type, int index) 
     return &list[static_cast<std::size_t>(index)];
 }
 
+int LevelCatalog::nearest_available(int world_id, GameplayType type, int index) const {
+    const WorldLevels& levels = world(world_id);
+    const int size =
+        static_cast<int>((type == GameplayType::Bumps ? levels.bumps : levels.ramps).size());
+    if (size == 0) return -1;
+    // From the nearest index inside the family outward; below wins a tie (the easier level).
+    const int from = std::clamp(index, 0, size - 1);
+    for (int d = 0; d < size; ++d) {
+        if (from - d >= 0 && levels.is_available(type, from - d)) return from - d;
+        if (from + d < size && levels.is_available(type, from + d)) return from + d;
+    }
+    return -1;
+}
+
 std::string default_assets_dir() {
     if (const char* env = std::getenv("SIREN_ASSETS"); env && *env) return env;
     namespace fs = std::filesystem;

@@ -36,6 +36,9 @@ struct LevelCatalog {
     const LevelData* find(int world, GameplayType type, int index) const;
     /// False for a world, family or index out of range, or a level whose file was refused.
     bool is_available(int world, GameplayType type, int index) const;
+    /// The available level of a family of `world` nearest to `index` (the lower one of two as
+    /// near), or -1 when the family has none.
+    int nearest_available(int world, GameplayType type, int index) const;
     /// The levels of `world`; an empty set for a world out of range.
     const WorldLevels& world(int world) const;
     /// The level count of each world, in world order.

@@ -87,9 +87,28 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     PrefStore& store = e.service<PrefStore>();
     const int stored_type = store.get_int(saved_state::kGameplayType);
     const GameplayType type = saved_state::gameplay_type(stored_type);
-    const int index = store.get_int(saved_state::current_selected_level(stored_type));
+    int index = store.get_int(saved_state::current_selected_level(stored_type));
     const int world_id = CareerManager::Instance ? CareerManager::Instance->CurrentWorldId : 0;
     const LevelData* chosen = catalog.find(world_id, type, index);
+    // A stored level the world does not ship (a save from another version, an edited store)
+    // opens the nearest shipped one, which becomes the level played, rather than an empty
+    // scene. Free roam shows no level and leaves the stored one alone.
+    if (!chosen && store.get_int(saved_state::kFreeRoam) != 1) {
+        const int nearest = catalog.nearest_available(world_id, type, index);
+        if (nearest >= 0) {
+            const std::string key = saved_state::current_selected_level(stored_type);
+            // Stored before it is reported: the log line commits the store.
+            store.set_int(key, nearest);
+            e.log().warning("RampsScene: " + key + " = " + std::to_string(index) +
+                            " is no level of world " + std::to_string(world_id + 1) +
+                            "; opening LEVEL " + std::to_string(nearest + 1));
+            index = nearest;
+            chosen = catalog.find(world_id, type, index);
+        } else {
+            e.log().error("RampsScene: world " + std::to_string(world_id + 1) +
+                          " ships no level of this family");
+        }
+    }
     const WorldInfo* level_world = chosen ? world_table::find_world(chosen->world_look) : nullptr;
     const WorldInfo& current_world = world_table::world_or_first(world_id);
     // The free-roam mark decides which set-up WorldManager shows at start; the one it will hide
@@ -155,6 +174,8 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
         auto& pilot = e.create_object("Autopilot", &levels.transform()).add<Autopilot>();
         pilot.start_when_active = race.driving;
         pilot.start_seconds = StartSemaphore::kControlsSeconds;
+        // At the finish the autopilot stops the car, as a player lets go at the end screen.
+        pilot.stop_when_active.emplace_back(race.level->endScreen.get());
         for (const DrivingPoint& p : chosen->driving_line)
             pilot.line.push_back({p.position, p.speed_kmh});
     }

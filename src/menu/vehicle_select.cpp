@@ -8,9 +8,16 @@
 namespace siren {
 
 void VehicleSelect::on_start() {
-    const int stored = engine().service<PrefStore>().get_int(saved_state::kFirstShownCar);
+    PrefStore& store = engine().service<PrefStore>();
     const int last = static_cast<int>(cars.size()) - 1;
+    // The garage opens on the car the player drives; the stored first car only when that one is
+    // not owned (a save from elsewhere, or a car that left the list).
+    const int selected = store.get_int(saved_state::kCarSelectedIndex);
+    const int stored = selected >= 0 && selected <= last && is_owned(selected)
+                           ? selected
+                           : store.get_int(saved_state::kFirstShownCar);
     carIndex = std::clamp(stored, 0, std::max(last, 0));
+    show_ownership(carIndex);
     InstantiateCars(carIndex);
     on_car_shown.invoke(carIndex);
 }

@@ -26,7 +26,8 @@ public:
     /// Called after every step to a car (scene wiring: names, figures, customisation tabs).
     ui::UiEvent<int> on_car_shown;
 
-    /// Starts on the stored first car ("slected_car_id", 0 when absent; clamped into the list).
+    /// Starts on the selected car (car_selected_index) when it is owned, else on the stored first
+    /// car ("slected_car_id", 0 when absent; clamped into the list), with its ownership shown.
     void on_start() override;
     /// Steps to the next car; ignored on the last one.
     void NextCar();

@@ -40,9 +40,11 @@ std::string CareerManager::StarsKey(int level) const {
 }
 
 std::string CareerManager::LockKey(int level) {
-    // The gameplay type is read on every call: a change takes effect at once.
-    return saved_state::level_locked(
-        engine().service<PrefStore>().get_int(saved_state::kGameplayType), level);
+    // The gameplay type is read on every call: a change takes effect at once. Each world has its
+    // own levels and so its own locks (the first world's keys are those of every stored game).
+    const int type = engine().service<PrefStore>().get_int(saved_state::kGameplayType);
+    if (CurrentWorldId == 0) return saved_state::level_locked(type, level);
+    return saved_state::level_locked(CurrentWorldId, GetWorldPrefsID(CurrentWorldId), type, level);
 }
 
 int CareerManager::GetLevelStars(int level) {
@@ -50,6 +52,8 @@ int CareerManager::GetLevelStars(int level) {
 }
 
 int CareerManager::GetLevelLockedState(int level) {
+    // A world outside the table has no levels, so nothing of it is open.
+    if (CurrentWorldId != 0 && !valid_world(CurrentWorldId, WorldsPrefsIds.size())) return 0;
     return engine().service<PrefStore>().get_int(LockKey(level));
 }
 
@@ -61,6 +65,7 @@ void CareerManager::SetLevelStars(int level, int stars) {
 }
 
 void CareerManager::SetLevelLockedState(int level, int state) {
+    if (CurrentWorldId != 0 && !valid_world(CurrentWorldId, WorldsPrefsIds.size())) return;
     engine().service<PrefStore>().set_int(LockKey(level), state);
 }
 

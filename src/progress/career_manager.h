@@ -33,7 +33,7 @@ public:
 
     /// Key of the stars of `level` in the current world.
     std::string StarsKey(int level) const;
-    /// Key of the lock state of `level` for the stored gameplay type.
+    /// Key of the lock state of `level` for the stored gameplay type in the current world.
     std::string LockKey(int level);
 
 private:

@@ -121,6 +121,14 @@ inline std::string level_locked(int stored_type, int level) {
 inline std::string level_locked(GameplayType type, int level) {
     return level_locked(stored(type), level);
 }
+/// The lock key of a level in career world `world` (0-based, as in the world table) whose
+/// stored id is `world_id`: the first world keeps the key without a world that stored games
+/// hold ("<type>_level_locked_<level>"); every later world has its own levels and puts its id
+/// before it ("<world>_<type>_level_locked_<level>").
+inline std::string level_locked(int world, std::string_view world_id, int stored_type, int level) {
+    if (world <= 0) return level_locked(stored_type, level);
+    return std::string(world_id) + "_" + level_locked(stored_type, level);
+}
 
 } // namespace saved_state
 

@@ -32,7 +32,12 @@ void UIController::on_enable() {
 void UIController::on_start() {
     PrefStore& store = engine().service<PrefStore>();
     engine().set_target_frame_rate(1000);
-    store.set_int(saved_state::kCarSelectedIndex, 0);
+    // The player's chosen car stays chosen across visits; only a car that is not (or no longer)
+    // owned falls back to the first car, which every player owns.
+    const int selected = store.get_int(saved_state::kCarSelectedIndex);
+    if (selected < 0 || selected >= saved_state::kCarCount ||
+        store.get_int(saved_state::is_car_bought(selected)) != 1)
+        store.set_int(saved_state::kCarSelectedIndex, 0);
     if (!store.has_key(saved_state::kPlayerName))
         store.set_string(saved_state::kPlayerName,
                          "Player" + std::to_string(engine().random().range(1000, 9999)));

@@ -87,13 +87,19 @@ int EndLevelScript::stars_for(float seconds, int hits) const {
 }
 
 void EndLevelScript::EndLevel() {
+    end_level(false);
+}
+
+void EndLevelScript::end_level(bool skip) {
     // A level pays once per run, however often the finish is entered or a countdown ends.
     if (isEnded) return;
     m_finish_time = race_time();
     isEnded = true;
+    m_skipped = skip;
     PrefStore& store = engine().service<PrefStore>();
     const int level = store.get_int(level_key(gameplayType));
-    m_stars = stars_for(m_finish_time, hitsTaken);
+    // A skipped level was not driven to its end: the clock at the skip earns nothing.
+    m_stars = skip ? 0 : stars_for(m_finish_time, hitsTaken);
     if (CareerManager* career = CareerManager::Instance.get()) {
         career->SetLevelLockedState(level + 1, 1);
         // A better run raises the stars; a worse one never lowers them.
@@ -104,9 +110,13 @@ void EndLevelScript::EndLevel() {
     store.set_int(saved_state::kMoney, saturating_add(store.get_int(saved_state::kMoney), kReward));
     ++m_payouts;
     char line[160];
-    std::snprintf(line, sizeof line, "Level %d finished in %.2f s: %d star%s, money %d", level + 1,
-                  static_cast<double>(m_finish_time), m_stars, m_stars == 1 ? "" : "s",
-                  store.get_int(saved_state::kMoney));
+    if (skip)
+        std::snprintf(line, sizeof line, "Level %d skipped: no stars, money %d", level + 1,
+                      store.get_int(saved_state::kMoney));
+    else
+        std::snprintf(line, sizeof line, "Level %d finished in %.2f s: %d star%s, money %d",
+                      level + 1, static_cast<double>(m_finish_time), m_stars,
+                      m_stars == 1 ? "" : "s", store.get_int(saved_state::kMoney));
     engine().log().info(line);
     if (endScreen)
         endScreen->set_active(true);
@@ -165,7 +175,7 @@ void EndLevelScript::SkipLevel() {
 
 void EndLevelScript::RewardedLevelSkipFinish(bool) {
     if (engine().service<PrefStore>().get_int(level_key(gameplayType)) >= kSkipLimit) return;
-    EndLevel();
+    end_level(true);
     NextLevel();
 }
 

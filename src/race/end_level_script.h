@@ -35,7 +35,8 @@ public:
     void on_start() override;
     void on_fixed_update() override;
 
-    /// Unlocks the next level, pays the reward and shows the end screen, once per run.
+    /// Unlocks the next level, pays the reward, raises the level's stars by the run and shows the
+    /// end screen, once per run.
     void EndLevel();
     /// Starts the end countdown unless one runs or the level has ended.
     void ResetCount();
@@ -67,14 +68,19 @@ public:
     /// Seconds of game time since the driving controls appeared (0 before), counted in physics
     /// steps; frozen at the level end.
     float race_time() const;
-    /// Stars the finished run earned (0 before the level end).
+    /// True once the level was ended by a skip: it earned no stars and no best time.
+    bool skipped() const { return m_skipped; }
+    /// Stars the finished run earned (0 before the level end and for a skip).
     int stars_earned() const { return m_stars; }
     /// Stars for a run of `seconds` with `hits` hurdle hits, by the gameplay type.
     int stars_for(float seconds, int hits) const;
 
 private:
     void load(const char* scene);
+    /// The level end; a skip unlocks and pays as a finish does but earns no stars.
+    void end_level(bool skip);
     int m_payouts = 0;
+    bool m_skipped = false;
     int m_stars = 0;
     long m_race_steps = -1; // physics steps since the controls appeared; -1 before
     float m_finish_time = 0.0f;

@@ -54,8 +54,20 @@ public:
     void StopScore();
     /// Closes the streak (scheduled by StopScore).
     void EndScore();
-    /// Adds the run's money total (best bonus, total score, top speed) to the stored balance.
+    /// Ends the run: closes a streak still open, then adds the run's money total (best bonus,
+    /// total score, top speed), the total the end screen shows, to the stored balance, once.
+    /// From then on nothing changes the score, the end screen or the payout.
     void AddMoney();
+    /// What the run pays: best x new bests + total score + top speed; each row of the end screen
+    /// shows its part of it and m_EndGameTotal the sum.
+    int money_total() const;
+    /// True once the run was paid.
+    bool paid() const { return m_paid; }
+
+private:
+    void close_streak();
+    void show_total();
+    bool m_paid = false;
 };
 
 } // namespace siren

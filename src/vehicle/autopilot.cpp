@@ -15,6 +15,15 @@ namespace siren {
 void Autopilot::on_fixed_update() {
     CarController* c = car ? car.get() : engine().service<CarSceneManager>().active_car();
     if (!c || line.size() < 2) return;
+    for (const Ref<GameObject>& o : stop_when_active)
+        if (o && o->active_in_hierarchy()) m_stopped = true;
+    if (m_stopped) {
+        // The brake while rolling, the handbrake alone once still: a brake held at a standstill
+        // would select reverse and back the car off the run-out.
+        const bool rolling = std::fabs(c->forward_speed()) > 0.5f;
+        c->set_input(DriveInput{0.0f, rolling ? 1.0f : 0.0f, 0.0f, true});
+        return;
+    }
     bool waiting = start_when_active && !start_when_active->active_in_hierarchy();
     if (start_seconds > 0.0f)
         waiting = engine().service<Input>().scene_steps() <

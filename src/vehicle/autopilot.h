@@ -39,8 +39,13 @@ public:
     /// When above 0, the wait ends instead at this many game seconds of physics steps into the
     /// scene (the countdown's length), so the drive does not depend on the frame rate.
     float start_seconds = 0.0f;
+    /// While any of these is active (the end screen: the level is over), the autopilot drives
+    /// no more: it lets go of the throttle, brakes to a stop and holds the car there.
+    std::vector<Ref<GameObject>> stop_when_active;
 
     void on_fixed_update() override;
+    /// True once a screen of stop_when_active has shown: the car is being stopped.
+    bool stopped() const { return m_stopped; }
 
     /// Index of the line segment the car was last matched to.
     std::size_t segment() const { return m_cursor.segment(); }
@@ -54,6 +59,7 @@ private:
     LineCursor m_cursor;
     float m_target_kmh = 0.0f;
     bool m_airborne = false;
+    bool m_stopped = false;
 };
 
 } // namespace siren

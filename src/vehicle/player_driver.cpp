@@ -68,6 +68,11 @@ void PlayerDriver::on_fixed_update() {
         car->set_input(DriveInput{});
         return;
     }
+    if (scripted) {
+        m_steer = scripted->steer;
+        car->set_input(*scripted);
+        return;
+    }
     const Input& input = engine().service<Input>();
     DriveInput in;
     in.throttle = input.throttle();

@@ -8,8 +8,10 @@
 // full travel shrinks with speed, so a tap at speed is a correction rather than a swerve. A stick
 // goes through its dead zone and a response curve without a ramp.
 
+#include "platform/car/drive_input.h"
 #include "platform/scene/engine.h"
 
+#include <optional>
 #include <vector>
 
 namespace siren {
@@ -42,6 +44,10 @@ public:
     /// Screens that take the controls out of play while they show (the end screen).
     std::vector<Ref<GameObject>> out_of_play;
     SteeringSettings steering;
+    /// Driving given by automation (a script's drive command): while set, it is what the car
+    /// gets instead of the devices' input, as is (no steering ramp), and still only while the
+    /// controls are in play.
+    std::optional<DriveInput> scripted;
 
     void on_start() override;
     void on_fixed_update() override;

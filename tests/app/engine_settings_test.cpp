@@ -7,6 +7,7 @@
 #include "progress/saved_state.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace siren {
 namespace {
@@ -123,6 +124,41 @@ TEST(FramePacer, IdleFramesStayWithinTheirCpuBudget) {
     pacer.note_frame_cost(-1.0); // not a cost: ignored
     pacer.note_frame_cost(1e9);
     EXPECT_NEAR(pacer.frame_cost(), 0.200, 1e-3);
+}
+
+// Left alone the garage sleeps a tenth of a second and more between frames; the player's first
+// input ends that sleep at once, and the frames count on from then. A loop in use keeps its
+// cadence whatever arrives (a mouse that sends a thousand moves a second does not speed it up).
+TEST(FramePacer, AnIdleLoopWakesForTheFirstInputAndABusyOneKeepsItsCadence) {
+    using namespace std::chrono_literals;
+    using Clock = FramePacer::Clock;
+    FramePacer pacer(FramePacerSettings{.display_rate = 60, .idle_after_seconds = 3.0});
+    pacer.note_activity(Clock::now() - 10s); // left alone
+    int calls = 0;
+    Clock::time_point asked{};
+    const FramePacer::Sleeper input_now = [&](Clock::time_point until) {
+        ++calls;
+        asked = until;
+        pacer.note_activity(Clock::now()); // the event the sleeper took is the player's
+        return true;
+    };
+    const auto first = pacer.wait(1); // a slow idle rate: a second between frames
+    const auto woke = pacer.wait(1, input_now);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(asked, first + 1s) << "the sleep would have lasted until the next slow frame";
+    EXPECT_LT(woke, asked) << "it ended at the input";
+    // In use: the sleeper is not asked, the frame comes when it is due.
+    const auto next = pacer.wait(100, input_now);
+    EXPECT_EQ(calls, 1);
+    EXPECT_GE(next, woke + 10ms) << "counted from the wake at the full rate";
+    // Idle again, and nothing arrives: the frame comes at its time.
+    pacer.note_activity(Clock::now() - 10s);
+    const auto quiet_from = pacer.wait(50);
+    const auto quiet = pacer.wait(50, [](Clock::time_point until) {
+        std::this_thread::sleep_until(until);
+        return false;
+    });
+    EXPECT_GE(quiet, quiet_from + 20ms);
 }
 
 } // namespace

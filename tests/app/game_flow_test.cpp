@@ -5,6 +5,7 @@
 #include "platform/ui/rect_transform.h"
 #include "race/end_level_script.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace siren {
@@ -127,6 +128,88 @@ TEST(GameFlow, HoldingTheOnScreenGasDrivesTheCarAndLettingGoStopsDriving) {
     input.feed_touch_up(0, at);
     game.engine().simulate(0.1f);
     EXPECT_EQ(car->input().throttle, 0.0f);
+}
+
+// --autoplay stops the car at the finish: the end screen stays the only screen, the car comes
+// to rest, and no fall, continue offer or lose panel follows. In each family and world.
+TEST(Automation, TheAutopilotStopsTheCarAtTheFinish) {
+    const struct { int world, type, level; } cases[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 3}, {2, 1, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "world " << c.world << " type " << c.type << " level " << c.level);
+        HeadlessGame game("autopilot-stops");
+        game.load_level(c.world, c.type, c.level);
+        ASSERT_TRUE(game.run_until_active("ControlsCanvas/EndScreen", 240.0f));
+        // Ten seconds on the end screen, as long as a player looks at it and more.
+        for (int i = 0; i < 600; ++i) {
+            game.engine().step(1.0f / 60.0f);
+            ASSERT_FALSE(game.active("ControlsCanvas/ContinueOffer")) << "fell after the finish";
+            ASSERT_FALSE(game.active("ControlsCanvas/LosePanel"));
+        }
+        EXPECT_TRUE(game.active("ControlsCanvas/EndScreen"));
+        CarController* car = game.engine().service<CarSceneManager>().active_car();
+        ASSERT_NE(car, nullptr);
+        EXPECT_LT(car->speed_kmh(), 1.0f);
+    }
+}
+
+// The script's drive command drives the car through the player's driver: the car moves on the
+// throttle, turns on the steering and stops on the brake.
+TEST(Automation, TheScriptsDriveCommandMovesTheCar) {
+    HeadlessGame game("script-drive", false);
+    game.load_level(0, 0, 0);
+    ASSERT_TRUE(game.run_until_active("ControlsCanvas/UiCanvas", 8.0f));
+    CarController* car = game.engine().service<CarSceneManager>().active_car();
+    ASSERT_NE(car, nullptr);
+    const Transform& t = car->transform();
+    const Vec3 start = t.position();
+    const float yaw0 = euler_from_quat(t.rotation()).y;
+    auto r = game.run("drive 0.8 0 0\nwait 2\n");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_GT(car->speed_kmh(), 15.0f);
+    EXPECT_GT(glm::distance(t.position(), start), 5.0f);
+    EXPECT_FLOAT_EQ(car->input().throttle, 0.8f);
+    r = game.run("drive 0.4 0.6 0\nwait 0.5\n");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_FLOAT_EQ(car->input().steer, 0.6f) << "the steering given, as it is";
+    float turned = euler_from_quat(t.rotation()).y - yaw0;
+    if (turned < -180.0f) turned += 360.0f;
+    if (turned > 180.0f) turned -= 360.0f;
+    EXPECT_GT(turned, 3.0f) << "a positive steer turns right";
+    const float rolling = car->forward_speed();
+    r = game.run("drive 0 0 1\nwait 0.6\n");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_LT(car->forward_speed(), rolling * 0.6f) << "the brake slows the car";
+}
+
+// A stored level the world does not ship opens the nearest shipped level, with a warning, and
+// that level becomes the one played; never an empty scene.
+TEST(Automation, AStoredLevelOutsideTheShippedLevelsOpensTheNearestOne) {
+    HeadlessGame probe("level-count", false);
+    const int count = probe.app->levels().world(1).count();
+    ASSERT_GT(count, 3);
+    const struct {
+        int type, stored, opened;
+    } cases[] = {{0, count + 37, count - 1}, {1, count, count - 1}, {0, -4, 0}, {1, 2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " stored " << c.stored);
+        HeadlessGame game("level-outside", false);
+        game.load_level(1, c.type, c.stored);
+        game.engine().simulate(0.5f);
+        const std::string key = "current_selected_level" + std::to_string(c.type);
+        EXPECT_EQ(game.store().get_int(key), c.opened);
+        const bool warned = game.engine().log().contains("is no level of world 2");
+        EXPECT_EQ(warned, c.stored != c.opened);
+        GameObject* family = game.find(c.type == 0 ? "MegaRampParent" : "BumpslevelParent");
+        ASSERT_NE(family, nullptr);
+        int shown = 0;
+        for (Transform* level : family->transform().children())
+            shown += level->game_object().active_self() ? 1 : 0;
+        EXPECT_EQ(shown, 1) << "the scene shows a level";
+        CarController* car = game.engine().service<CarSceneManager>().active_car();
+        ASSERT_NE(car, nullptr);
+        EXPECT_GT(car->transform().position().y, -5.0f) << "the car stands on the level";
+    }
 }
 
 } // namespace

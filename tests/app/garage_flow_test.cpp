@@ -101,6 +101,54 @@ TEST(GarageFlow, BuyCarThreeTuneAndPaintItDriveLevelOneAndComeBackRicher) {
     EXPECT_TRUE(r.ok) << r.message;
 }
 
+// The car a player chose and paid for is the car of every later visit: the garage opens on it,
+// and the stunt park, an open map and a highway all give it.
+TEST(GarageFlow, TheChosenCarIsKeptAcrossVisitsAndDrivenInEveryPlace) {
+    HeadlessGame game("garage-chosen-car", false);
+    game.app->boot();
+    const std::string garage = "MenuCanvas/GarageScreen/";
+    std::string pick =
+        "wait 3.5\nclick MenuCanvas/TOSPanel/Accept\nset-pref is_car_bought_6 int 1\n";
+    for (int i = 0; i < 6; ++i)
+        pick += "click " + garage + "CarSelectionArrows/NextCar\n";
+    auto r = game.run(pick + "expect-pref car_selected_index 6\n");
+    ASSERT_TRUE(r.ok) << r.message;
+    const struct {
+        const char* clicks;
+        const char* scene;
+    } places[] = {
+        {"click MenuCanvas/LevelPanel/FreeRoam\nframes 2\nclick "
+         "MenuCanvas/MapPanel/Panel/StuntPark\n",
+         "RampsScene"},
+        {"click MenuCanvas/LevelPanel/FreeRoam\nframes 2\nclick MenuCanvas/MapPanel/Panel/Desert\n",
+         "DesertScene"},
+        {"click MenuCanvas/LevelPanel/Highway\nframes 2\n"
+         "click MenuCanvas/HighwayPanel/Panel/HighwaySUNNY\n",
+         "HighwaySunny"},
+    };
+    bool promo_closed = false;
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.scene);
+        r = game.run("load-scene Garage\nwait 0.5\nexpect-pref car_selected_index 6\n"
+                     "expect-text " +
+                     garage + "CarSelectionArrows/CarIndex 7/10\nexpect-active " + garage +
+                     "Play true\n");
+        ASSERT_TRUE(r.ok) << r.message;
+        // The second visit of a run shows the promotion popup once; close it.
+        if (!promo_closed && game.run_until_active("PromoCanvas/Panel_CrossPromotion", 3.0f)) {
+            ASSERT_TRUE(
+                game.run("click PromoCanvas/Panel_CrossPromotion/CloseButton\nframes 2\n").ok);
+        }
+        promo_closed = true;
+        r = game.run("click " + garage + "Play\n" + place.clicks + "wait 1.5\nexpect-scene " +
+                     place.scene + "\nwait 0.5\n");
+        ASSERT_TRUE(r.ok) << r.message;
+        CarController* car = game.engine().service<CarSceneManager>().active_car();
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(car->game_object().name(), SpawnLevel::car_template_path(6));
+    }
+}
+
 // Every panel is reached with real clicks (nothing covers what opens it) and the back key
 // closes them one at a time.
 TEST(GarageFlow, EveryPanelOpensByClickAndTheBackKeyClosesIt) {

@@ -88,6 +88,13 @@ TEST(RoamFlow, AMapDriftRunEndsByTheButtonPaysAndStoresTheBest) {
     const int score_best = score.best;
     EXPECT_EQ(game.store().get_int("money"), money + paid);
     EXPECT_GT(score.top_speed, 30);
+    // RUN OVER adds up: its rows make its TOTAL, and the TOTAL is what the wallet gained.
+    const auto shown = [&](const char* row) {
+        return std::stoi(*game.hooks.text_of(*game.find(std::string("InRaceUI/EndScreen/") + row)));
+    };
+    EXPECT_EQ(shown("DriftScoreMoney") + shown("TopSpeedMoney") + shown("BestBonusMoney"),
+              shown("Total"));
+    EXPECT_EQ(shown("Total"), paid);
     // The end screen's buttons: back to the garage, where the map panel reads the best.
     r = game.run("click InRaceUI/EndScreen/Garage\nwait 1.5\nexpect-scene Garage\n");
     EXPECT_TRUE(r.ok) << r.message;

@@ -8,6 +8,7 @@
 #include "platform/ads/ad_service.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
+#include "platform/physics/wheel_collider.h"
 #include "platform/render/material.h"
 #include "platform/ui/slider.h"
 #include "progress/color_record.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <set>
+#include <tuple>
 
 namespace siren {
 namespace {
@@ -86,6 +88,65 @@ TEST_F(Garage, OwnedCarIsSelectedAtOnceAndAnUnownedOneShowsTheBuyPanel) {
     EXPECT_EQ(store.get_int("car_selected_index"), 2);
     EXPECT_TRUE(active(kGarage + "Play"));
     EXPECT_TRUE(active(kGarage + "CustomizeTabs"));
+}
+
+// Every visit to the garage keeps the car the player chose, as long as it is owned: the
+// carousel opens on it and PLAY shows; otherwise the first car, which every player owns.
+TEST_F(Garage, TheGarageOpensOnTheChosenCarWhileItIsOwned) {
+    const struct {
+        int selected;
+        bool owned;
+        int opens_on;
+    } cases[] = {{6, true, 6}, {9, true, 9},  {6, false, 0},
+                 {0, true, 0}, {-3, true, 0}, {10, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        store.set_int("car_selected_index", c.selected);
+        store.set_int("is_car_bought_" + std::to_string(c.selected), c.owned ? 1 : 0);
+        open_menu();
+        EXPECT_EQ(store.get_int("car_selected_index"), c.opens_on);
+        EXPECT_EQ(VehicleSelect::carIndex, c.opens_on);
+        EXPECT_EQ(carousel().instantiatedCar->name(),
+                  "PoliceCar" + std::to_string(c.opens_on + 1) + "Obstacle");
+        EXPECT_TRUE(active(kGarage + "Play"));
+        EXPECT_FALSE(active(kGarage + "BuyCarPanel"));
+        EXPECT_EQ(text(kGarage + "CarSelectionArrows/CarIndex"),
+                  std::to_string(c.opens_on + 1) + "/10");
+    }
+}
+
+// A car in the shop wears what it will wear once bought: its own stored paint, wheels and
+// tuning, not the selected car's and not the template's.
+TEST_F(Garage, ACarNotOwnedIsShownAsItWillBeOnceBought) {
+    open_menu();
+    const Color green{0.1f, 0.8f, 0.2f, 1.0f};
+    write_color(store, "car_color_0", Color{1.0f, 0.0f, 0.0f, 1.0f});
+    write_color(store, "car_color_5", green);
+    store.set_float("front_suspension_5", 0.3f);
+    store.set_float("front_camber_0", -7.0f);
+    store.set_int("car_wheels_5", 2);
+    step_to(5);
+    frames(2);
+    ASSERT_TRUE(active(kGarage + "BuyCarPanel"));
+    const auto look = [&] {
+        auto* car = carousel().instantiatedCar->get<CarController>();
+        auto* loader = carousel().instantiatedCar->get<CarCustomizationLoader>();
+        float front = 0.0f;
+        for (std::size_t i = 0; i < car->wheels().size(); ++i)
+            if (car->is_front_wheel(i)) front = car->wheels()[i]->settings().suspension_distance;
+        return std::tuple{loader->m_CarColorMaterial->get_color(Material::kBaseColor), front,
+                          car->front_camber()};
+    };
+    const auto in_shop = look();
+    EXPECT_EQ(std::get<0>(in_shop), green);
+    EXPECT_FLOAT_EQ(std::get<1>(in_shop), 0.3f);
+    EXPECT_FLOAT_EQ(std::get<2>(in_shop), 0.0f); // not car 1's camber
+    store.set_int("money", 50000);
+    press(kGarage + "BuyCarPanel/Buy");
+    step_to(4);
+    step_to(5);
+    frames(2);
+    EXPECT_EQ(look(), in_shop);
 }
 
 TEST_F(Garage, PurchaseAtExactlyThePriceAndOneShort) {

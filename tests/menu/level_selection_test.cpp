@@ -151,6 +151,51 @@ TEST_F(GridTest, LocksHighlightAndStarsFollowTheSavedState) {
     EXPECT_FLOAT_EQ(c[2]->StarFiller->fill_amount, 1.0f);
 }
 
+// Each world has its own levels and so its own locks: LEVEL 3 finished in the city opens LEVEL 4
+// of the city only, and LEVEL 1 of every world and family is open from the start.
+TEST_F(GridTest, EachWorldAndFamilyHasItsOwnLocks) {
+    CareerManager& career = *CareerManager::Instance;
+    const auto open_cells = [&](int world, int type) {
+        career.SetWorldData(world);
+        grid->SetGameplayType(type);
+        grid->SetLevels();
+        std::vector<bool> open;
+        for (LevelCell* c : cells())
+            open.push_back(c->game_object().get<ui::Button>()->interactable());
+        return open;
+    };
+    // The level end in the city (world 0) opens LEVEL 4 of ramps under the key saves hold.
+    career.SetWorldData(0);
+    store.set_int("GameplayType", 0);
+    career.SetLevelLockedState(3, 1);
+    ASSERT_EQ(store.get_int("0_level_locked_3"), 1);
+    // The desert's bump LEVEL 2 (world 1).
+    career.SetWorldData(1);
+    store.set_int("GameplayType", 1);
+    career.SetLevelLockedState(1, 1);
+    ASSERT_EQ(store.get_int("desert_1_level_locked_1"), 1);
+    const struct {
+        int world, type;
+        std::vector<bool> page1; // LEVEL 4 to 6
+        bool level2;
+    } cases[] = {
+        {0, 0, {true, false, false}, false},  {0, 1, {false, false, false}, false},
+        {1, 0, {false, false, false}, false}, {1, 1, {false, false, false}, true},
+        {2, 0, {false, false, false}, false}, {2, 1, {false, false, false}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "world " << c.world << " type " << c.type);
+        while (grid->current_tab() > 0)
+            grid->PreviousPage();
+        const std::vector<bool> first = open_cells(c.world, c.type);
+        ASSERT_EQ(first.size(), 3u);
+        EXPECT_TRUE(first[0]) << "LEVEL 1 is open in every world and family";
+        EXPECT_EQ(first[1], c.level2);
+        grid->NextPage();
+        EXPECT_EQ(open_cells(c.world, c.type), c.page1);
+    }
+}
+
 TEST_F(GridTest, ClickingABumpLevelStoresItAndStartsTheWorldScene) {
     engine.build([&] { engine.create_object("Ads").add<AdsManager>(); });
     engine.step(0.02f);

@@ -33,6 +33,7 @@ TEST_F(CareerTest, StarKeysCarryTheWorldAndLockKeysTheGameplayType) {
     store.set_int("desert_level_stars_4", 2);
     EXPECT_EQ(career->GetLevelStars(4), 2);
 
+    career->SetWorldData(0); // the first world's lock keys carry no world
     store.set_int("GameplayType", 1);
     career->SetLevelLockedState(3, 1);
     EXPECT_EQ(store.get_int("1_level_locked_3"), 1);
@@ -40,7 +41,37 @@ TEST_F(CareerTest, StarKeysCarryTheWorldAndLockKeysTheGameplayType) {
     store.set_int("GameplayType", 0); // read on every call, never cached
     EXPECT_EQ(career->GetLevelLockedState(3), 0);
     // Stars are shared by both gameplay types of a world.
+    career->SetWorldData(1);
     EXPECT_EQ(career->GetLevelStars(4), 2);
+}
+
+// The first world keeps the lock keys of every stored game; the others put their id first.
+TEST_F(CareerTest, LockKeysAreTheFirstWorldsAsStoredAndEveryOtherWorldsOwn) {
+    const struct {
+        int world, type, level;
+        const char* key;
+    } cases[] = {
+        {0, 0, 4, "0_level_locked_4"},        {0, 1, 4, "1_level_locked_4"},
+        {1, 0, 4, "desert_0_level_locked_4"}, {1, 1, 19, "desert_1_level_locked_19"},
+        {2, 1, 3, "snow_1_level_locked_3"},   {2, 2, 3, "snow_2_level_locked_3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        career->SetWorldData(c.world);
+        store.set_int("GameplayType", c.type);
+        EXPECT_EQ(career->LockKey(c.level), c.key);
+        EXPECT_EQ(career->GetLevelLockedState(c.level), 0);
+        career->SetLevelLockedState(c.level, 1);
+        EXPECT_EQ(store.get_int(c.key), 1);
+        EXPECT_EQ(career->GetLevelLockedState(c.level), 1);
+    }
+    // Six locks of their own (no world wrote another's key) and GameplayType.
+    EXPECT_EQ(store.size(), 7u);
+    // A world outside the table has nothing open and stores nothing.
+    career->SetWorldData(5);
+    career->SetLevelLockedState(2, 1);
+    EXPECT_EQ(career->GetLevelLockedState(2), 0);
+    EXPECT_EQ(store.size(), 7u);
 }
 
 TEST_F(CareerTest, SetLevelStarsLogsTheKeyItWrites) {

@@ -156,6 +156,43 @@ TEST_F(LevelEndTest, SkipNeedsAShownAdAndStopsAtTheLimit) {
     EXPECT_EQ(store.get_int("current_selected_level0"), 8);
 }
 
+// A skip unlocks the next level and pays as the level end does, but the level keeps the stars it
+// had, whatever the clock read at the skip (a quick skip would have read 3 stars).
+TEST_F(LevelEndTest, ASkipUnlocksAndPaysButLeavesTheStarsAsTheyWere) {
+    const struct {
+        int type;
+        float seconds_in; // race clock at the skip
+        int stars_before;
+    } cases[] = {{0, 0.5f, 0}, {0, 0.5f, 2}, {0, 300.0f, 1}, {1, 0.5f, 0}, {1, 0.5f, 3}};
+    int level = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " at " << c.seconds_in);
+        engine.simulate(61.0f, 0.25f); // the ad controller's refresh has ads ready again
+        engine.load_scene("RampsScene");
+        engine.step(0.02f);
+        store.set_int("GameplayType", c.type);
+        els->gameplayType = c.type;
+        els->parTime = 40.0f;
+        const std::string cur = "current_selected_level" + std::to_string(c.type);
+        store.set_int(cur, level);
+        store.set_int("city_level_stars_" + std::to_string(level), c.stars_before);
+        store.set_int("money", 100);
+        engine.simulate(c.seconds_in, 0.05f);
+        els->SkipLevel();
+        ASSERT_TRUE(els->isEnded);
+        EXPECT_TRUE(els->skipped());
+        EXPECT_EQ(els->stars_earned(), 0);
+        EXPECT_EQ(store.get_int("city_level_stars_" + std::to_string(level)), c.stars_before);
+        EXPECT_EQ(
+            store.get_int(std::to_string(c.type) + "_level_locked_" + std::to_string(level + 1)),
+            1);
+        EXPECT_EQ(store.get_int("money"), 1100);
+        EXPECT_EQ(store.get_int(cur), level + 1);
+        EXPECT_TRUE(engine.log().contains("Level " + std::to_string(level + 1) + " skipped"));
+        ++level;
+    }
+}
+
 TEST_F(LevelEndTest, NextLevelAfterAWorldsLastMovesToTheNextWorldForBothHandlers) {
     engine.service<SocialSdk>().initialize({}, {});
     for (const bool from_end_screen : {false, true}) {

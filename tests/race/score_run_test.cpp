@@ -28,14 +28,18 @@ struct ScoreRunTest : ::testing::Test {
     ui::Text* best_text = nullptr;
     ui::Text* top_speed = nullptr;
     ui::Text* top_speed_money = nullptr;
+    ui::Text* drift_money = nullptr;
     ui::Text* bonus = nullptr;
     ui::Text* bonus_money = nullptr;
     ui::Text* end_total = nullptr;
 
     static constexpr const char* kScene = "ScoreTestMap";
 
+    // Each text starts at "0", as the end screen's do.
     ui::Text* text(GameObject& parent, const char* name) {
-        return &engine.create_object(name, &parent.transform()).add<ui::Text>();
+        auto* t = &engine.create_object(name, &parent.transform()).add<ui::Text>();
+        t->set_text("0");
+        return t;
     }
 
     void SetUp() override {
@@ -47,7 +51,7 @@ struct ScoreRunTest : ::testing::Test {
             score->m_BestScore = best_text = text(canvas, "Best");
             GameObject& end = e.create_object("End", &canvas.transform());
             score->m_EndGameDriftScore = text(end, "Drift");
-            score->m_EndGameDriftMoney = text(end, "DriftMoney");
+            score->m_EndGameDriftMoney = drift_money = text(end, "DriftMoney");
             score->m_EndGameTopSpeedScore = top_speed = text(end, "Speed");
             score->m_EndGameTopSpeedMoney = top_speed_money = text(end, "SpeedMoney");
             score->m_EndGameBestBonus = bonus = text(end, "Bonus");
@@ -92,10 +96,10 @@ TEST_F(ScoreRunTest, TopSpeedIsTruncatedAndOnlyRises) {
     score->IncreaseTopSpeed(87.9f);
     EXPECT_EQ(score->top_speed, 87);
     EXPECT_EQ(top_speed->text, "87");
-    EXPECT_EQ(top_speed_money->text, "174");
+    EXPECT_EQ(top_speed_money->text, "87"); // what the top speed adds to the payout
     score->IncreaseTopSpeed(80.0f);
     EXPECT_EQ(score->top_speed, 87);
-    EXPECT_EQ(top_speed_money->text, "174");
+    EXPECT_EQ(top_speed_money->text, "87");
 }
 
 TEST_F(ScoreRunTest, AStreakOverTheStoredBestBecomesTheBestAndIsStoredUnderTheScene) {
@@ -117,10 +121,61 @@ TEST_F(ScoreRunTest, TwoNewBestsInARunPayTheLastBestTwiceWithTheTotalAndTopSpeed
     streak(400);
     EXPECT_EQ(bonus->text, "400 X 2");
     EXPECT_EQ(bonus_money->text, "800");
-    // The total shown by the last close was computed before its own best check.
-    EXPECT_EQ(end_total->text, std::to_string(1 * 300 + 700 + 95));
+    // The total shown holds the bonus the last close earned.
+    EXPECT_EQ(end_total->text, std::to_string(2 * 400 + 700 + 95));
     ui->ShowEndScreen();
     EXPECT_EQ(store.get_int("money"), 1000 + 2 * 400 + 700 + 95);
+}
+
+// RUN OVER lists what the run pays, row by row, and its TOTAL is what the wallet gains: with
+// new bests or none, a streak still open when the run ends, and a car still sliding and
+// scoring on the end screen.
+TEST_F(ScoreRunTest, TheEndScreenRowsAddUpToItsTotalAndTheTotalToTheWalletsGain) {
+    const struct {
+        const char* name;
+        int stored_best;
+        std::vector<int> streaks;
+        int open_streak; // points of a streak not yet closed when the run ends
+        float top_speed;
+    } cases[] = {
+        {"no new best", 5000, {300, 400}, 0, 95.5f},
+        {"two new bests", 0, {300, 400}, 0, 120.0f},
+        {"a best then a smaller streak", 0, {400, 100}, 0, 60.0f},
+        {"a streak open at the end", 0, {150}, 90, 80.0f},
+        {"the first best is the open one", 0, {}, 250, 70.0f},
+        {"nothing scored", 0, {}, 0, 42.9f},
+    };
+    const auto number = [](const ui::Text* t) { return std::stoi(t->text); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.load(kScene);
+        engine.step(0.02f);
+        store.set_int(kScene, c.stored_best);
+        store.set_int("money", 1000);
+        score->IncreaseTopSpeed(c.top_speed);
+        for (int points : c.streaks)
+            streak(points);
+        if (c.open_streak > 0) {
+            score->m_CurrentScoreInt = c.open_streak;
+            score->StopScore(); // the close would come a second after the end
+        }
+        ui->ShowEnd();
+        ASSERT_TRUE(ui->m_EndScene->active_self());
+        const int gained = store.get_int("money") - 1000;
+        const int rows = number(drift_money) + number(top_speed_money) + number(bonus_money);
+        EXPECT_EQ(rows, number(end_total));
+        EXPECT_EQ(number(end_total), gained);
+        EXPECT_GT(gained, 0);
+        // Whatever the car still does once the run is over changes neither screen nor wallet.
+        score->IncreaseTopSpeed(c.top_speed + 50.0f);
+        for (int i = 0; i < 9; ++i)
+            score->IncreaseScore(100);
+        score->StopScore();
+        engine.simulate(1.5f, 0.02f);
+        EXPECT_EQ(number(end_total), gained);
+        EXPECT_EQ(number(drift_money) + number(top_speed_money) + number(bonus_money), gained);
+        EXPECT_EQ(store.get_int("money") - 1000, gained);
+    }
 }
 
 TEST_F(ScoreRunTest, PointsWithinTheSecondAfterAStopKeepTheStreakGoing) {

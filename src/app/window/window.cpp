@@ -165,6 +165,11 @@ bool Window::end_frame(RenderSystem& render) {
     return true;
 }
 
+bool Window::wait_for_event(int milliseconds) {
+    // With no event to fill in, SDL waits and leaves what arrived in the queue for pump_events.
+    return SDL_WaitEventTimeout(nullptr, std::max(milliseconds, 0)) == 1;
+}
+
 int Window::display_rate() const {
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(sdl(m_window));

@@ -60,6 +60,9 @@ public:
     /// Pumps pending events: quit requests, size changes, F11 (fullscreen), F12 (screenshot
     /// at the next end_frame); each event then goes to the hook.
     void pump_events();
+    /// Waits up to `milliseconds` (0 or less: not at all) for an event; true when one is
+    /// pending, which stays queued for pump_events.
+    bool wait_for_event(int milliseconds);
     /// pump_events, then passes the drawable size to `render` as its output size (and has it
     /// draw the next frame even if nothing changed when a screenshot is due or the system asked
     /// for the window to be drawn again).

@@ -187,8 +187,10 @@ CustomizationScript& build_customization_panel(GarageScreen& garage, VehicleSele
         CarController* controller = car ? car->get<CarController>() : nullptr;
         if (controller) controller->set_controllable(false);
         const bool owned = select->is_owned(index);
+        // Owned or not, the car shows its own stored paint, wheels and tuning: a car in the shop
+        // looks as it will once bought.
         if (car)
-            if (auto* loader = car->get<CarCustomizationLoader>()) loader->set_enabled(owned);
+            if (auto* loader = car->get<CarCustomizationLoader>()) loader->car_index = index;
         custom->point_at(controller);
         if (tabs_ref) tabs_ref->set_active(owned);
         if (!owned) {

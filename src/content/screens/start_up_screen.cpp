@@ -24,14 +24,16 @@ void build_start_up_screen(Engine& e) {
     kit::mesh_object(e, {.name = "Street",
                          .mesh = make_plane({80.0f, 80.0f}),
                          .material = kit::material({0.12f, 0.12f, 0.14f, 1.0f}, 0.6f)});
+    // The two lamps of a light bar stand on the street in front of the camera, below the
+    // title and its line at every aspect ratio.
     kit::mesh_object(e, {.name = "GlowRed",
-                         .mesh = make_sphere(0.5f),
+                         .mesh = make_sphere(kStartUpLampRadius),
                          .material = kit::glow({1.0f, 0.1f, 0.12f, 1.0f}),
-                         .position = {-2.5f, 0.6f, 4.0f}});
+                         .position = {-1.1f, kStartUpLampRadius, -4.0f}});
     kit::mesh_object(e, {.name = "GlowBlue",
-                         .mesh = make_sphere(0.5f),
+                         .mesh = make_sphere(kStartUpLampRadius),
                          .material = kit::glow({0.15f, 0.35f, 1.0f, 1.0f}),
-                         .position = {2.5f, 0.6f, 4.0f}});
+                         .position = {1.1f, kStartUpLampRadius, -4.0f}});
 
     GameObject& canvas = kit::canvas(e, "BootCanvas");
     kit::label(canvas, {.name = "Title",

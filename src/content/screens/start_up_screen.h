@@ -5,6 +5,9 @@
 
 namespace siren {
 
+/// Radius (metres) of the two lamps, "GlowRed" and "GlowBlue".
+inline constexpr float kStartUpLampRadius = 0.32f;
+
 void build_start_up_screen(Engine& engine);
 
 } // namespace siren

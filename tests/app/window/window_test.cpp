@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <regex>
+#include <thread>
 #include <unistd.h>
 
 // Sanitizer settings for a real window: tests/support/window_sanitizer_options.cpp.
@@ -210,6 +211,27 @@ TEST_P(WindowOnDriver, QuitRequestsAndF11AreHandled) {
     EXPECT_GE(events, 3);
     window->clear_quit_request();
     EXPECT_FALSE(window->quit_requested());
+}
+
+// An idle loop sleeps in wait_for_event: an event that arrives meanwhile (here from another
+// thread, as the system's input does) ends the wait and stays queued for pump_events; with
+// nothing queued the wait times out.
+TEST_P(WindowOnDriver, WaitingForAnEventEndsWithTheEventAndLeavesItQueued) {
+    window->pump_events();
+    const int before = events;
+    EXPECT_FALSE(window->wait_for_event(20)) << "nothing queued";
+    EXPECT_FALSE(window->wait_for_event(0));
+    std::thread input([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        push_key(SDLK_a);
+    });
+    EXPECT_TRUE(window->wait_for_event(60000)) << "the key ended the wait";
+    input.join();
+    EXPECT_EQ(events, before) << "the event is still queued";
+    // SDL's poll stops at its own marker of the last pump, which can come before the key.
+    for (int pump = 0; pump < 3 && events == before; ++pump)
+        window->pump_events();
+    EXPECT_EQ(events, before + 1);
 }
 
 TEST_P(WindowOnDriver, SceneScreenshotUsesTheWindowContext) {
