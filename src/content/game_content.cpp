@@ -1,6 +1,7 @@
 #include "content/game_content.h"
 
 #include "content/highway/highway_scene.h"
+#include "content/levels/car_table.h"
 #include "content/levels/world_table.h"
 #include "content/maps/open_map.h"
 #include "content/obstacles.h"
@@ -197,7 +198,7 @@ LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::stri
     LevelCatalog catalog;
     for (const WorldInfo& world : world_table::worlds())
         catalog.worlds.push_back(
-            load_world_levels(std::filesystem::path(folder) / std::string(world.id), problems));
+            load_world_levels(std::filesystem::path(folder) / world.levels, problems));
     return catalog;
 }
 
@@ -211,11 +212,31 @@ void wire_level_availability(Engine& engine, std::shared_ptr<const LevelCatalog>
         };
 }
 
+void load_content_tables(Log& log, const std::string& assets_dir) {
+    const CarTableResult cars = car_table::load(assets_dir + "/cars.json");
+    for (const std::string& line : cars.errors)
+        log.error("Cars: " + line);
+    for (const std::string& line : cars.warnings)
+        log.warning("Cars: " + line);
+    if (!cars.ok())
+        log.error("Cars: every garage car is the reference car until cars.json is mended");
+    car_table::use(cars.table);
+
+    const WorldTableResult worlds = world_table::load(assets_dir + "/worlds.json");
+    for (const std::string& line : worlds.errors)
+        log.error("Worlds: " + line);
+    for (const std::string& line : worlds.warnings)
+        log.warning("Worlds: " + line);
+    if (!worlds.ok()) log.error("Worlds: the built-in worlds are used until worlds.json is mended");
+    world_table::use(worlds.table);
+}
+
 std::shared_ptr<const LevelCatalog>
 register_game_content(Engine& engine, const GameSettings& settings, const ContentOptions& options) {
     std::vector<std::string> problems;
     const std::string assets =
         options.assets_dir.empty() ? default_assets_dir() : options.assets_dir;
+    load_content_tables(engine.log(), assets);
     auto catalog = std::make_shared<LevelCatalog>(load_level_catalog(assets + "/levels", problems));
     for (const auto& p : problems)
         engine.log().error("Level: " + p);

@@ -42,7 +42,12 @@ struct LevelCatalog {
     std::vector<int> counts() const;
 };
 
-/// Reads the level files of every world of the world table from `folder`/<world id>/
+/// Reads assets_dir/cars.json and assets_dir/worlds.json and makes them the tables in use. Every
+/// fault is logged with its place; a file with a fault leaves its table on the fallback (the
+/// reference car in every garage slot, the built-in worlds), so the game stays playable.
+void load_content_tables(Log& log, const std::string& assets_dir);
+
+/// Reads the level files of every world of the world table from `folder`/<its level folder>/
 /// (ramp_NN.json, bump_NN.json: level NN). A file that fails to load is reported in `problems`
 /// and leaves only its own level unavailable (the level its name gives); a number without a
 /// file is unavailable too.

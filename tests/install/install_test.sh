@@ -40,7 +40,7 @@ game="$work/moved/bin/siren-stunts"
     >"$work/run.log" 2>&1 || { cat "$work/run.log" >&2; fail "the installed game did not finish its autoplay run"; }
 money=$(cd "$work/cwd" && env -u SIREN_ASSETS "$game" prefs dump --data-dir "$work/data" | grep -P '^money\t' || true)
 [ "$money" = "$(printf 'money\tint\t6000')" ] || { cat "$work/run.log" >&2; fail "prefs dump shows '${money:-no money}', not money 6000"; }
-if grep -E "cannot read|Level: " "$work/data/siren-stunts.log"; then
+if grep -E "cannot read|Level: |Cars: |Worlds: " "$work/data/siren-stunts.log"; then
     fail "the installed game could not read some of its files (above)"
 fi
 grep -qF "Assets from $work/moved/share/siren-stunts," "$work/data/siren-stunts.log" ||

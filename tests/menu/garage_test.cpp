@@ -1,3 +1,4 @@
+#include "content/levels/car_table.h"
 #include "menu/car_customization_loader.h"
 #include "menu/customization_script.h"
 #include "menu/facebook_star_rewarder.h"
@@ -86,6 +87,26 @@ TEST_F(Garage, OwnedCarIsSelectedAtOnceAndAnUnownedOneShowsTheBuyPanel) {
     EXPECT_EQ(store.get_int("car_selected_index"), 2);
     EXPECT_TRUE(active(kGarage + "Play"));
     EXPECT_TRUE(active(kGarage + "CustomizeTabs"));
+}
+
+TEST_F(Garage, ACarCostsThePriceOfItsRowInTheCarTable) {
+    // The shipped table comes back whatever happens below.
+    struct Restore {
+        CarTable shipped = car_table::current();
+        ~Restore() { car_table::use(shipped); }
+    } restore;
+    CarTable table = restore.shipped;
+    table.cars[4].price = 1234;
+    car_table::use(table);
+    open_menu();
+    store.set_int("money", 2000);
+    step_to(3);
+    EXPECT_EQ(text(kGarage + "BuyCarPanel/Price/PriceText"), "50000");
+    step_to(4);
+    EXPECT_EQ(text(kGarage + "BuyCarPanel/Price/PriceText"), "1234");
+    press(kGarage + "BuyCarPanel/Buy");
+    EXPECT_EQ(store.get_int("money"), 766);
+    EXPECT_EQ(store.get_int("is_car_bought_4"), 1);
 }
 
 TEST_F(Garage, PurchaseAtExactlyThePriceAndOneShort) {

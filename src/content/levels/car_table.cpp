@@ -51,8 +51,8 @@ void read_car(TableReader& r, JsonNode node, const std::string& path, PoliceCarS
             std::vector<float> gears(list.size(), 0.0f);
             bool good = true;
             for (std::size_t i = 0; i < list.size(); ++i) {
-                good = r.number(list.element(i), table_index(ratios, i), 0.3, 8.0, gears[i]) &&
-                       good;
+                good =
+                    r.number(list.element(i), table_index(ratios, i), 0.3, 8.0, gears[i]) && good;
                 if (good && i > 0 && !(gears[i] < gears[i - 1]))
                     good = r.fail(table_index(ratios, i), "must be lower than the gear before");
             }
@@ -72,8 +72,7 @@ void read_wheel_set(TableReader& r, JsonNode node, const std::string& path, Whee
     r.text(node.member("name"), table_member(path, "name"), 1, 6, set.name);
     r.color(node.member("rim"), table_member(path, "rim"), set.rim);
     r.integer(node.member("spokes"), table_member(path, "spokes"), 0, 24, set.spokes);
-    r.number(node.member("rim_share"), table_member(path, "rim_share"), 0.3, 0.95,
-             set.rim_share);
+    r.number(node.member("rim_share"), table_member(path, "rim_share"), 0.3, 0.95, set.rim_share);
 }
 
 } // namespace
@@ -140,7 +139,15 @@ const CarTable& current() {
 
 void use(CarTable table) {
     if (table.cars.empty() || table.paints.empty() || table.wheel_sets.empty()) return;
-    table_in_use() = std::move(table);
+    CarTable& in_use = table_in_use();
+    // Car by car when the count holds (it always does): a car's figures stay where a running
+    // scene may still read them.
+    if (in_use.cars.size() == table.cars.size())
+        std::move(table.cars.begin(), table.cars.end(), in_use.cars.begin());
+    else
+        in_use.cars = std::move(table.cars);
+    in_use.paints = std::move(table.paints);
+    in_use.wheel_sets = std::move(table.wheel_sets);
 }
 
 const PoliceCarSpec& car(int index) {

@@ -51,9 +51,9 @@ struct WheelSetSpec {
 };
 
 struct CarTable {
-    std::vector<PoliceCarSpec> cars;       ///< exactly saved_state::kCarCount, garage order
-    std::vector<Color> paints;             ///< the garage's paint swatches, 1..10
-    std::vector<WheelSetSpec> wheel_sets;  ///< 1..5; set 0 is every car's first wheels
+    std::vector<PoliceCarSpec> cars;      ///< exactly saved_state::kCarCount, garage order
+    std::vector<Color> paints;            ///< the garage's paint swatches, 1..10
+    std::vector<WheelSetSpec> wheel_sets; ///< 1..5; set 0 is every car's first wheels
 };
 
 struct CarTableResult {
@@ -66,8 +66,8 @@ struct CarTableResult {
 namespace car_table {
 
 inline constexpr int kCarCount = saved_state::kCarCount;
-inline constexpr std::size_t kMaxPaints = 10;    ///< the paint panel's two rows of five
-inline constexpr std::size_t kMaxWheelSets = 5;  ///< the rim panel's one row
+inline constexpr std::size_t kMaxPaints = 10;   ///< the paint panel's two rows of five
+inline constexpr std::size_t kMaxWheelSets = 5; ///< the rim panel's one row
 inline constexpr std::size_t kMaxGears = 8;
 
 /// The table a broken file leaves the game on (see the banner).

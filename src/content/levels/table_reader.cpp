@@ -92,8 +92,7 @@ bool TableReader::object(JsonNode node, const std::string& path,
     return true;
 }
 
-bool TableReader::array(JsonNode node, const std::string& path, std::size_t min,
-                        std::size_t max) {
+bool TableReader::array(JsonNode node, const std::string& path, std::size_t min, std::size_t max) {
     if (node.is_missing()) return fail(path, "missing");
     if (!node.is_array()) return fail(path, "expected an array" + found(node));
     if (node.size() < min || node.size() > max)
@@ -103,8 +102,8 @@ bool TableReader::array(JsonNode node, const std::string& path, std::size_t min,
     return true;
 }
 
-bool TableReader::number(JsonNode node, const std::string& path, double min, double max,
-                         float& out, std::string_view unit) {
+bool TableReader::number(JsonNode node, const std::string& path, double min, double max, float& out,
+                         std::string_view unit) {
     if (node.is_missing()) return fail(path, "missing");
     const auto value = node.as_number();
     if (!value) return fail(path, "expected a number" + found(node));

@@ -34,8 +34,8 @@ public:
     bool number(JsonNode node, const std::string& path, double min, double max, float& out,
                 std::string_view unit = "");
     /// As number(), but a missing node keeps `out`.
-    bool optional_number(JsonNode node, const std::string& path, double min, double max,
-                         float& out, std::string_view unit = "");
+    bool optional_number(JsonNode node, const std::string& path, double min, double max, float& out,
+                         std::string_view unit = "");
     bool integer(JsonNode node, const std::string& path, int min, int max, int& out);
     bool flag(JsonNode node, const std::string& path, bool& out);
     /// Printable ASCII text of `min`..`max` bytes.
