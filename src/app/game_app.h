@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace siren {
 
@@ -28,6 +29,10 @@ public:
     PrefStore& store() { return *m_prefs; }
     const GameSettings& settings() const { return m_settings; }
     const std::filesystem::path& data_dir() const { return m_data_dir; }
+    /// The folders whose gamecontrollerdb.txt the window reads, a later one's mapping of a pad
+    /// winning: the assets (a distribution's), then the player's data folder. A config folder
+    /// of the player's goes last.
+    std::vector<std::filesystem::path> gamepad_mapping_folders() const;
     const LevelCatalog& levels() const { return *m_catalog; }
 
     /// Loads the start-up scene.

@@ -10,6 +10,7 @@
 #include "content/screens/level_cell.h"
 #include "content/screens/loading_screen.h"
 #include "menu/level_selection.h"
+#include "platform/ui/system_fonts.h"
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
 
@@ -75,24 +76,32 @@ std::string default_assets_dir() {
 
 ui::FontSettings find_game_fonts(const std::string& assets_dir) {
     namespace fs = std::filesystem;
-    // The assets may bring their own copy; else the system's, where the common distributions
-    // put DejaVu.
-    const std::string folders[] = {assets_dir + "/fonts",
-                                   "/usr/share/fonts/truetype/dejavu",
-                                   "/usr/share/fonts/dejavu-sans-fonts",
-                                   "/usr/share/fonts/dejavu",
-                                   "/usr/share/fonts/TTF",
-                                   "/usr/local/share/fonts"};
+    constexpr std::string_view kFamily = "DejaVu Sans"; // the face the screens are laid out in
     ui::FontSettings fonts;
+    const auto system = [](std::string_view family, bool bold) {
+        return ui::find_system_font(family, bold);
+    };
+    // The desktop's own DejaVu Sans, wherever its font configuration keeps it.
+    const auto regular = system(kFamily, false);
+    const auto bold = system(kFamily, true);
+    if (regular && bold && regular->family == kFamily && bold->family == kFamily) {
+        fonts.regular_path = regular->path;
+        fonts.bold_path = bold->path;
+        return fonts;
+    }
+    // Else the copy the assets bring, the face the screens were made for.
     std::error_code ec;
-    for (const auto& folder : folders) {
-        const fs::path regular = fs::path(folder) / "DejaVuSans.ttf";
-        const fs::path bold = fs::path(folder) / "DejaVuSans-Bold.ttf";
-        if (fs::is_regular_file(regular, ec) && fs::is_regular_file(bold, ec)) {
-            fonts.regular_path = regular.string();
-            fonts.bold_path = bold.string();
-            break;
-        }
+    const fs::path own_regular = fs::path(assets_dir) / "fonts" / "DejaVuSans.ttf";
+    const fs::path own_bold = fs::path(assets_dir) / "fonts" / "DejaVuSans-Bold.ttf";
+    if (fs::is_regular_file(own_regular, ec) && fs::is_regular_file(own_bold, ec)) {
+        fonts.regular_path = own_regular.string();
+        fonts.bold_path = own_bold.string();
+        return fonts;
+    }
+    // Else the sans face the desktop offers in its place.
+    if (regular && bold) {
+        fonts.regular_path = regular->path;
+        fonts.bold_path = bold->path;
     }
     return fonts;
 }

@@ -75,9 +75,10 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine,
 /// else assets/ in the working folder. Never a path fixed at build time.
 std::string default_assets_dir();
 
-/// The UI's fonts (DejaVu Sans, regular and bold): from `assets_dir`/fonts when there, else
-/// from the first system font folder that holds both. None found: the UI's default paths, which
-/// it reports as unreadable and replaces with its built-in font.
+/// The UI's fonts (DejaVu Sans, regular and bold): the desktop's DejaVu Sans as fontconfig finds
+/// it; else the copy in `assets_dir`/fonts; else the sans face fontconfig offers in its place.
+/// None found: the UI's default paths, which it reports as unreadable and replaces with its
+/// built-in font.
 ui::FontSettings find_game_fonts(const std::string& assets_dir);
 
 // Scene assemblies (one file each); their screens are built in content/screens/.

@@ -27,7 +27,8 @@ void check_messages(const std::vector<std::string>& lines, std::string_view file
                     std::string_view text) {
     if (lines.size() > 21) fail("too many messages", text);
     for (const std::string& line : lines) {
-        if (line.rfind(std::string(file) + ": ", 0) != 0) fail("a message does not name the file", text);
+        if (line.rfind(std::string(file) + ": ", 0) != 0)
+            fail("a message does not name the file", text);
         for (const char c : line)
             if (c < 0x20 || c > 0x7e) fail("a message is not printable ASCII", text);
     }
@@ -91,7 +92,8 @@ void check_worlds(std::string_view text) {
     check_messages(r.warnings, "worlds.json", text);
     const siren::WorldTable& t = r.table;
     if (!r.ok()) {
-        if (t.worlds != siren::world_table::builtin_table().worlds) fail("no built-in worlds", text);
+        if (t.worlds != siren::world_table::builtin_table().worlds)
+            fail("no built-in worlds", text);
         return;
     }
     if (t.city_map_stars < 0 || t.city_map_stars > 1000) fail("city map stars", text);
