@@ -78,12 +78,10 @@ ui::FontSettings find_game_fonts(const std::string& assets_dir) {
     namespace fs = std::filesystem;
     constexpr std::string_view kFamily = "DejaVu Sans"; // the face the screens are laid out in
     ui::FontSettings fonts;
-    const auto system = [](std::string_view family, bool bold) {
-        return ui::find_system_font(family, bold);
-    };
     // The desktop's own DejaVu Sans, wherever its font configuration keeps it.
-    const auto regular = system(kFamily, false);
-    const auto bold = system(kFamily, true);
+    const ui::SystemFonts system = ui::find_system_fonts(kFamily);
+    const auto& regular = system.regular;
+    const auto& bold = system.bold;
     if (regular && bold && regular->family == kFamily && bold->family == kFamily) {
         fonts.regular_path = regular->path;
         fonts.bold_path = bold->path;

@@ -1,11 +1,10 @@
 #include "content/game_content.h"
 #include "platform/ui/system_fonts.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace siren {
@@ -48,9 +47,8 @@ struct GameFonts : ::testing::Test {
 };
 
 TEST_F(GameFonts, TheDesktopsDejaVuSansComesFirst) {
-    const auto regular = ui::find_system_font("DejaVu Sans", false);
+    const auto [regular, bold] = ui::find_system_fonts("DejaVu Sans");
     if (!regular || regular->family != "DejaVu Sans") GTEST_SKIP() << "no DejaVu Sans installed";
-    const auto bold = ui::find_system_font("DejaVu Sans", true);
     ASSERT_TRUE(bold);
     EXPECT_NE(regular->path, bold->path);
     // Even with a copy in the assets, the desktop's own is used.
@@ -64,16 +62,15 @@ TEST_F(GameFonts, TheDesktopsDejaVuSansComesFirst) {
 }
 
 TEST_F(GameFonts, WithoutAnyFontTheAssetsCopyIsUsedAndWithNeitherTheUisDefault) {
-    const auto regular = ui::find_system_font("DejaVu Sans", false);
-    const auto bold = ui::find_system_font("DejaVu Sans", true);
+    const auto [regular, bold] = ui::find_system_fonts("DejaVu Sans");
     if (!regular || !bold) GTEST_SKIP() << "no system font to copy";
     const fs::path assets = dir / "assets";
     fs::create_directories(assets / "fonts");
     fs::copy_file(regular->path, assets / "fonts" / "DejaVuSans.ttf");
     fs::copy_file(bold->path, assets / "fonts" / "DejaVuSans-Bold.ttf");
     const FontConfigFile no_fonts(config(std::nullopt));
-    EXPECT_FALSE(ui::find_system_font("DejaVu Sans", false));
-    EXPECT_FALSE(ui::find_system_font("sans-serif", true));
+    EXPECT_FALSE(ui::find_system_fonts("DejaVu Sans").regular);
+    EXPECT_FALSE(ui::find_system_fonts("sans-serif").bold);
     const ui::FontSettings fonts = find_game_fonts(assets.string());
     EXPECT_EQ(fonts.regular_path, (assets / "fonts" / "DejaVuSans.ttf").string());
     EXPECT_EQ(fonts.bold_path, (assets / "fonts" / "DejaVuSans-Bold.ttf").string());
@@ -86,10 +83,8 @@ TEST_F(GameFonts, WithoutAnyFontTheAssetsCopyIsUsedAndWithNeitherTheUisDefault) 
 // A desktop without DejaVu Sans (here: one that has only DejaVu Sans Mono): the assets' copy
 // comes before the face fontconfig offers in its place, which stands in when there is no copy.
 TEST_F(GameFonts, ADesktopWithoutDejaVuSansOffersItsOwnFaceAfterTheAssetsCopy) {
-    const auto mono = ui::find_system_font("DejaVu Sans Mono", false);
-    const auto mono_bold = ui::find_system_font("DejaVu Sans Mono", true);
-    const auto regular = ui::find_system_font("DejaVu Sans", false);
-    const auto bold = ui::find_system_font("DejaVu Sans", true);
+    const auto [mono, mono_bold] = ui::find_system_fonts("DejaVu Sans Mono");
+    const auto [regular, bold] = ui::find_system_fonts("DejaVu Sans");
     if (!mono || mono->family != "DejaVu Sans Mono" || !mono_bold || !regular || !bold)
         GTEST_SKIP() << "no DejaVu Sans and Sans Mono installed";
     const fs::path folder = dir / "fonts";

@@ -1,9 +1,7 @@
+#include "platform/core/file_read.h"
 #include "platform/input/gamepad_mappings.h"
 
-#include "platform/core/file_read.h"
-
 #include <SDL.h>
-
 #include <string>
 
 namespace siren {

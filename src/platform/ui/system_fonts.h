@@ -14,11 +14,16 @@ struct SystemFont {
     std::string family; ///< the family fontconfig matched, which may be another than asked for
 };
 
-/// The installed font file that best matches `family` (a family name, or a generic one such as
-/// "sans-serif") in the regular or bold weight, as the user's font configuration picks it. Only
-/// a TrueType file that is the first face of its file is given (what the font atlas reads).
-/// nullopt when there is none or the build has no fontconfig. Reads the configuration afresh
-/// each call (a few milliseconds): call it at start-up, not per frame.
-std::optional<SystemFont> find_system_font(std::string_view family, bool bold);
+struct SystemFonts {
+    std::optional<SystemFont> regular;
+    std::optional<SystemFont> bold;
+};
+
+/// The installed font files that best match `family` (a family name, or a generic one such as
+/// "sans-serif") in the regular and the bold weight, as the user's font configuration picks
+/// them. Only a TrueType file that is the first face of its file is given (what the font atlas
+/// reads); nullopt where there is none or the build has no fontconfig. Reads the configuration
+/// afresh each call (about 3 ms here, more on a desktop of many fonts): call it at start-up.
+SystemFonts find_system_fonts(std::string_view family);
 
 } // namespace siren::ui

@@ -2,8 +2,8 @@
 
 namespace siren::ui {
 
-std::optional<SystemFont> find_system_font(std::string_view, bool) {
-    return std::nullopt;
+SystemFonts find_system_fonts(std::string_view) {
+    return {};
 }
 
 } // namespace siren::ui

@@ -1,10 +1,9 @@
 #include "platform/input/gamepad_mappings.h"
 
 #include <SDL.h>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace siren {
@@ -16,14 +15,16 @@ constexpr const char* kPadOne = "0300000034120000cdab000001000000";
 constexpr const char* kPadTwo = "0300000034120000cdab000002000000";
 
 std::string mapping(const char* guid, const char* name) {
-    return std::string(guid) + "," + name + ",a:b0,b:b1,x:b2,y:b3,leftx:a0,lefty:a1,platform:Linux,";
+    return std::string(guid) + "," + name +
+           ",a:b0,b:b1,x:b2,y:b3,leftx:a0,lefty:a1,platform:Linux,";
 }
 
 // SDL's game-controller subsystem, started as the window starts it; stopping it forgets every
 // mapping, so each test starts from SDL's own list.
 struct GamepadMappings : ::testing::Test {
-    fs::path dir = fs::path(testing::TempDir()) /
-                   ("pads_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::path dir =
+        fs::path(testing::TempDir()) /
+        ("pads_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     Log log;
 
     void SetUp() override {
@@ -53,8 +54,9 @@ struct GamepadMappings : ::testing::Test {
 TEST_F(GamepadMappings, EachFolderIsReadInOrderAndALaterMappingOfAPadWins) {
     const fs::path empty = dir / "no_file";
     fs::create_directories(empty);
-    const fs::path data = folder("data", "# two pads\n" + mapping(kPadOne, "Pad One") + "\n" +
-                                             "not a mapping\n" + mapping(kPadTwo, "Pad Two") + "\n");
+    const fs::path data =
+        folder("data", "# two pads\n" + mapping(kPadOne, "Pad One") + "\n" + "not a mapping\n" +
+                           mapping(kPadTwo, "Pad Two") + "\n");
     const fs::path config = folder("config", mapping(kPadOne, "Pad One Remapped") + "\n");
     EXPECT_EQ(add_gamepad_mappings({empty, data, config}, log), 2);
     EXPECT_TRUE(log.has_line(LogLevel::Info, "Gamepad mappings: 2 read from " +
