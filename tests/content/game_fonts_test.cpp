@@ -28,7 +28,10 @@ struct FontConfigFile {
 };
 
 struct GameFonts : ::testing::Test {
-    fs::path dir = fs::path(testing::TempDir()) / "game_fonts";
+    // One folder per test: ctest runs the tests side by side.
+    fs::path dir = fs::path(testing::TempDir()) /
+                   ("game_fonts_" +
+                    std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     void SetUp() override {
         fs::remove_all(dir);
         fs::create_directories(dir / "fonts");
