@@ -12,8 +12,8 @@ those libraries), then checks three things:
 2. Every `#include "..."` (and `<...>` that names a file of src/) of a module names a header of
    the module itself or of a module it can see: its direct dependencies and, through them,
    their public dependencies -- what CMake's usage requirements give it.
-3. Third-party headers (Bullet, SDL, curl, sqlite3, OpenGL/EGL, Dear ImGui, libpng, libjpeg,
-   nlohmann/json) are included only inside the module that wraps them, and a header of that
+3. Third-party headers (Bullet, SDL, curl, sqlite3, OpenGL/EGL, Dear ImGui, fontconfig, libpng,
+   libjpeg, nlohmann/json) are included only inside the module that wraps them, and a header of that
    module that includes one is never included from another module.
 
 Usage: tools/check_includes.py [--root DIR]   (DIR holds src/; default: this repository)
@@ -77,6 +77,7 @@ THIRD_PARTY = [
     ("sqlite3", re.compile(r"^sqlite3"), ["platform/prefs"]),
     ("OpenGL", re.compile(r"^(GL/|GLES\d*/|EGL/|KHR/|glad/|epoxy/)"), ["platform/render", "app/window"]),
     ("Dear ImGui", re.compile(r"^(imgui|imstb)"), ["platform/ui"]),
+    ("fontconfig", re.compile(r"^fontconfig/"), ["platform/ui"]),
     ("libpng", re.compile(r"^(png|pngconf|pnglibconf)\.h$"), ["platform/render", "platform/net"]),
     ("libjpeg", re.compile(r"^(jpeglib|jconfig|jmorecfg|jerror|turbojpeg)\.h$"), ["platform/net"]),
     ("nlohmann/json", re.compile(r"^nlohmann/"), ["platform/json"]),

@@ -12,7 +12,8 @@ packages=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libimgui-dev libstb-dev
   libpng-dev libjpeg62-turbo-dev libcurl4-openssl-dev ca-certificates
-  fonts-dejavu-core
+  fonts-dejavu-core libfontconfig-dev
+  appstream desktop-file-utils
   xvfb xauth
 )
 

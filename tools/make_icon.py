@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Draws the game's icon, packaging/siren-stunts.png: a police car seen from the front-left on a
-night-blue tile, its light bar lit red and blue, over a ramp. Pure Python (zlib), no image
-library; anti-aliased by drawing at 4x and averaging. The output is committed: rerun this after
-changing it.
+"""Draws the game's icon: a police car seen from the front on a night-blue tile, its light bar
+lit red and blue, over a ramp. Pure Python (zlib), no image library; anti-aliased by drawing at
+4x and averaging. With no argument it writes the desktop's whole set, committed under
+packaging/icons/hicolor/: a PNG at every size of SIZES (NxN/apps/siren-stunts.png) and the
+scalable SVG of the same shapes (scalable/apps/siren-stunts.svg). Rerun it after changing the
+drawing; shade() and svg() draw the same shapes and must change together.
 
-Usage: tools/make_icon.py [OUTPUT] [--size N]
+Usage: tools/make_icon.py                    the whole set
+       tools/make_icon.py OUTPUT --size N    one PNG
 """
 
 import argparse
@@ -14,6 +17,7 @@ import struct
 import zlib
 
 SS = 4  # supersampling factor
+SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)  # the hicolor theme's application sizes
 
 
 def inside_rounded_rect(x, y, x0, y0, x1, y1, r):
@@ -120,14 +124,87 @@ def write_png(path, size, rows):
         f.write(png)
 
 
+def svg():
+    """The shapes of shade() as SVG, in the unit square scaled to 256 (y down)."""
+    def rgb(c):
+        return "#%02x%02x%02x" % c
+
+    def poly(points):
+        return " ".join("%g,%g" % p for p in points)
+
+    def rounded(x0, y0, x1, y1, r, fill):
+        return ('<rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="%s"/>'
+                % (x0, y0, x1 - x0, y1 - y0, r, fill))
+
+    # The glow of each lamp fades as (1 - d / 0.42)^2 * 0.85, sampled at a few stops.
+    def glow(name, colour):
+        stops = "".join('<stop offset="%g" stop-color="%s" stop-opacity="%.4f"/>'
+                        % (t, rgb(colour), 0.85 * (1 - t) ** 2) for t in (0, 0.2, 0.4, 0.6, 0.8, 1))
+        return '<radialGradient id="%s" r="0.42" cx="%s" cy="0.36" gradientUnits="userSpaceOnUse">%s</radialGradient>' % (
+            name, "0.30" if name == "red" else "0.70", stops)
+
+    tile = (0.02, 0.02, 0.98, 0.98, 0.18)
+    body = (0.16, 0.50, 0.84, 0.76, 0.07)
+    screen = [(0.31, 0.50), (0.37, 0.39), (0.63, 0.39), (0.69, 0.50)]
+    parts = [
+        '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 1 1">',
+        "<title>Siren Stunts</title>",
+        "<defs>",
+        '<linearGradient id="sky" x1="0" y1="0" x2="0" y2="1" gradientUnits="userSpaceOnUse">'
+        '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></linearGradient>'
+        % (rgb((12, 20, 58)), rgb((44, 22, 86))),
+        glow("red", (230, 30, 40)),
+        glow("blue", (30, 90, 240)),
+        '<clipPath id="tile">%s</clipPath>' % rounded(*tile, "#000"),
+        '<clipPath id="upper"><rect x="0" y="0" width="1" height="0.63"/></clipPath>',
+        '<clipPath id="shine"><polygon points="%s"/></clipPath>' % poly([(0.36, 0), (1, 0), (1, 0.64)]),
+        "</defs>",
+        '<g clip-path="url(#tile)">',
+        rounded(*tile, "url(#sky)"),
+        '<rect width="1" height="1" fill="url(#red)"/>',
+        '<rect width="1" height="1" fill="url(#blue)"/>',
+        '<polygon points="%s" fill="%s"/>' % (poly([(0.0, 0.98), (0.0, 0.86), (1.0, 0.70), (1.0, 0.98)]), rgb((58, 62, 74))),
+        '<polygon points="%s" fill="%s"/>' % (poly([(0.0, 0.86), (1.0, 0.70), (1.0, 0.725), (0.0, 0.885)]), rgb((246, 190, 40))),
+        rounded(*body, rgb((26, 30, 40))),
+        '<g clip-path="url(#upper)">%s</g>' % rounded(*body, rgb((236, 240, 246))),
+    ]
+    for cx in (0.27, 0.73):
+        parts.append('<ellipse cx="%g" cy="0.58" rx="%.4f" ry="%.4f" fill="%s"/>'
+                     % (cx, math.sqrt(0.0045), math.sqrt(0.0012), rgb((255, 246, 196))))
+    parts += [
+        '<rect x="0.40" y="0.66" width="0.20" height="0.05" fill="%s"/>' % rgb((90, 96, 110)),
+        '<polygon points="%s" fill="%s"/>' % (poly([(0.27, 0.51), (0.34, 0.36), (0.66, 0.36), (0.73, 0.51)]), rgb((236, 240, 246))),
+        '<polygon points="%s" fill="%s"/>' % (poly(screen), rgb((70, 110, 160))),
+        '<polygon points="%s" fill="%s" clip-path="url(#shine)"/>' % (poly(screen), rgb((150, 190, 230))),
+        rounded(0.33, 0.29, 0.50, 0.36, 0.025, rgb((255, 48, 56))),
+        rounded(0.50, 0.29, 0.67, 0.36, 0.025, rgb((48, 120, 255))),
+    ]
+    for cx in (0.24, 0.76):
+        parts.append('<rect x="%g" y="0.74" width="0.12" height="0.10" fill="%s"/>' % (cx - 0.06, rgb((14, 14, 18))))
+    parts += ["</g>", "</svg>"]
+    return "\n".join(parts) + "\n"
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description="Draws the game's icon.")
-    parser.add_argument("output", nargs="?", default=os.path.join(here, "..", "packaging", "siren-stunts.png"))
+    parser.add_argument("output", nargs="?", help="one PNG to write (default: the whole set)")
     parser.add_argument("--size", type=int, default=256)
     args = parser.parse_args()
-    write_png(args.output, args.size, draw(args.size))
-    print(f"make_icon: wrote {os.path.normpath(args.output)} ({args.size}x{args.size})")
+    if args.output:
+        write_png(args.output, args.size, draw(args.size))
+        print(f"make_icon: wrote {os.path.normpath(args.output)} ({args.size}x{args.size})")
+        return
+    theme = os.path.join(here, "..", "packaging", "icons", "hicolor")
+    for size in SIZES:
+        folder = os.path.join(theme, f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        write_png(os.path.join(folder, "siren-stunts.png"), size, draw(size))
+    folder = os.path.join(theme, "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "siren-stunts.svg"), "w") as f:
+        f.write(svg())
+    print(f"make_icon: wrote {len(SIZES)} PNGs and the SVG under {os.path.normpath(theme)}")
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 #include "content/game_services.h"
 #include "platform/ads/ad_service.h"
 #include "platform/audio/audio_mixer.h"
+#include "platform/input/gamepad_mappings.h"
 #include "platform/input/input.h"
 #include "platform/input/input_sdl.h"
 #include "platform/net/http_client.h"
@@ -153,6 +154,12 @@ int GameApp::run_screenshot(const std::string& file, const std::string& scene, f
     return 0;
 }
 
+std::vector<std::filesystem::path> GameApp::gamepad_mapping_folders() const {
+    std::vector<std::filesystem::path> folders{default_assets_dir(), m_folders.data};
+    if (m_folders.config != m_folders.data) folders.push_back(m_folders.config);
+    return folders;
+}
+
 int GameApp::run_window(const std::string* script, const WindowBody* body) {
     WindowSettings ws;
     ws.width = m_command_line.width;
@@ -182,6 +189,7 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
     window->set_event_hook([&input, &pacer](const void* e) {
         if (feed_sdl_event(input, e)) pacer.note_activity(clock::now());
     });
+    add_gamepad_mappings(gamepad_mapping_folders(), m_engine->log());
     AudioMixer& mixer = m_engine->service<AudioMixer>();
     if (auto device = create_sdl_audio_device(mixer, m_engine->log()))
         mixer.set_device(std::move(device));

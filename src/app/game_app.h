@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace siren {
 
@@ -31,6 +32,10 @@ public:
     const GameSettings& settings() const { return m_settings; }
     const std::filesystem::path& data_dir() const { return m_folders.data; }
     const GameFolders& folders() const { return m_folders; }
+    /// The folders whose gamecontrollerdb.txt the window reads, a later one's mapping of a pad
+    /// winning: the assets (a distribution's), then the player's data folder. A config folder
+    /// of the player's goes last (the data folder alone with --data-dir).
+    std::vector<std::filesystem::path> gamepad_mapping_folders() const;
     const LevelCatalog& levels() const { return *m_catalog; }
 
     /// Loads the start-up scene.

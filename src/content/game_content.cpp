@@ -1,6 +1,7 @@
 #include "content/game_content.h"
 
 #include "content/highway/highway_scene.h"
+#include "content/levels/car_table.h"
 #include "content/levels/world_table.h"
 #include "content/maps/open_map.h"
 #include "content/obstacles.h"
@@ -9,6 +10,7 @@
 #include "content/screens/level_cell.h"
 #include "content/screens/loading_screen.h"
 #include "menu/level_selection.h"
+#include "platform/ui/system_fonts.h"
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
 
@@ -88,24 +90,30 @@ std::string default_assets_dir() {
 
 ui::FontSettings find_game_fonts(const std::string& assets_dir) {
     namespace fs = std::filesystem;
-    // The assets may bring their own copy; else the system's, where the common distributions
-    // put DejaVu.
-    const std::string folders[] = {assets_dir + "/fonts",
-                                   "/usr/share/fonts/truetype/dejavu",
-                                   "/usr/share/fonts/dejavu-sans-fonts",
-                                   "/usr/share/fonts/dejavu",
-                                   "/usr/share/fonts/TTF",
-                                   "/usr/local/share/fonts"};
+    constexpr std::string_view kFamily = "DejaVu Sans"; // the face the screens are laid out in
     ui::FontSettings fonts;
+    // The desktop's own DejaVu Sans, wherever its font configuration keeps it.
+    const ui::SystemFonts system = ui::find_system_fonts(kFamily);
+    const auto& regular = system.regular;
+    const auto& bold = system.bold;
+    if (regular && bold && regular->family == kFamily && bold->family == kFamily) {
+        fonts.regular_path = regular->path;
+        fonts.bold_path = bold->path;
+        return fonts;
+    }
+    // Else the copy the assets bring, the face the screens were made for.
     std::error_code ec;
-    for (const auto& folder : folders) {
-        const fs::path regular = fs::path(folder) / "DejaVuSans.ttf";
-        const fs::path bold = fs::path(folder) / "DejaVuSans-Bold.ttf";
-        if (fs::is_regular_file(regular, ec) && fs::is_regular_file(bold, ec)) {
-            fonts.regular_path = regular.string();
-            fonts.bold_path = bold.string();
-            break;
-        }
+    const fs::path own_regular = fs::path(assets_dir) / "fonts" / "DejaVuSans.ttf";
+    const fs::path own_bold = fs::path(assets_dir) / "fonts" / "DejaVuSans-Bold.ttf";
+    if (fs::is_regular_file(own_regular, ec) && fs::is_regular_file(own_bold, ec)) {
+        fonts.regular_path = own_regular.string();
+        fonts.bold_path = own_bold.string();
+        return fonts;
+    }
+    // Else the sans face the desktop offers in its place.
+    if (regular && bold) {
+        fonts.regular_path = regular->path;
+        fonts.bold_path = bold->path;
     }
     return fonts;
 }
@@ -211,7 +219,7 @@ LevelCatalog load_level_catalog(const std::string& folder, std::vector<std::stri
     LevelCatalog catalog;
     for (const WorldInfo& world : world_table::worlds())
         catalog.worlds.push_back(
-            load_world_levels(std::filesystem::path(folder) / std::string(world.id), problems));
+            load_world_levels(std::filesystem::path(folder) / world.levels, problems));
     return catalog;
 }
 
@@ -225,11 +233,31 @@ void wire_level_availability(Engine& engine, std::shared_ptr<const LevelCatalog>
         };
 }
 
+void load_content_tables(Log& log, const std::string& assets_dir) {
+    const CarTableResult cars = car_table::load(assets_dir + "/cars.json");
+    for (const std::string& line : cars.errors)
+        log.error("Cars: " + line);
+    for (const std::string& line : cars.warnings)
+        log.warning("Cars: " + line);
+    if (!cars.ok())
+        log.error("Cars: every garage car is the reference car until cars.json is mended");
+    car_table::use(cars.table);
+
+    const WorldTableResult worlds = world_table::load(assets_dir + "/worlds.json");
+    for (const std::string& line : worlds.errors)
+        log.error("Worlds: " + line);
+    for (const std::string& line : worlds.warnings)
+        log.warning("Worlds: " + line);
+    if (!worlds.ok()) log.error("Worlds: the built-in worlds are used until worlds.json is mended");
+    world_table::use(worlds.table);
+}
+
 std::shared_ptr<const LevelCatalog>
 register_game_content(Engine& engine, const GameSettings& settings, const ContentOptions& options) {
     std::vector<std::string> problems;
     const std::string assets =
         options.assets_dir.empty() ? default_assets_dir() : options.assets_dir;
+    load_content_tables(engine.log(), assets);
     auto catalog = std::make_shared<LevelCatalog>(load_level_catalog(assets + "/levels", problems));
     for (const auto& p : problems)
         engine.log().error("Level: " + p);

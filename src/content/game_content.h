@@ -45,7 +45,12 @@ struct LevelCatalog {
     std::vector<int> counts() const;
 };
 
-/// Reads the level files of every world of the world table from `folder`/<world id>/
+/// Reads assets_dir/cars.json and assets_dir/worlds.json and makes them the tables in use. Every
+/// fault is logged with its place; a file with a fault leaves its table on the fallback (the
+/// reference car in every garage slot, the built-in worlds), so the game stays playable.
+void load_content_tables(Log& log, const std::string& assets_dir);
+
+/// Reads the level files of every world of the world table from `folder`/<its level folder>/
 /// (ramp_NN.json, bump_NN.json: level NN). A file that fails to load is reported in `problems`
 /// and leaves only its own level unavailable (the level its name gives); a number without a
 /// file is unavailable too.
@@ -73,9 +78,10 @@ std::shared_ptr<const LevelCatalog> register_game_content(Engine& engine,
 /// else assets/ in the working folder. Never a path fixed at build time.
 std::string default_assets_dir();
 
-/// The UI's fonts (DejaVu Sans, regular and bold): from `assets_dir`/fonts when there, else
-/// from the first system font folder that holds both. None found: the UI's default paths, which
-/// it reports as unreadable and replaces with its built-in font.
+/// The UI's fonts (DejaVu Sans, regular and bold): the desktop's DejaVu Sans as fontconfig finds
+/// it; else the copy in `assets_dir`/fonts; else the sans face fontconfig offers in its place.
+/// None found: the UI's default paths, which it reports as unreadable and replaces with its
+/// built-in font.
 ui::FontSettings find_game_fonts(const std::string& assets_dir);
 
 // Scene assemblies (one file each); their screens are built in content/screens/.

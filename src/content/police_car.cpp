@@ -26,137 +26,7 @@ namespace {
 constexpr float kAidSpringScale = 2.0f;
 constexpr float kAidDamperScale = 1.41421356f;
 
-const PoliceCarSpec kSpecs[kPoliceCarCount] = {
-    // name, body (w, h, l), cabin length, mass, torque, top speed, grip, paint, stripe, cabin
-    // height, spoiler
-    {"Interceptor",
-     {1.80f, 0.62f, 4.60f},
-     2.2f,
-     1500.0f,
-     1.00f,
-     160.0f,
-     2.20f,
-     {0.95f, 0.95f, 0.97f, 1},
-     {0.08f, 0.22f, 0.62f, 1},
-     0.50f,
-     false},
-    {"Patrol",
-     {1.84f, 0.66f, 4.80f},
-     2.5f,
-     1600.0f,
-     1.06f,
-     164.0f,
-     2.15f,
-     {0.10f, 0.11f, 0.14f, 1},
-     {0.95f, 0.95f, 0.97f, 1},
-     0.54f,
-     false},
-    {"Highway",
-     {1.86f, 0.58f, 4.90f},
-     2.1f,
-     1560.0f,
-     1.18f,
-     178.0f,
-     2.28f,
-     {0.92f, 0.92f, 0.95f, 1},
-     {0.05f, 0.45f, 0.20f, 1},
-     0.46f,
-     true},
-    {"Pursuit",
-     {1.82f, 0.56f, 4.45f},
-     1.9f,
-     1440.0f,
-     1.24f,
-     184.0f,
-     2.40f,
-     {0.16f, 0.30f, 0.70f, 1},
-     {0.95f, 0.95f, 0.97f, 1},
-     0.44f,
-     true},
-    {"Ranger",
-     {1.94f, 0.84f, 4.70f},
-     2.6f,
-     1850.0f,
-     1.30f,
-     162.0f,
-     2.32f,
-     {0.28f, 0.34f, 0.22f, 1},
-     {0.95f, 0.82f, 0.20f, 1},
-     0.62f,
-     false},
-    {"Sheriff",
-     {1.90f, 0.74f, 4.80f},
-     2.5f,
-     1720.0f,
-     1.22f,
-     168.0f,
-     2.26f,
-     {0.62f, 0.48f, 0.30f, 1},
-     {0.95f, 0.95f, 0.97f, 1},
-     0.58f,
-     false},
-    {"Metro",
-     {1.74f, 0.60f, 4.15f},
-     2.0f,
-     1320.0f,
-     1.10f,
-     172.0f,
-     2.45f,
-     {0.95f, 0.80f, 0.12f, 1},
-     {0.10f, 0.11f, 0.14f, 1},
-     0.52f,
-     false},
-    {"Tactical",
-     {1.98f, 0.86f, 5.00f},
-     2.8f,
-     1980.0f,
-     1.50f,
-     170.0f,
-     2.36f,
-     {0.18f, 0.19f, 0.22f, 1},
-     {0.85f, 0.12f, 0.15f, 1},
-     0.64f,
-     false},
-    {"Vector",
-     {1.88f, 0.52f, 4.55f},
-     1.8f,
-     1400.0f,
-     1.46f,
-     198.0f,
-     2.52f,
-     {0.92f, 0.92f, 0.95f, 1},
-     {0.85f, 0.12f, 0.15f, 1},
-     0.42f,
-     true},
-    {"Phantom",
-     {1.92f, 0.50f, 4.65f},
-     1.7f,
-     1380.0f,
-     1.66f,
-     212.0f,
-     2.62f,
-     {0.06f, 0.06f, 0.08f, 1},
-     {0.20f, 0.55f, 0.95f, 1},
-     0.40f,
-     true},
-};
-
-// A wheel set's look: rim colour, spokes (0: a plain disc) and how deep the rim sits.
-struct RimStyle {
-    Color rim;
-    int spokes = 0;
-    float rim_share = 0.62f; ///< rim radius over tyre radius
-};
-
-constexpr RimStyle kRimStyles[] = {
-    {{0.75f, 0.76f, 0.80f, 1}, 0, 0.62f},  // steel disc
-    {{0.12f, 0.12f, 0.13f, 1}, 5, 0.70f},  // black five-spoke
-    {{0.95f, 0.75f, 0.20f, 1}, 8, 0.74f},  // gold eight-spoke
-    {{0.80f, 0.15f, 0.15f, 1}, 3, 0.66f},  // red tri-spoke
-    {{0.85f, 0.87f, 0.92f, 1}, 12, 0.78f}, // chrome mesh
-};
-
-void build_wheel_model(Engine& e, Transform& pivot, float radius, const RimStyle& style) {
+void build_wheel_model(Engine& e, Transform& pivot, float radius, const WheelSetSpec& style) {
     kit::mesh_object(e, {.parent = &pivot,
                          .name = "Tyre",
                          .mesh = make_cylinder(radius, 0.26f, 24, Axis::X),
@@ -243,6 +113,8 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
     CarSettings s = car.settings();
     for (auto& p : s.torque_curve)
         p.torque *= spec.torque_scale;
+    s.gear_ratios = spec.gear_ratios;
+    s.final_drive = spec.final_drive;
     s.top_speed_kmh = spec.top_speed_kmh;
     // The body's QOBChassis steers and spins the wheel models.
     s.visual_steer = false;
@@ -379,7 +251,7 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
         wc.set_settings(ws);
         GameObject& pivot = e.create_object("Pivot", &w.transform());
         GameObject& model = e.create_object("Model", &pivot.transform());
-        build_wheel_model(e, model.transform(), ws.radius, kRimStyles[0]);
+        build_wheel_model(e, model.transform(), ws.radius, car_table::current().wheel_sets.front());
     }
     add_chassis_motion(root, chassis);
     add_view_anchors(root, spec);
@@ -389,18 +261,22 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
 } // namespace
 
 const PoliceCarSpec& police_car_spec(int index) {
-    return kSpecs[std::clamp(index, 0, kPoliceCarCount - 1)];
+    return car_table::car(index);
 }
 
 void register_police_cars(Engine& engine) {
+    // The templates read the table when a car is made: the one in use then.
     for (int i = 0; i < kPoliceCarCount; ++i)
         engine.register_template(SpawnLevel::car_template_path(i),
-                                 [i](GameObject& root) { build_car(root, kSpecs[i]); });
+                                 [i](GameObject& root) { build_car(root, car_table::car(i)); });
     std::vector<Template> sets;
-    for (std::size_t i = 0; i < std::size(kRimStyles); ++i) {
+    const std::size_t count = car_table::current().wheel_sets.size();
+    for (std::size_t i = 0; i < count; ++i) {
         const std::string path = "WheelSet" + std::to_string(i + 1);
         engine.register_template(path, [i](GameObject& root) {
-            build_wheel_model(root.engine(), root.transform(), 0.34f, kRimStyles[i]);
+            const auto& wheel_sets = car_table::current().wheel_sets;
+            build_wheel_model(root.engine(), root.transform(), 0.34f,
+                              wheel_sets[std::min(i, wheel_sets.size() - 1)]);
         });
         sets.push_back(engine.load_template(path));
     }

@@ -10,7 +10,10 @@ namespace siren {
 
 void UnlockMaps::on_start() {
     PrefStore& store = engine().service<PrefStore>();
-    if (store.get_int(saved_state::kCityMap) == 0 && MenuTotalStars::total_stars() >= kCityMapStars)
+    if (CityMapStars < 0)
+        engine().log().error("UnlockMaps: the city map's star count is not set");
+    else if (store.get_int(saved_state::kCityMap) == 0 &&
+             MenuTotalStars::total_stars() >= CityMapStars)
         store.set_int(saved_state::kCityMap, 1);
     (void)store.get_int(saved_state::kMountainMap);
     const bool city = store.get_int(saved_state::kCityMap) != 0;

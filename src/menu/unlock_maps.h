@@ -1,6 +1,6 @@
 #pragma once
 // The map panel: the four free-roam maps with their best scores; the city map opens once the
-// stars over the three worlds reach kCityMapStars ("city_map" is written then).
+// stars over the three worlds reach CityMapStars ("city_map" is written then).
 
 #include "platform/scene/engine.h"
 
@@ -12,8 +12,9 @@ class Text;
 
 class UnlockMaps final : public Behaviour {
 public:
-    /// Stars over the three worlds that open the city map.
-    static constexpr int kCityMapStars = 45;
+    /// Stars over the three worlds that open the city map (the world table's, set by the map
+    /// panel's builder). Below 0: not set; the city map stays as stored and an error is logged.
+    int CityMapStars = -1;
 
     Ref<GameObject> m_CityMap;
     Ref<GameObject> m_MountainMapLock; ///< drawn as it stands in the scene

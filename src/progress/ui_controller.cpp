@@ -223,18 +223,25 @@ void UIController::CompleteRewardedVideo(bool completed) {
     if (completed) SetMoney(kRewardedVideoMoney, 0);
 }
 
+int UIController::car_price(int car) const {
+    return car >= 0 && static_cast<std::size_t>(car) < CarPrices.size()
+               ? CarPrices[static_cast<std::size_t>(car)]
+               : kCarPrice;
+}
+
 void UIController::BuyCar() {
     PrefStore& store = engine().service<PrefStore>();
     const int money = store.get_int(saved_state::kMoney);
-    if (money < kCarPrice) {
+    const int car = GarageCarousel::carIndex;
+    const int price = car_price(car);
+    if (money < price) {
         if (m_ShopScene)
             m_ShopScene->set_active(true);
         else
             engine().log().error("UIController: the shop screen is not set");
         return;
     }
-    const int car = GarageCarousel::carIndex;
-    store.set_int(saved_state::kMoney, money - kCarPrice);
+    store.set_int(saved_state::kMoney, money - price);
     store.set_int(saved_state::is_car_bought(car), 1);
     if (GameObject* panel = engine().find(kBuyCarPanel)) panel->set_active(false);
     store.set_int(saved_state::kCarSelectedIndex, car);

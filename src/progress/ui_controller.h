@@ -7,6 +7,7 @@
 #include "platform/scene/engine.h"
 
 #include <string>
+#include <vector>
 
 namespace siren {
 
@@ -31,8 +32,10 @@ public:
 
     /// The garage's buy panel, found by this name by the purchase handlers.
     static constexpr const char* kBuyCarPanel = "BuyCarPanel";
-    /// What a car costs in the garage.
+    /// What a car costs in the garage when CarPrices names no price for it.
     static constexpr int kCarPrice = 50000;
+    /// What each garage car costs, by car index (the garage's table, set by its builder).
+    std::vector<int> CarPrices;
     /// Ads that unlock a car.
     static constexpr int kVideosToUnlock = 5;
     /// Paid for a shown ad from the menu.
@@ -89,7 +92,9 @@ public:
     void CompleteRewardedVideo(bool completed);
 
     // --- garage purchases --------------------------------------------------------------
-    /// Buys the car on the carousel for kCarPrice, or opens the shop when the balance is short.
+    /// What garage car `car` costs: its CarPrices entry, else kCarPrice.
+    int car_price(int car) const;
+    /// Buys the car on the carousel for its price, or opens the shop when the balance is short.
     void BuyCar();
     /// Shows an ad and counts it toward the car on the carousel.
     void WatchVideoToUnlockCar();

@@ -1,3 +1,4 @@
+#include "content/levels/car_table.h"
 #include "menu/car_customization_loader.h"
 #include "menu/customization_script.h"
 #include "menu/facebook_star_rewarder.h"
@@ -147,6 +148,26 @@ TEST_F(Garage, ACarNotOwnedIsShownAsItWillBeOnceBought) {
     step_to(5);
     frames(2);
     EXPECT_EQ(look(), in_shop);
+}
+
+TEST_F(Garage, ACarCostsThePriceOfItsRowInTheCarTable) {
+    // The shipped table comes back whatever happens below.
+    struct Restore {
+        CarTable shipped = car_table::current();
+        ~Restore() { car_table::use(shipped); }
+    } restore;
+    CarTable table = restore.shipped;
+    table.cars[4].price = 1234;
+    car_table::use(table);
+    open_menu();
+    store.set_int("money", 2000);
+    step_to(3);
+    EXPECT_EQ(text(kGarage + "BuyCarPanel/Price/PriceText"), "50000");
+    step_to(4);
+    EXPECT_EQ(text(kGarage + "BuyCarPanel/Price/PriceText"), "1234");
+    press(kGarage + "BuyCarPanel/Buy");
+    EXPECT_EQ(store.get_int("money"), 766);
+    EXPECT_EQ(store.get_int("is_car_bought_4"), 1);
 }
 
 TEST_F(Garage, PurchaseAtExactlyThePriceAndOneShort) {

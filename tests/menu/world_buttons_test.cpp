@@ -1,3 +1,4 @@
+#include "content/levels/world_table.h"
 #include "menu/level_cell.h"
 #include "menu/level_selection.h"
 #include "menu/menu_fixture.h"
@@ -127,6 +128,39 @@ TEST_F(Worlds, TheMapPanelShowsLocksAndScoresAndTheCityOpensAtFortyFiveStars) {
     EXPECT_EQ(store.get_int("city_map"), 1);
     EXPECT_FALSE(active(maps + "City/Lock"));
     EXPECT_EQ(text(maps + "WinterScore"), "Best score: 4321");
+}
+
+// The thresholds are the world table's: another table, other locks.
+TEST_F(Worlds, TheThresholdsAreTheWorldTables) {
+    struct Restore {
+        WorldTable shipped;
+        ~Restore() { world_table::use(shipped); }
+    } restore;
+    for (std::size_t i = 0; i < restore.shipped.worlds.size(); ++i)
+        restore.shipped.worlds[i] = world_table::worlds()[i];
+    restore.shipped.city_map_stars = world_table::city_map_stars();
+    WorldTable table = restore.shipped;
+    table.worlds[1].stars_needed = 6;
+    table.worlds[2].stars_needed = 12;
+    table.city_map_stars = 9;
+    world_table::use(table);
+    for (int l = 0; l < 2; ++l)
+        store.set_int("city_level_stars_" + std::to_string(l), 3);
+    open_menu();
+    open_levels();
+    EXPECT_FALSE(active(kPanel + "World2/Lock"));
+    EXPECT_EQ(text(kPanel + "World3/Lock/UnlockText"), "UNLOCK: 6/12");
+    press(kPanel + "FreeRoam");
+    const std::string maps = "MenuCanvas/MapPanel/Panel/";
+    EXPECT_EQ(text(maps + "City/Lock/LockText"), "LOCKED\n9 STARS");
+    EXPECT_EQ(store.get_int("city_map"), 0);
+
+    store.set_int("city_level_stars_2", 3);
+    open_menu();
+    open_levels();
+    press(kPanel + "FreeRoam");
+    EXPECT_EQ(store.get_int("city_map"), 1);
+    EXPECT_FALSE(active(maps + "City/Lock"));
 }
 
 TEST_F(Worlds, AMapButtonMarksFreeRoamAndOpensItsMap) {

@@ -1,5 +1,6 @@
 #include "content/screens/buy_car_panel.h"
 
+#include "content/levels/car_table.h"
 #include "content/ui_bind.h"
 #include "content/ui_kit.h"
 #include "menu/vehicle_select.h"
@@ -12,6 +13,9 @@ using namespace kit::palette;
 
 GameObject& build_buy_car_panel(GameObject& garage, UIController& controller,
                                 VehicleSelect& carousel) {
+    controller.CarPrices.clear();
+    for (const PoliceCarSpec& car : car_table::current().cars)
+        controller.CarPrices.push_back(car.price);
     GameObject& panel = kit::panel(garage, {.name = UIController::kBuyCarPanel,
                                             .anchor = {1.0f, 1.0f},
                                             .size = {440, 270},
@@ -34,14 +38,15 @@ GameObject& build_buy_car_panel(GameObject& garage, UIController& controller,
                        .color = kGold,
                        .corner = 17.0f})
         .raycast_target = false;
-    kit::label(price, {.name = "PriceText",
-                       .text = std::to_string(UIController::kCarPrice),
-                       .font_size = 34.0f,
-                       .anchor = {0.0f, 0.5f},
-                       .size = {200, 44},
-                       .position = {86, 0},
-                       .align = ui::TextAnchor::MiddleLeft})
-        .color = kGold;
+    ui::Text& price_text =
+        kit::label(price, {.name = "PriceText",
+                           .text = std::to_string(controller.car_price(VehicleSelect::carIndex)),
+                           .font_size = 34.0f,
+                           .anchor = {0.0f, 0.5f},
+                           .size = {200, 44},
+                           .position = {86, 0},
+                           .align = ui::TextAnchor::MiddleLeft});
+    price_text.color = kGold;
     ui::Button& buy = kit::button(panel, {.name = "Buy",
                                           .text = "BUY",
                                           .anchor = {0.0f, 1.0f},
@@ -66,6 +71,12 @@ GameObject& build_buy_car_panel(GameObject& garage, UIController& controller,
         select->on_car_shown.invoke(VehicleSelect::carIndex);
     };
     buy.on_click.add_listener(refresh);
+    // The panel asks the price of the car it is shown for.
+    Ref<UIController> prices(&controller);
+    Ref<ui::Text> price_ref(&price_text);
+    carousel.on_car_shown.add_listener([prices, price_ref](int index) {
+        if (prices && price_ref) price_ref->set_text(std::to_string(prices->car_price(index)));
+    });
     video.on_click.add_listener(refresh);
     ui::Text& counter = kit::label(panel, {.name = "VideoCounter",
                                            .text = "WATCH 0/5 VIDEOS TO UNLOCK",

@@ -1,5 +1,6 @@
 #include "content/screens/customization_panel.h"
 
+#include "content/levels/car_table.h"
 #include "content/screens/garage_screen.h"
 #include "content/screens/menu_widgets.h"
 #include "content/ui_bind.h"
@@ -19,15 +20,6 @@ namespace siren {
 using namespace kit::palette;
 
 namespace {
-
-// The paint swatches: the garage's colours, red third.
-const Color kPaints[] = {
-    {0.95f, 0.95f, 0.97f, 1.0f}, {0.08f, 0.08f, 0.10f, 1.0f}, {0.86f, 0.07f, 0.08f, 1.0f},
-    {0.10f, 0.28f, 0.85f, 1.0f}, {0.98f, 0.80f, 0.10f, 1.0f}, {0.10f, 0.62f, 0.25f, 1.0f},
-    {0.98f, 0.45f, 0.08f, 1.0f}, {0.48f, 0.18f, 0.72f, 1.0f}, {0.62f, 0.64f, 0.68f, 1.0f},
-    {0.10f, 0.78f, 0.86f, 1.0f},
-};
-const char* const kRimNames[] = {"STEEL", "FIVE", "GOLD", "TRI", "MESH"};
 
 struct Tab {
     ui::Button& button;
@@ -71,7 +63,8 @@ ui::Slider& tuning_slider(GameObject& panel, const char* name, const char* capti
 CustomizationScript& build_customization_panel(GarageScreen& garage, VehicleSelect& carousel) {
     GameObject& screen = garage.screen;
     auto& customizer = screen.add<GarageCustomizer>();
-    customizer.paints.assign(std::begin(kPaints), std::end(kPaints));
+    const CarTable& table = car_table::current();
+    customizer.paints = table.paints;
     auto& script = screen.add<CustomizationScript>();
     script.customizer = &customizer;
     script.m_CarSelectionArrows = &garage.arrows;
@@ -131,9 +124,9 @@ CustomizationScript& build_customization_panel(GarageScreen& garage, VehicleSele
     GameObject& rims_panel = make_panel("RimsPanel", "RIMS", {490, 170});
     script.m_Rims = &rims_panel;
     const std::size_t sets = screen.engine().service<CarSceneManager>().wheel_sets().size();
-    for (std::size_t i = 0; i < sets && i < std::size(kRimNames); ++i)
+    for (std::size_t i = 0; i < sets && i < table.wheel_sets.size(); ++i)
         kit::bind(kit::button(rims_panel, {.name = "Rim" + std::to_string(i),
-                                           .text = kRimNames[i],
+                                           .text = table.wheel_sets[i].name,
                                            .anchor = {0.0f, 1.0f},
                                            .size = {86, 70},
                                            .position = {16.0f + static_cast<float>(i) * 93.0f, -24},
@@ -143,14 +136,14 @@ CustomizationScript& build_customization_panel(GarageScreen& garage, VehicleSele
 
     GameObject& paint_panel = make_panel("PaintPanel", "PAINT", {440, 230});
     script.m_Paint = &paint_panel;
-    for (std::size_t i = 0; i < std::size(kPaints); ++i) {
+    for (std::size_t i = 0; i < table.paints.size(); ++i) {
         const float x = 24.0f + static_cast<float>(i % 5) * 82.0f;
         const float y = 64.0f + static_cast<float>(i / 5) * 80.0f;
         ui::Button& swatch = kit::button(paint_panel, {.name = "Paint" + std::to_string(i),
                                                        .anchor = {0.0f, 0.0f},
                                                        .size = {66, 66},
                                                        .position = {x, y},
-                                                       .color = kPaints[i]});
+                                                       .color = table.paints[i]});
         swatch.colors.highlighted = {0.85f, 0.85f, 0.85f, 1.0f};
         kit::bind(swatch, customizer, &GarageCustomizer::PaintChanged, static_cast<int>(i));
     }

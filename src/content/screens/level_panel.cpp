@@ -107,7 +107,8 @@ LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage) {
             .color = kGold;
         auto& stars = world.add<MenuTotalStars>();
         stars.Id = w;
-        stars.TotalWorldStarsNeeded = kWorldStarsNeeded[std::min(w, 2)];
+        stars.TotalWorldStarsNeeded =
+            world_table::worlds()[static_cast<std::size_t>(w)].stars_needed;
         stars.LevelSelection = &grid;
         stars.WorldStarsStats = &kit::label(stars_row, {.name = "Count",
                                                         .text = "0/0",

@@ -8,9 +8,6 @@ namespace siren {
 
 class LevelPanel;
 
-/// Stars over the first three worlds that open each world.
-inline constexpr int kWorldStarsNeeded[] = {0, 30, 60};
-
 /// Builds the (inactive) level panel on the menu canvas, with its FREE ROAM and HIGHWAY buttons
 /// (bound by build_mode_panels).
 LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage);

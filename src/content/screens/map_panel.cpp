@@ -1,5 +1,6 @@
 #include "content/screens/map_panel.h"
 
+#include "content/levels/world_table.h"
 #include "content/screens/menu_widgets.h"
 #include "content/ui_bind.h"
 #include "menu/traffic_mode_controller.h"
@@ -15,6 +16,7 @@ ModePanels build_mode_panels(GameObject& canvas, UIController& controller,
                              GameObject& level_panel) {
     kit::Dialog maps = kit::dialog(canvas, "MapPanel", "FREE ROAM", {1000, 540});
     auto& unlock = maps.body.add<UnlockMaps>();
+    unlock.CityMapStars = world_table::city_map_stars();
     struct Map {
         const char* name;
         const char* text;
@@ -71,7 +73,7 @@ ModePanels build_mode_panels(GameObject& canvas, UIController& controller,
                                    .game_object();
             lock.get<ui::Image>()->raycast_target = false;
             kit::label(lock, {.name = "LockText",
-                              .text = "LOCKED\n45 STARS",
+                              .text = "LOCKED\n" + std::to_string(unlock.CityMapStars) + " STARS",
                               .font_size = 26.0f,
                               .size = {200, 100},
                               .position = {0, 40}});

@@ -44,6 +44,8 @@ struct RenderSettings {
     /// 3D scene resolution while left alone like that, 0.25..1 (never above the quality
     /// level's); 0: the quality level's.
     float idle_render_scale = 0.0f;
+
+    friend bool operator==(const RenderSettings&, const RenderSettings&) = default;
 };
 
 /// What one quality level renders with.

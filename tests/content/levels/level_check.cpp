@@ -1,11 +1,18 @@
-// Loads every level file in a folder and its world folders (default: the shipped assets/levels),
-// checks that it loads and passes the drivability checks, and prints one row per level:
+// The content check: loads every level file in a folder and its world folders (default: the
+// shipped assets/levels), checks that it loads and passes the drivability checks, and prints one
+// row per level; then reads the garage's cars.json and the career's worlds.json beside the level
+// folder (or in the assets folder given) and prints a row for each:
 //
-//   level_check [FOLDER | FILE...]
+//   level_check [ASSETS_FOLDER | LEVEL_FOLDER | FILE...]
 //
-// Exit status 0 when every level passes, 1 otherwise. Level authors run it after each edit.
+// A FILE named cars.json or worlds.json is checked as that table, any other as a level. A table
+// with a fault or a warning fails the check (the game would run it on its fallback), as does a
+// world whose level folder is missing. Exit status 0 when everything passes, 1 otherwise.
+// Content authors run it after each edit.
 
+#include "content/levels/car_table.h"
 #include "content/levels/level_lint.h"
+#include "content/levels/world_table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,19 +23,38 @@
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
+    std::vector<fs::path> car_tables, world_tables;
+    std::vector<fs::path> level_roots; // where the worlds' level folders must be
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty()) arguments.emplace_back("assets/levels");
     for (const std::string& argument : arguments) {
         std::error_code ec;
         if (fs::is_directory(argument, ec)) {
-            for (const auto& entry : fs::recursive_directory_iterator(argument, ec))
+            // The assets folder holds levels/ and the tables; a level folder has them beside it.
+            fs::path levels = argument;
+            fs::path tables = fs::path(argument).parent_path();
+            if (fs::is_directory(levels / "levels", ec)) {
+                tables = levels;
+                levels /= "levels";
+            }
+            for (const auto& entry : fs::recursive_directory_iterator(levels, ec))
                 if (entry.path().extension() == ".json") files.push_back(entry.path());
+            if (fs::exists(tables / "cars.json", ec)) car_tables.push_back(tables / "cars.json");
+            if (fs::exists(tables / "worlds.json", ec)) {
+                world_tables.push_back(tables / "worlds.json");
+                level_roots.push_back(levels);
+            }
+        } else if (fs::path(argument).filename() == "cars.json") {
+            car_tables.emplace_back(argument);
+        } else if (fs::path(argument).filename() == "worlds.json") {
+            world_tables.emplace_back(argument);
+            level_roots.emplace_back();
         } else {
             files.emplace_back(argument);
         }
     }
     std::sort(files.begin(), files.end());
-    if (files.empty()) {
+    if (files.empty() && car_tables.empty() && world_tables.empty()) {
         std::fprintf(stderr, "no level files found\n");
         return 1;
     }
@@ -66,6 +92,36 @@ int main(int argc, char** argv) {
         }
         problems.insert(problems.end(), report.problems.begin(), report.problems.end());
         problems.insert(problems.end(), level.warnings.begin(), level.warnings.end());
+    }
+    for (const fs::path& file : car_tables) {
+        const siren::CarTableResult r = siren::car_table::load(file.string());
+        std::printf("%-20s %zu cars, %zu paints, %zu wheel sets  %s\n", "cars.json",
+                    r.ok() ? r.table.cars.size() : 0, r.ok() ? r.table.paints.size() : 0,
+                    r.ok() ? r.table.wheel_sets.size() : 0,
+                    r.ok() && r.warnings.empty() ? "ok" : "PROBLEMS");
+        problems.insert(problems.end(), r.errors.begin(), r.errors.end());
+        problems.insert(problems.end(), r.warnings.begin(), r.warnings.end());
+    }
+    for (std::size_t t = 0; t < world_tables.size(); ++t) {
+        const siren::WorldTableResult r = siren::world_table::load(world_tables[t].string());
+        bool folders = true;
+        for (const siren::WorldInfo& w : r.table.worlds) {
+            std::error_code ec;
+            if (!r.ok() || level_roots[t].empty() ||
+                fs::is_directory(level_roots[t] / w.levels, ec))
+                continue;
+            problems.push_back(world_tables[t].string() + ": world \"" + w.id +
+                               "\": no level folder " + (level_roots[t] / w.levels).string());
+            folders = false;
+        }
+        std::printf("%-20s", "worlds.json");
+        if (r.ok())
+            for (const siren::WorldInfo& w : r.table.worlds)
+                std::printf(" %s (%d stars)", w.id.c_str(), w.stars_needed);
+        std::printf(", city map %d stars  %s\n", r.table.city_map_stars,
+                    r.ok() && r.warnings.empty() && folders ? "ok" : "PROBLEMS");
+        problems.insert(problems.end(), r.errors.begin(), r.errors.end());
+        problems.insert(problems.end(), r.warnings.begin(), r.warnings.end());
     }
     for (const std::string& line : jumps)
         std::printf("  %s\n", line.c_str());
