@@ -88,8 +88,8 @@ bool WallDeflect::nose_against_side(Vec3& normal) {
         RaycastHit hit;
         const Vec3 from = centre + right * (side * half_extent.x);
         if (!world->raycast(from, forward, half_extent.y + settings.probe, hit)) continue;
+        // Any static side, a hurdle's too: a car pinned nose-on must not need reverse.
         if (hit.rigidbody) continue;
-        if (hit.collider && hit.collider->game_object().compare_tag("HurdleCrash")) continue;
         if (side_normal(hit.normal, normal)) return true;
     }
     return false;

@@ -2,8 +2,9 @@
 // On the car: walls, rails and block sides turn a hit into a slide. A car that meets a solid
 // side at a glancing angle keeps the speed it had along the side, loses what it had into it
 // (bar a small bounce) and is turned along it, so its tyres do not scrub the speed away. A car
-// stopped nose to a side turns free when the player steers with the throttle held: it pivots
-// away from the side toward the steered hand instead of pushing into it.
+// stopped nose to a side (a hurdle's too) turns free when the player steers with the throttle
+// held: it pivots away from the side toward the steered hand instead of pushing into it.
+// Hurdles keep their own hit: a glancing one is not turned into a slide.
 
 #include "platform/core/math.h"
 #include "platform/scene/engine.h"
