@@ -31,6 +31,8 @@ cmake --build build/release -j "$jobs"
 run_suite build/release
 # The keyboard pilot's table of every level (written by the keyboard play tests).
 cat build/release/tests/app/keyboard_play_*.txt
+# The newcomer pilot's tables, when its climb ran (SIREN_NEWCOMER_PLAY=1).
+cat build/release/tests/app/newcomer_play_*.txt 2>/dev/null || true
 bash tests/install/install_test.sh build/release
 
 if [ "${SIREN_SKIP_SANITIZERS:-0}" != "1" ]; then

@@ -12,10 +12,18 @@
 #include "race/check_point_script.h"
 #include "race/level_finish.h"
 #include "race/player_reposition.h"
+#include "vehicle/verge_grip.h"
 
 namespace siren {
 
 namespace {
+
+// A wall's surface against the car's body (Bullet multiplies the two sides' friction: with the
+// body's 0.5 a car slides along at 0.06). The small bounce off a wall is the car's WallDeflect.
+constexpr float kWallFriction = 0.12f;
+constexpr float kWallRestitution = 0.15f;
+constexpr float kVergeWidth = 2.0f; // m beside each side of a road
+constexpr float kVergeDrop = 0.06f; // m below the road's top
 
 std::shared_ptr<CollisionMesh> collision_from(const Mesh& mesh) {
     auto c = std::make_shared<CollisionMesh>();
@@ -34,6 +42,28 @@ GameObject& volume(Engine& e, Transform& parent, std::string name, const LevelBo
     c.set_center({0.0f, box.size.y * 0.5f, 0.0f});
     c.set_trigger(trigger);
     return o;
+}
+
+// Beside every road a verge: a strip of rough ground a little below the road's top, so that a
+// wheel or two off the edge, or a corner cut over it, is no fall. Its collider is tagged
+// kVergeTag: a car's wheels there lose grip and roll heavily (VergeGrip).
+void add_verges(Engine& e, Transform& road, const TrackPiece& p, const WorldInfo& world) {
+    const Vec3 size{kVergeWidth, p.size.y, p.size.z};
+    const auto mesh = make_box(size); // the two sides share one mesh
+    const Color base = world_table::material_color("dirt", world);
+    const Color colour{0.5f * (base.r + world.ground.r), 0.5f * (base.g + world.ground.g),
+                       0.5f * (base.b + world.ground.b), 1.0f};
+    for (float side : {-1.0f, 1.0f}) {
+        GameObject& v = kit::mesh_object(e, {.parent = &road,
+                                             .name = "Verge",
+                                             .mesh = mesh,
+                                             .material = kit::material(colour, 0.05f),
+                                             .position = {side * (p.size.x + kVergeWidth) * 0.5f,
+                                                          p.size.y * 0.5f - kVergeDrop, 0.0f}});
+        v.get<MeshRenderer>()->set_static_batching(true);
+        v.set_tag(kVergeTag);
+        v.add<BoxCollider>().set_size(size);
+    }
 }
 
 void piece(Engine& e, Transform& parent, const TrackPiece& p, int index, const WorldInfo& world) {
@@ -76,7 +106,15 @@ void piece(Engine& e, Transform& parent, const TrackPiece& p, int index, const W
             .material = kit::material(colour, p.type == PieceType::Road ? 0.15f : 0.3f),
             .position = centre});
     shape.get<MeshRenderer>()->set_static_batching(true);
-    shape.add<BoxCollider>().set_size(p.size);
+    auto& collider = shape.add<BoxCollider>();
+    collider.set_size(p.size);
+    if (p.type == PieceType::Wall || p.type == PieceType::Platform) {
+        // Walls, rails and the sides of blocks are slick and give a little: a car that meets one
+        // slides along it.
+        collider.set_friction(kWallFriction);
+        collider.set_restitution(kWallRestitution);
+    }
+    if (p.type == PieceType::Road) add_verges(e, o.transform(), p, world);
     if (p.type == PieceType::Road && p.size.z > 8.0f) {
         // Dashed centre line.
         const int dashes = static_cast<int>(p.size.z / 6.0f);

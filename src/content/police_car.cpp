@@ -15,6 +15,8 @@
 #include "vehicle/car_gravity.h"
 #include "vehicle/color_change.h"
 #include "vehicle/qob_chassis.h"
+#include "vehicle/verge_grip.h"
+#include "vehicle/wall_deflect.h"
 
 #include <algorithm>
 
@@ -123,6 +125,8 @@ void build_car(GameObject& root, const PoliceCarSpec& spec) {
     root.add<CarGravity>().carController = &car;
     GameSounds::add_engine_sound(root);
     root.add<CrashDetector>();
+    root.add<VergeGrip>();
+    root.add<WallDeflect>().half_extent = {spec.body.x * 0.5f, spec.body.z * 0.5f + 0.1f};
     auto paint = kit::material(spec.paint, 0.55f);
     // The level car (and the garage's) takes the selected car's stored customisation.
     root.add<CarCustomizationLoader>().m_CarColorMaterial = paint;

@@ -76,6 +76,7 @@ void CameraController::bind_car(CarController& car) {
     }
     m_heading = euler_from_quat(car.transform().rotation()).y;
     m_snap = true;
+    m_seen_car = false;
 }
 
 bool CameraController::is_chase(int index) const {
@@ -146,6 +147,24 @@ void CameraController::on_late_update() {
     const float dt = engine().time().delta_time;
     CarController* car = m_car.get();
     const bool chasing = car && is_chase(m_index);
+    // A car put back on the track (a respawn after a fall, a reset) jumps further in a frame
+    // than it can drive: the camera lands on its view there, as the cast allows, instead of
+    // gliding in from where it was (through whatever stands between).
+    if (car) {
+        const Vec3 at = car->transform().position();
+        const Rigidbody* rb = car->rigidbody();
+        const float reach = kTeleportMetres + 2.0f * dt * (rb ? glm::length(rb->velocity()) : 0.0f);
+        if (m_seen_car && glm::distance(at, m_car_seen_at) > reach) {
+            m_snap = true;
+            m_carried = false;
+            Vec3 forward = car->transform().forward();
+            if (std::fabs(forward.x) + std::fabs(forward.z) > 1e-3f)
+                m_heading = std::atan2(forward.x, forward.z) * kRadToDeg;
+        }
+        m_car_seen_at = at;
+        m_seen_car = true;
+    }
+    if (chasing) place_chase_anchor(*car, view->transform(), dt);
     if (chasing) place_chase_anchor(*car, view->transform(), dt);
 
     Transform& me = transform();

@@ -14,6 +14,8 @@
 // car's direction of travel (in front of a reversing car), at the anchor's height above the car
 // and never below a clearance over the ground under it, pulled in toward the car where a sphere
 // cast from the car meets something, looking ahead along the way. The chosen view is stored.
+// When the car is put back somewhere else (a respawn after a fall, a reset) the camera lands on
+// its view there at once, where the cast allows, rather than gliding in from the old place.
 
 #include "platform/input/gamepad.h"
 #include "platform/input/key.h"
@@ -84,6 +86,9 @@ private:
     float m_heading = 0.0f; // degrees: the chase heading, eased toward the way of travel
     bool m_carried = false; // m_last_car holds the car's place at the last easing step
     Vec3 m_last_car{0.0f};
+    bool m_seen_car = false; // m_car_seen_at holds the car's place at the last frame
+    Vec3 m_car_seen_at{0.0f};
+    static constexpr float kTeleportMetres = 10.0f; // a jump this far past driving: a respawn
     std::array<Vec3, kMaxViews> m_offsets{}; // chase anchors' places as the car template has them
 };
 

@@ -38,15 +38,23 @@ void KeyboardPilot::measure_bends() {
     // before and after it, over their mean length.
     m_bend_kmh.assign(line.size(), INFINITY);
     const float turn_rate = settings.key_turn_degrees_per_second * kDegToRad;
+    float misjudged = 1.0f; // this bend's error of judgement
+    bool in_bend = false;
     for (std::size_t i = 1; i + 1 < line.size(); ++i) {
         const Vec3 a = line[i].position - line[i - 1].position;
         const Vec3 b = line[i + 1].position - line[i].position;
         const float la = std::hypot(a.x, a.z), lb = std::hypot(b.x, b.z);
         if (la < 0.1f || lb < 0.1f) continue;
         const float turn = std::fabs(wrap_angle(std::atan2(b.x, b.z) - std::atan2(a.x, a.z)));
-        if (turn < 0.02f) continue;
+        if (turn < 0.02f) {
+            in_bend = false;
+            continue;
+        }
+        if (!in_bend && seed != 0 && settings.bend_misjudge > 0.0f)
+            misjudged = 1.0f + settings.bend_misjudge * random_unit();
+        in_bend = true;
         const float radius = 0.5f * (la + lb) / turn;
-        m_bend_kmh[i] = radius * turn_rate * 3.6f;
+        m_bend_kmh[i] = radius * turn_rate * 3.6f * misjudged;
     }
 }
 
@@ -110,6 +118,7 @@ void KeyboardPilot::on_fixed_update() {
     if (m_steer_steps > 0 && --m_steer_steps == 0) {
         press(kLeft, false);
         press(kRight, false);
+        m_overshooting = false;
     }
     // The first decision comes a reaction time after the start; then ten a second.
     if (step < start + delay_steps || m_seen <= delay_steps) return;
@@ -135,6 +144,8 @@ void KeyboardPilot::decide(const Sight& seen, float delay, int steps) {
         press(kLeft, false);
         press(kRight, false);
         press(kBrake, false);
+        m_steer_steps = 0;
+        m_overshooting = false;
         return;
     }
 
@@ -160,13 +171,23 @@ void KeyboardPilot::decide(const Sight& seen, float delay, int steps) {
         std::clamp((std::fabs(error) - settings.steer_dead_degrees) /
                        std::max(0.1f, settings.steer_hold_degrees - settings.steer_dead_degrees),
                    0.0f, 1.0f);
-    m_steer_steps = static_cast<int>(std::lround(share * static_cast<float>(steps)));
     const float dt = engine().time().fixed_delta_time;
-    if (m_steer_steps > 0)
-        m_steer_steps = std::max(m_steer_steps,
-                                 static_cast<int>(std::ceil(settings.shortest_tap / dt - 1e-3f)));
-    press(kRight, m_steer_steps > 0 && error > 0.0f);
-    press(kLeft, m_steer_steps > 0 && error < 0.0f);
+    if (!m_overshooting) {
+        m_steer_steps = static_cast<int>(std::lround(share * static_cast<float>(steps)));
+        if (m_steer_steps > 0) {
+            m_steer_steps = std::max(
+                m_steer_steps, static_cast<int>(std::ceil(settings.shortest_tap / dt - 1e-3f)));
+            // Now and then a correction goes on too long: the key stays down through this
+            // decision and half of the next.
+            if (seed != 0 && settings.overshoot_chance > 0.0f &&
+                0.5f * (random_unit() + 1.0f) < settings.overshoot_chance) {
+                m_steer_steps = steps + steps / 2;
+                m_overshooting = true;
+            }
+        }
+        press(kRight, m_steer_steps > 0 && error > 0.0f);
+        press(kLeft, m_steer_steps > 0 && error < 0.0f);
+    }
 
     // Speed: what the road within sight asks for, lowered for anything slower ahead that the
     // brakes must reach in time.
@@ -185,7 +206,8 @@ void KeyboardPilot::decide(const Sight& seen, float delay, int steps) {
     const float off = std::fabs(error);
     bool gas = speed < want - settings.speed_band_kmh;
     bool brake = speed > want + settings.speed_band_kmh && speed > 5.0f;
-    if (off > settings.lift_degrees) gas = false;
+    // Far off the aim at speed: off the throttle. Crawling, a player drives round on the gas.
+    if (off > settings.lift_degrees && speed > settings.crawl_kmh) gas = false;
     if (off > settings.brake_degrees && speed > 30.0f) brake = true;
     press(kThrottle, gas && !brake);
     press(kBrake, brake);

@@ -34,6 +34,7 @@ struct KeyboardPilotSettings {
     float shortest_tap = 0.04f;  ///< s: a player's quickest tap of a key
     float lift_degrees = 18.0f;  ///< a heading error over this: off the throttle
     float brake_degrees = 35.0f; ///< and over this, at speed: on the brake
+    float crawl_kmh = 15.0f;     ///< below this the throttle stays on however far off the aim
     float braking_decel = 4.0f;  ///< m/s² the player counts on when slowing for a stretch
     /// What the player has learnt of the car: with a key held it turns about this fast at any
     /// speed, so a bend of radius R is taken at R times this rate (or slower).
@@ -41,6 +42,25 @@ struct KeyboardPilotSettings {
     float speed_band_kmh = 3.0f; ///< within this of the wanted speed: neither pedal
     float aim_jitter = 0.4f;     ///< m: how far a seeded try's aim wanders across the line
     float speed_spread = 0.03f;  ///< a seeded try wants up to this share more or less speed
+    /// A seeded try judges the speed each bend wants wrong by up to this share, either way.
+    float bend_misjudge = 0.0f;
+    /// The chance (0..1) that a seeded try overshoots a steering correction: the key stays
+    /// down through the rest of that decision and half of the next, which it cannot change.
+    float overshoot_chance = 0.0f;
+
+    /// A player new to the game: reacts in 0.45 s, decides five times a second, holds a key
+    /// for at least 0.1 s, sees the road 35 m ahead, misjudges a bend's speed by up to 12 %
+    /// and now and then overshoots a correction.
+    static KeyboardPilotSettings newcomer() {
+        KeyboardPilotSettings s;
+        s.decision_interval = 0.2f;
+        s.reaction_delay = 0.45f;
+        s.shortest_tap = 0.1f;
+        s.sight = 35.0f;
+        s.bend_misjudge = 0.12f;
+        s.overshoot_chance = 0.15f;
+        return s;
+    }
 };
 
 class KeyboardPilot final : public Behaviour {
@@ -90,7 +110,8 @@ private:
     std::array<Sight, kHistory> m_history{};
     std::uint64_t m_seen = 0; ///< sights recorded
     std::array<bool, kKeyCount> m_keys{};
-    int m_steer_steps = 0; ///< physics steps the steering key stays down
+    int m_steer_steps = 0;       ///< physics steps the steering key stays down
+    bool m_overshooting = false; ///< the steering key stays as it is until m_steer_steps end
     LineCursor m_cursor;
     std::vector<float> m_bend_kmh; ///< at each line point: the speed its bend allows
     float m_aim_offset = 0.0f;

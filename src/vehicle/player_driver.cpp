@@ -64,7 +64,7 @@ void PlayerDriver::on_fixed_update() {
     const float dt = engine().time().delta_time;
     if (controls && controls->active_in_hierarchy()) m_controls_seen = true;
     if (!in_play()) {
-        m_steer = 0.0f;
+        m_steer = m_intent = 0.0f;
         car->set_input(DriveInput{});
         return;
     }
@@ -92,9 +92,12 @@ void PlayerDriver::on_fixed_update() {
     m_steer = ramp(steering, m_steer, held, in.handbrake ? 0.0f : car->forward_speed(), dt);
     // A stick moved past its dead zone steers directly; the ramp follows it so that letting go
     // of the stick while a key is held carries on smoothly.
+    // What the player asks for: the same ramp with the full travel of a standstill.
+    m_intent = ramp(steering, m_intent, held, 0.0f, dt);
     const float stick = stick_curve(steering, input.steer_analog());
-    if (stick != 0.0f) m_steer = stick;
+    if (stick != 0.0f) m_steer = m_intent = stick;
     in.steer = m_steer;
+    in.steer_intent = m_intent;
     car->set_input(in);
 }
 

@@ -66,6 +66,7 @@ public:
 private:
     bool m_autopilot = false;
     float m_steer = 0.0f;
+    float m_intent = 0.0f; ///< the steering asked for, before the speed shrinks its travel
     bool m_controls_seen = false;
 };
 

@@ -67,7 +67,10 @@ void QOBChassis::on_update() {
     }
 
     const float dt = engine().time().delta_time;
-    const float s = car->steer_input();
+    // The steering the driver asks for (a held key in a fast corner asks for full lock though
+    // the wheels turn a little), or the wheels' own when the driver gives none.
+    const float intent = car->input().steer_intent;
+    const float s = intent != 0.0f ? intent : car->steer_input();
     const float v = glm::length(body->velocity());
     Transform& me = transform();
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 namespace siren {
@@ -71,7 +72,8 @@ constexpr float kStuckSeconds = 5.0f; // at a standstill this long, a player res
 // `record`, the keys pressed are recorded into it; with `replay`, no pilot drives: the recorded
 // keys are played back instead.
 Try play_once(int world, int type, const LevelData& level, std::uint32_t seed,
-              KeyTimeline* record = nullptr, const KeyTimeline* replay = nullptr) {
+              KeyTimeline* record = nullptr, const KeyTimeline* replay = nullptr,
+              const KeyboardPilotSettings& settings = {}) {
     HeadlessGame game("keyboard-play", /*autopilot=*/false);
     game.load_level(world, type, level.index);
     game.engine().step(1.0f / 60.0f);
@@ -80,6 +82,7 @@ Try play_once(int world, int type, const LevelData& level, std::uint32_t seed,
     for (const DrivingPoint& p : level.driving_line)
         pilot.line.push_back({p.position, p.speed_kmh});
     pilot.seed = seed;
+    pilot.settings = settings;
     pilot.start_seconds = StartSemaphore::kControlsSeconds;
     Input& input = game.engine().service<Input>();
     if (replay) {
@@ -143,40 +146,52 @@ Try play_once(int world, int type, const LevelData& level, std::uint32_t seed,
     return run;
 }
 
-LevelResult play_level(int world, int type, const LevelData& level) {
+LevelResult play_level(int world, int type, const LevelData& level,
+                       const KeyboardPilotSettings& settings = {}, int max_tries = kMaxTries) {
     LevelResult r;
     r.file = level.file_name.substr(level.file_name.find_last_of('/') + 1);
     r.par = level.par_time;
-    for (int k = 1; k <= kMaxTries && !r.finished(); ++k)
-        r.tries.push_back(play_once(world, type, level, static_cast<std::uint32_t>(k)));
+    for (int k = 1; k <= max_tries && !r.finished(); ++k)
+        r.tries.push_back(play_once(world, type, level, static_cast<std::uint32_t>(k), nullptr,
+                                    nullptr, settings));
     return r;
 }
 
-// The pilot plays through the keys alone: its presses fall on its decisions (ten a second, the
-// first a reaction time after the start), it uses the arrow keys only, and the recorded presses
+// The pilot plays through the keys alone: its presses fall on its decisions (ten a second for
+// the keyboard pilot, five for the newcomer, the first a reaction time after the start), each
+// held at least its shortest tap, it uses the arrow keys only, and the recorded presses
 // replayed without it drive the same run to the same finish time.
-TEST(KeyboardPilot, DrivesByArrowKeysOnItsDecisionsAndItsKeysAloneReplayTheRun) {
+void expect_keys_on_decisions(const KeyboardPilotSettings& s) {
     HeadlessGame probe("keyboard-probe", false);
     const LevelData& level = probe.app->levels().world(0).bumps.at(2);
     KeyTimeline keys;
-    const Try driven = play_once(0, 1, level, 1, &keys);
+    const Try driven = play_once(0, 1, level, 1, &keys, nullptr, s);
     ASSERT_EQ(driven.end, TryEnd::Finished);
     ASSERT_FALSE(keys.events.empty());
 
-    const KeyboardPilotSettings s;
     const std::uint32_t start_step =
         static_cast<std::uint32_t>(std::lround(StartSemaphore::kControlsSeconds / 0.02f));
     const std::uint32_t delay_steps =
         static_cast<std::uint32_t>(std::ceil(s.reaction_delay / 0.02f));
     const std::uint32_t decision_steps =
         static_cast<std::uint32_t>(std::lround(s.decision_interval / 0.02f));
+    const std::uint32_t shortest = static_cast<std::uint32_t>(std::ceil(s.shortest_tap / 0.02f));
     int downs = 0;
+    std::map<Key, std::uint32_t> pressed_at;
     for (const KeyEvent& e : keys.events) {
         EXPECT_TRUE(e.key == Key::Up || e.key == Key::Down || e.key == Key::Left ||
                     e.key == Key::Right)
             << key_name(e.key);
-        if (!e.down) continue;
+        if (!e.down) {
+            // Released no sooner than the shortest tap (a bump level: never in the air).
+            if (auto at = pressed_at.find(e.key); at != pressed_at.end()) {
+                EXPECT_GE(e.step - at->second, shortest) << key_name(e.key) << " at " << e.step;
+                pressed_at.erase(at);
+            }
+            continue;
+        }
         ++downs;
+        pressed_at[e.key] = e.step;
         ASSERT_GE(e.step, start_step + delay_steps) << "no key before the reaction time";
         // A key goes down at a decision (recorded before the physics step after it).
         EXPECT_EQ((e.step - 1 - start_step - delay_steps) % decision_steps, 0u)
@@ -184,9 +199,21 @@ TEST(KeyboardPilot, DrivesByArrowKeysOnItsDecisionsAndItsKeysAloneReplayTheRun) 
     }
     EXPECT_GT(downs, 10);
 
-    const Try replayed = play_once(0, 1, level, 1, nullptr, &keys);
+    const Try replayed = play_once(0, 1, level, 1, nullptr, &keys, s);
     ASSERT_EQ(replayed.end, TryEnd::Finished);
     EXPECT_FLOAT_EQ(replayed.race_time, driven.race_time);
+}
+
+TEST(KeyboardPilot, DrivesByArrowKeysOnItsDecisionsAndItsKeysAloneReplayTheRun) {
+    expect_keys_on_decisions({});
+}
+
+TEST(KeyboardPilot, TheNewcomerDecidesFiveTimesASecondAndHoldsEachKeyATenthOrMore) {
+    const KeyboardPilotSettings s = KeyboardPilotSettings::newcomer();
+    EXPECT_FLOAT_EQ(s.decision_interval, 0.2f);
+    EXPECT_FLOAT_EQ(s.reaction_delay, 0.45f);
+    EXPECT_FLOAT_EQ(s.sight, 35.0f);
+    expect_keys_on_decisions(s);
 }
 
 struct PlayCase {
@@ -199,10 +226,18 @@ std::string case_name(const PlayCase& c) {
     return std::string(kWorlds[c.world]) + (c.type == 0 ? "Ramps" : "Bumps");
 }
 
-class KeyboardPlay : public ::testing::TestWithParam<PlayCase> {};
+// One pilot's climb of a world's family: every level within `max_tries`, LEVEL 1 to LEVEL 5
+// within `first_tries`, each level longer (or more tries) than the one before. Its table is
+// printed and written beside the test as `<table>_<case>.txt`.
+struct Climb {
+    const char* pilot; ///< named in the table
+    const char* table; ///< the table file's prefix
+    KeyboardPilotSettings settings;
+    int max_tries;
+    int first_tries;
+};
 
-TEST_P(KeyboardPlay, ANewcomerClimbsTheWorld) {
-    const PlayCase c = GetParam();
+void climb(const PlayCase& c, const Climb& who) {
     HeadlessGame probe("keyboard-probe", false);
     const WorldLevels& levels = probe.app->levels().world(c.world);
     const auto& list = c.type == 0 ? levels.ramps : levels.bumps;
@@ -217,15 +252,16 @@ TEST_P(KeyboardPlay, ANewcomerClimbsTheWorld) {
     const char* only = std::getenv("SIREN_KEYBOARD_LEVEL");
     if (only) {
         const int n = std::atoi(only);
-        if (n >= 1 && n <= static_cast<int>(list.size())) play_level(c.world, c.type, list[n - 1]);
+        if (n >= 1 && n <= static_cast<int>(list.size()))
+            play_level(c.world, c.type, list[n - 1], who.settings, who.max_tries);
         GTEST_SKIP() << "LEVEL " << n << " alone";
     }
     std::vector<LevelResult> results;
     for (std::size_t i = 0; i < count; ++i)
-        results.push_back(play_level(c.world, c.type, list[i]));
+        results.push_back(play_level(c.world, c.type, list[i], who.settings, who.max_tries));
 
     std::ostringstream table;
-    table << "keyboard pilot, world " << c.world + 1 << ", " << (c.type == 0 ? "ramps" : "bumps")
+    table << who.pilot << ", world " << c.world + 1 << ", " << (c.type == 0 ? "ramps" : "bumps")
           << "\n";
     char row[200];
     std::snprintf(row, sizeof row, "%-14s %6s %9s %9s %7s %6s  %s\n", "level", "tries", "time s",
@@ -243,13 +279,14 @@ TEST_P(KeyboardPlay, ANewcomerClimbsTheWorld) {
         table << row;
     }
     std::printf("\n%s", table.str().c_str());
-    std::ofstream("keyboard_play_" + case_name(c) + ".txt") << table.str();
+    std::ofstream(std::string(who.table) + "_" + case_name(c) + ".txt") << table.str();
 
     for (std::size_t i = 0; i < results.size(); ++i) {
         const LevelResult& r = results[i];
-        EXPECT_TRUE(r.finished()) << r.file << ": not finished in " << kMaxTries << " tries";
+        EXPECT_TRUE(r.finished()) << r.file << ": not finished in " << who.max_tries << " tries";
         if (i < 5) {
-            EXPECT_EQ(r.tries.size(), 1u) << r.file << ": LEVEL " << i + 1;
+            EXPECT_LE(r.tries.size(), static_cast<std::size_t>(who.first_tries))
+                << r.file << ": LEVEL " << i + 1;
         }
         if (i == 0 || !r.finished()) continue;
         const LevelResult& before = results[i - 1];
@@ -262,9 +299,30 @@ TEST_P(KeyboardPlay, ANewcomerClimbsTheWorld) {
     }
 }
 
+class KeyboardPlay : public ::testing::TestWithParam<PlayCase> {};
+
+TEST_P(KeyboardPlay, ANewcomerClimbsTheWorld) {
+    climb(GetParam(), {"keyboard pilot", "keyboard_play", {}, kMaxTries, 1});
+}
+
+// A player new to the game (KeyboardPilotSettings::newcomer): slower to react and decide,
+// longer key presses, a shorter sight, bends misjudged and corrections overshot.
+class NewcomerPlay : public ::testing::TestWithParam<PlayCase> {};
+
+TEST_P(NewcomerPlay, ANewcomerClimbsTheWorld) {
+    // Not yet met on every world and family: the climb runs (its table written) when
+    // SIREN_NEWCOMER_PLAY=1 is set, until the levels and the car let a newcomer through.
+    if (!std::getenv("SIREN_NEWCOMER_PLAY")) GTEST_SKIP() << "set SIREN_NEWCOMER_PLAY=1";
+    climb(GetParam(), {"newcomer pilot", "newcomer_play", KeyboardPilotSettings::newcomer(), 5, 3});
+}
+
 const PlayCase kCases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}};
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, KeyboardPlay, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PlayCase>& c) {
+                             return case_name(c.param);
+                         });
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, NewcomerPlay, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<PlayCase>& c) {
                              return case_name(c.param);
                          });

@@ -123,7 +123,7 @@ TEST(LevelBudget, BudgetsStayWithinTenTimesTheLargestShippedLevel) {
         limits.max_objects, static_cast<double>(limits.max_extent));
 
     // A level right at the object budget builds what its count says.
-    LevelParseResult at_budget = parse_level(road_level(70, 200.0f), "budget.json");
+    LevelParseResult at_budget = parse_level(road_level(67, 200.0f), "budget.json");
     ASSERT_TRUE(at_budget.ok()) << at_budget.error;
     EXPECT_GT(level_cost(*at_budget.level).objects, limits.max_objects * 9 / 10);
     GameObject& root = build_level(engine, *at_budget.level, parent.transform(), controller,

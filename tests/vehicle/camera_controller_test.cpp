@@ -219,6 +219,31 @@ TEST_F(ChaseViewTest, PullsInUnderARampAndNeverEntersIt) {
     testkit::expect_near(cam(), car->transform().transform_point({0.0f, 1.3f, 0.6f}), 0.05f);
 }
 
+// A fall and a respawn: the car is put back far away, facing the other way, with a building
+// right behind it. The camera lands behind the car at once, short of the building, and never
+// passes through it on the way.
+TEST_F(ChaseViewTest, AfterARespawnTheCameraLandsOnItsViewWhereTheCastAllows) {
+    engine.build([&] {
+        GameObject& building = engine.create_object("Building");
+        building.transform().set_position({0.0f, 0.0f, 206.0f});
+        building.add<BoxCollider>().set_size({30.0f, 30.0f, 4.0f});
+    });
+    spawn({0.0f, 0.7f, 0.0f});
+    engine.simulate(1.0f, kDt); // settled behind the car, looking along +Z
+    // Put back at z = 200 facing -Z: the chase place (6.5 m behind) is inside the building,
+    // which spans z 204 to 208.
+    car->transform().set_position({0.0f, 0.7f, 200.0f});
+    car->transform().set_euler_angles({0.0f, 180.0f, 0.0f});
+    car->rigidbody()->set_velocity(Vec3{0.0f});
+    for (int i = 0; i < 30; ++i) {
+        engine.step(kDt);
+        const Vec3 p = cam();
+        ASSERT_LT(p.z, 204.0f - 0.3f) << "frame " << i << ": in the building at z " << p.z;
+        ASSERT_GT(p.z, at().z) << "frame " << i << ": in front of the car";
+        ASSERT_LT(glm::distance(p, at()), 7.5f) << "frame " << i << ": gliding in from afar";
+    }
+}
+
 TEST_F(ChaseViewTest, OverAJumpItStaysLevelAboveTheCarAndClearOfTheRamp) {
     // A 15 degree kicker 20 m ahead: the car drives up it at about 60 km/h and flies off.
     GameObject* ramp = nullptr;

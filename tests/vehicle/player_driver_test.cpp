@@ -115,5 +115,23 @@ TEST_F(PlayerDriverTest,
     EXPECT_LT(worst_offset, 3.0f);
 }
 
+// At speed a held key turns the wheels a little, but asks for full lock: the body's drift look
+// reads what was asked.
+TEST_F(PlayerDriverTest, AtSpeedAHeldKeyAsksForFullLockThoughTheWheelsTurnALittle) {
+    for (int i = 0; i < 1500 && car->speed_kmh() < 80.0f; ++i)
+        step_at(80.0f);
+    ASSERT_GE(car->speed_kmh(), 79.0f);
+    input.feed_key(Key::Left, true);
+    for (int i = 0; i < 25; ++i)
+        step_at(80.0f);
+    EXPECT_FLOAT_EQ(car->input().steer_intent, -1.0f);
+    EXPECT_GT(car->steer_input(), -0.3f) << "the wheels' travel shrinks at speed";
+    EXPECT_LT(car->steer_input(), 0.0f);
+    input.feed_key(Key::Left, false);
+    for (int i = 0; i < 10; ++i)
+        step_at(80.0f);
+    EXPECT_EQ(car->input().steer_intent, 0.0f);
+}
+
 } // namespace
 } // namespace siren

@@ -76,6 +76,26 @@ TEST_F(QOBChassisTest, FullRightAtSpeedYawsAtFortyDegreesASecondUntilPastTwentyT
     EXPECT_EQ(yaw(), held);
 }
 
+// A key held in a fast corner: the wheels turn a little (the travel shrinks with speed), the
+// body leans as far as full lock asks, to about 23 degrees.
+TEST_F(QOBChassisTest, TheBodyLeansFromTheSteeringAskedForNotTheWheelsShrunkTravel) {
+    auto lean_after = [&](DriveInput in, int frames) {
+        chassis->transform().set_local_rotation(quat_identity());
+        chassis->set_enabled(false);
+        car->rigidbody()->set_velocity({0.0f, 0.0f, 25.0f});
+        car->set_input(in);
+        engine.time().delta_time = kDt;
+        for (int i = 0; i < frames; ++i)
+            chassis->on_update();
+        return yaw();
+    };
+    const float asked = lean_after({.steer = 0.14f, .steer_intent = 1.0f}, 50);
+    EXPECT_GT(asked, 23.0f);
+    EXPECT_LT(asked, 24.0f);
+    // The autopilot gives no intent: the wheels' own steering drives the lean.
+    EXPECT_NEAR(lean_after({.steer = 0.14f}, 15), 0.14f * 40.0f * kDt * 15.0f, 0.05f);
+}
+
 TEST_F(QOBChassisTest, YawRateByInputAndYaw) {
     struct Case {
         float qy, s, corrector, degrees_per_second;

@@ -183,6 +183,12 @@ class Track:
         # outer walls: across the far end, and along the outer side
         self.box("wall", along_hi - 0.25, self.y, [size, 1, 0.5], side=cs)
         self.box("wall", ca, self.y, [0.5, 1, size], side=direction * (side_lo + 0.25))
+        # Rails that funnel every line across the pad onto the exit road: one across the inside
+        # of the corner, from the approach's inner edge to the exit's inner edge (a car cutting
+        # the corner slides along it onto the road), and a short one closing the outer corner
+        # of the exit between the far wall and the exit's outer edge.
+        self.rail((-0.5, w / 2), (R - w / 2, R + 0.5), (0.0, R), direction)
+        self.rail((along_hi - 0.5, R + 0.5 - margin), (R + w / 2, R + 0.5), (along_hi, R + 0.5), direction)
         # line: 15 degree steps around the centre (R to the side)
         for k in range(1, 7):
             a = math.radians(15 * k)
@@ -194,6 +200,25 @@ class Track:
         px, pz = self.at(R, direction * R)
         self.x, self.z = px, pz
         self.yaw = (self.yaw + 90 * direction) % 360
+
+    def rail(self, p1, p2, towards, direction, thick=0.3, height=0.8, away=False):
+        """A rail (a low wall) on the current surface from p1 to p2, each (along, side) in the
+        frame with the side mirrored by `direction`. Its face toward the lane lies on the line
+        p1-p2: the rail stands on the side of `towards` (or away from it, with `away`), and it
+        stops short of both ends by its own thickness so that no end pokes into a road."""
+        (a1, s1), (a2, s2) = p1, p2
+        da, ds = a2 - a1, s2 - s1
+        length = math.hypot(da, ds)
+        ua, us = da / length, ds / length
+        na, ns = -us, ua  # a normal of the line
+        ta, ts = towards[0] - (a1 + a2) / 2, towards[1] - (s1 + s2) / 2
+        if (na * ta + ns * ts) * (-1 if away else 1) < 0:
+            na, ns = -na, -ns
+        ma = (a1 + a2) / 2 + na * thick / 2
+        ms = (s1 + s2) / 2 + ns * thick / 2
+        yaw = math.degrees(math.atan2(us, ua)) * direction
+        self.box("wall", ma, self.y, [thick, height, length - 2 * thick], extra_yaw=yaw,
+                 side=direction * ms)
 
     def checkpoint(self, width=None):
         w = width or self.width

@@ -25,6 +25,7 @@ BUMP_GROWTH = 10
 
 def growth(D, metres):
     return metres * (D % STEP)
+VERGE = 2.0  # m of verge the game lays beside each side of a road
 ACCEL0, TOP = 4.69, 43.6  # the checker's model of the sedan (m/s², m/s)
 
 RAMP_NAMES = ["First Flight", "Double Hop", "Step Down", "Narrow Road", "Plank Run", "Long Leap",
@@ -84,7 +85,9 @@ def jump(t, angle, v, gap, drop=1.0, land=7.5, width=None, margin=8.0):
     lip_y = t.lip[1]
     fast = predict_touchdown(lip_y, angle, v * 1.05, gap, lip_y - drop, land)
     t.gap(gap)
-    t.landing(drop, land, v, length=math.ceil(fast + margin), width=width)
+    # The landing is as wide as the road and its verges (2 m each side), so that a car that
+    # took off a little crooked still comes down on it.
+    t.landing(drop, land, v, length=math.ceil(fast + margin), width=width or t.width + 2 * VERGE)
 
 
 def jump_range(v_kmh, angle):

@@ -516,6 +516,7 @@ LevelCost level_cost(const LevelData& level) {
             continue;
         }
         n += 2;
+        if (piece.type == PieceType::Road) n += 2; // its two verges
         if (piece.type == PieceType::Road && piece.size.z > 8.0f)
             n += static_cast<std::size_t>(piece.size.z / 6.0f);
     }

@@ -51,6 +51,7 @@ void CarController::set_input(const DriveInput& input) {
     m_input.throttle = clamp01(finite_or_zero(input.throttle));
     m_input.brake = clamp01(finite_or_zero(input.brake));
     m_input.steer = std::clamp(finite_or_zero(input.steer), -1.0f, 1.0f);
+    m_input.steer_intent = std::clamp(finite_or_zero(input.steer_intent), -1.0f, 1.0f);
     m_input.handbrake = input.handbrake;
 }
 
