@@ -93,7 +93,7 @@ TEST(DataFolder, SecondCopyNamesTheHolderAndChangesNothing) {
               std::string::npos)
         << message;
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(snapshot(dir.path), frozen) << "the second copy touched the folder";
+    EXPECT_TRUE(snapshot(dir.path) == frozen) << "the second copy touched the folder";
     ::kill(holder.pid(), SIGKILL);
     EXPECT_EQ(holder.exit_code(), -SIGKILL);
 
@@ -120,7 +120,7 @@ TEST(DataFolder, PrefsDumpOnAForeignStoreChangesNothing) {
         << read_bytes(err);
     fs::remove(err);
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(snapshot(dir.path), before);
+    EXPECT_TRUE(snapshot(dir.path) == before);
 }
 
 TEST(DataFolder, PrefsDumpReadsAStoreWithoutWritingBesideIt) {
@@ -130,11 +130,53 @@ TEST(DataFolder, PrefsDumpReadsAStoreWithoutWritingBesideIt) {
     std::vector<std::string> out;
     ASSERT_EQ(run_game({"prefs", "dump", "--data-dir", dir.path.string()}, &out), 0);
     EXPECT_TRUE(contains_line(out, "money\tint\t6000"));
-    EXPECT_EQ(snapshot(dir.path), before);
+    EXPECT_TRUE(snapshot(dir.path) == before);
     // And on a folder without a saved game: an error, and no store is created.
     TempDir empty("dump-none");
     EXPECT_EQ(run_game({"prefs", "dump", "--data-dir", empty.path.string()}), 1);
     EXPECT_TRUE(fs::is_empty(empty.path));
+}
+
+std::string dump_of(const fs::path& dir, int* code = nullptr) {
+    std::vector<std::string> out;
+    const int rc = run_game({"prefs", "dump", "--data-dir", dir.string()}, &out);
+    if (code) *code = rc;
+    std::string text;
+    for (const auto& l : out)
+        text += l + "\n";
+    return text;
+}
+
+// A first run keeps its whole store in the -wal file until the first checkpoint: the dump reads
+// it there, while the game runs and right after a kill, changes nothing, and prints what the
+// next start loads.
+TEST(DataFolder, PrefsDumpReadsAFirstRunFromItsWal) {
+    TempDir dir("dump-wal");
+    GameProcess game({"--headless", "--seconds", "100000", "--data-dir", dir.path.string()});
+    ASSERT_TRUE(game.started());
+    const fs::path wal = dir.path / "prefs.sqlite3-wal";
+    for (int i = 0; i < 400 && dump_of(dir.path).find("FirstRun\tint\t4") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(wal) && fs::file_size(wal) > 0) << "no first run in the -wal";
+    ::kill(game.pid(), SIGSTOP); // frozen mid-run: nothing changes meanwhile
+    auto before = snapshot(dir.path);
+    int code = -1;
+    const std::string running = dump_of(dir.path, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(running.find("FirstRun\tint\t4"), std::string::npos) << running;
+    EXPECT_NE(running.find("money\tint\t5000"), std::string::npos) << running;
+    EXPECT_TRUE(snapshot(dir.path) == before) << "the dump wrote beside a running game";
+
+    game.kill_now();
+    EXPECT_EQ(game.exit_code(), -SIGKILL);
+    before = snapshot(dir.path);
+    const std::string killed = dump_of(dir.path, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(killed, running);
+    EXPECT_TRUE(snapshot(dir.path) == before) << "the dump wrote beside a killed game";
+    // The next start loads the same: the store recovered and checkpointed reads the same.
+    ASSERT_EQ(exec_sql(dir.path / "prefs.sqlite3", "PRAGMA wal_checkpoint(TRUNCATE);"), SQLITE_OK);
+    EXPECT_EQ(dump_of(dir.path), killed);
 }
 
 // A small tmpfs over `dir`, when this machine lets the test mount one (root, not in a container
@@ -169,7 +211,7 @@ TEST(DataFolder, ReadOnlyFolderPlaysTheSavedGameAndExitsWithNotSaved) {
     EXPECT_EQ(
         run_game({"--headless", "--script", script.string(), "--data-dir", dir.path.string()}), 4);
     fs::remove(script);
-    EXPECT_EQ(snapshot(dir.path), before);
+    EXPECT_TRUE(snapshot(dir.path) == before);
 }
 
 TEST(DataFolder, AScriptThatIsAFifoIsRefusedAtOnce) {

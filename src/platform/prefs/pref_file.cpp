@@ -397,6 +397,10 @@ bool header_is_ours(const fs::path& path, std::string& error) {
         return false;
     }
     const std::uint32_t id = header_field(header, kApplicationIdOffset);
+    // Until the first checkpoint a new store's header (and everything else) is only in its
+    // -wal file: an empty main header with a -wal beside it is read through SQLite, which
+    // checks the header the WAL holds.
+    if (id == 0 && path_exists(with_suffix(path, "-wal"))) return true;
     if (id != static_cast<std::uint32_t>(PrefStore::kApplicationId)) {
         error = "not a preference store of this game (application_id " +
                 std::to_string(static_cast<std::int32_t>(id)) + ")";
@@ -422,7 +426,9 @@ int open_read_only(const fs::path& path, sqlite3*& db, bool immutable) {
             uri += c;
         }
     }
-    uri += has_wal ? "?mode=ro" : "?mode=ro&immutable=1";
+    // readonly_shm: the -shm is opened for reading only, so even its wal-index is never written
+    // (SQLite then reads the -wal itself when the index is not usable).
+    uri += has_wal ? "?mode=ro&readonly_shm=1" : "?mode=ro&immutable=1";
     return sqlite3_open_v2(uri.c_str(), &db,
                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
 }
