@@ -179,6 +179,36 @@ TEST(DataFolder, PrefsDumpReadsAFirstRunFromItsWal) {
     EXPECT_EQ(dump_of(dir.path), killed);
 }
 
+// Money stored as text cannot be read: it is never written over (a finish used to store 1000 in
+// its place), the rest of the progress is saved, and the run says progress was not saved.
+TEST(DataFolder, AnUnreadableMoneyRowIsKeptAsItIs) {
+    TempDir dir("unreadable");
+    ASSERT_EQ(run_game(autoplay(dir.path)), 0);
+    const fs::path db = dir.path / "prefs.sqlite3";
+    ASSERT_EQ(exec_sql(db, "UPDATE prefs SET value = 'lots' WHERE key = 'money';"), SQLITE_OK);
+    const fs::path err =
+        dir.path.parent_path() / ("siren-unreadable-" + std::to_string(::getpid()) + ".txt");
+    std::vector<std::string> out;
+    EXPECT_EQ(run_game(autoplay(dir.path), &out, err.string()), 4);
+    EXPECT_TRUE(contains_line(out, "Level 1 finished"));
+    EXPECT_NE(read_bytes(err).find("progress could not be saved: the saved value of \"money\" "
+                                   "cannot be read"),
+              std::string::npos)
+        << read_bytes(err);
+    fs::remove(err);
+    const std::string dump = dump_of(dir.path);
+    EXPECT_EQ(dump.find("money\t"), std::string::npos) << "money is not read as a number";
+    EXPECT_NE(dump.find("session_number\tint\t2"), std::string::npos) << dump;
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT value FROM prefs WHERE key = 'money'", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "lots");
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+}
+
 // A small tmpfs over `dir`, when this machine lets the test mount one (root, not in a container
 // that forbids it).
 bool mount_tmpfs(const fs::path& dir, const std::string& options) {

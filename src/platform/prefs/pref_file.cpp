@@ -151,8 +151,10 @@ Outcome fail(sqlite3* db, int rc, std::string_view what) {
 }
 
 // Reads every row; a row whose value does not fit its type is skipped with a warning naming its
-// key, an integer outside 32 bits is saturated with a warning.
-Outcome load_rows(sqlite3* db, const fs::path& path, Log& log, std::vector<PrefEntry>& rows) {
+// key, an integer outside 32 bits is saturated with a warning. Both keys go to `unreadable`
+// (when given): their stored bytes are not what the game holds, so they must never be written.
+Outcome load_rows(sqlite3* db, const fs::path& path, Log& log, std::vector<PrefEntry>& rows,
+                  std::vector<std::string>* unreadable = nullptr) {
     Statement statement;
     int rc = statement.prepare(db, kLoadSql);
     // The header says the file is ours: a missing table or column means it is damaged.
@@ -178,10 +180,13 @@ Outcome load_rows(sqlite3* db, const fs::path& path, Log& log, std::vector<PrefE
             constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
             constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
             const std::int64_t clamped = std::clamp(v, lo, hi);
-            if (clamped != v)
+            if (clamped != v) {
                 log.warning("Preference store " + path.string() + ": key \"" + escaped(key) +
                             "\" holds " + std::to_string(v) +
-                            ", outside the 32-bit range: read as " + std::to_string(clamped));
+                            ", outside the 32-bit range: read as " + std::to_string(clamped) +
+                            ", and never written this run");
+                if (unreadable) unreadable->push_back(key);
+            }
             value = PrefValue(std::in_place_index<0>, static_cast<std::int32_t>(clamped));
         } else if (type == 1 && storage == SQLITE_FLOAT) {
             const double v = sqlite3_column_double(st, 2);
@@ -198,7 +203,9 @@ Outcome load_rows(sqlite3* db, const fs::path& path, Log& log, std::vector<PrefE
         }
         if (!value) {
             log.warning("Preference store " + path.string() + ": skipped key \"" + escaped(key) +
-                        "\", its stored value does not match its type");
+                        "\", its stored value does not match its type; it is kept as it is and "
+                        "never written this run");
+            if (unreadable) unreadable->push_back(std::move(key));
             continue;
         }
         rows.push_back({std::move(key), std::move(*value)});
@@ -461,7 +468,7 @@ struct PrefFile::Connection {
     }
 
     Outcome open(const fs::path& path, const PrefFileSettings& settings, Log& log,
-                 std::vector<PrefEntry>& rows) {
+                 std::vector<PrefEntry>& rows, std::vector<std::string>& unreadable) {
         if (settings.fault)
             if (const int injected = settings.fault(PrefFileStep::Open); injected != SQLITE_OK)
                 return fail(nullptr, injected, "cannot open the database");
@@ -495,7 +502,8 @@ struct PrefFile::Connection {
                             SQLITE_CORRUPT};
             // Everything up to here only read the file: one that turns out damaged or foreign
             // is set aside exactly as it was found. Only a file known to be ours is changed.
-            if (Outcome loaded = load_rows(db, path, log, rows); loaded.verdict != Verdict::Ok)
+            if (Outcome loaded = load_rows(db, path, log, rows, &unreadable);
+                loaded.verdict != Verdict::Ok)
                 return loaded;
             if (sqlite3_db_readonly(db, "main") == 1) {
                 Outcome o;
@@ -592,12 +600,14 @@ PrefFileOpenResult PrefFile::open(const fs::path& folder, Log& log,
     for (int attempt = 1;; ++attempt) {
         auto connection = std::make_unique<Connection>();
         std::vector<PrefEntry> rows;
-        outcome = connection->open(path, settings, log, rows);
+        std::vector<std::string> unreadable;
+        outcome = connection->open(path, settings, log, rows, unreadable);
         if (outcome.verdict == Verdict::Ok) {
             result.state = replaced          ? PrefFileState::Replaced
                            : outcome.created ? PrefFileState::Created
                                              : PrefFileState::Opened;
             result.rows = std::move(rows);
+            result.unreadable_keys = std::move(unreadable);
             result.rows_read = true;
             result.file.reset(new PrefFile(std::move(connection), path, settings));
             if (attempt > 1)

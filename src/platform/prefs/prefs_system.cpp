@@ -5,7 +5,7 @@ namespace siren {
 void attach_prefs(Engine& engine, PrefStore& store) {
     PrefStore* target = &store;
     engine.log().set_report_gate([target](std::size_t held) {
-        if (target->pending_changes() == 0) return false;
+        if (target->writable_changes() == 0) return false;
         if (held < kMaxHeldLogLines) return true;
         target->commit_now();
         return false;

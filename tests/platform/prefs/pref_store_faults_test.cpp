@@ -235,9 +235,9 @@ TEST(PrefStoreFaults, RowBreakingATableRuleIsSkippedAndTheRestLoads) {
     EXPECT_EQ(store.get_int("GameplayType"), 1);
     EXPECT_FALSE(store.has_key("odd_key"));
     EXPECT_TRUE(log.contains("skipped key \"odd_key\""));
-    store.set_int("odd_key", 2); // and writing the key mends the row
-    EXPECT_TRUE(store.save());
-    EXPECT_EQ(stored(store.path(), "odd_key"), "2");
+    store.set_int("odd_key", 2); // a row that could not be read is never written over
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(stored(store.path(), "odd_key"), "3");
 }
 
 TEST(PrefStoreFaults, OutOfRangeMoneyReadsSaturated) {
