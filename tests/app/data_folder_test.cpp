@@ -209,6 +209,63 @@ TEST(DataFolder, AnUnreadableMoneyRowIsKeptAsItIs) {
     sqlite3_close(raw);
 }
 
+// Every file the game keeps in its data folder, replaced by a FIFO (which would block an open
+// or a read for ever) or by a symbolic link to another file (which a write would follow): the
+// game refuses it at once with a clear message and the exit status the README gives, and the
+// link's target is never touched.
+TEST(DataFolder, AFifoOrALinkInPlaceOfAnyFileIsRefusedAtOnce) {
+    struct Case {
+        const char* file;
+        int code;            // exit status of a headless autoplay
+        const char* message; // on standard error
+    };
+    const Case cases[] = {
+        {"prefs.sqlite3", 4, "progress could not be saved: the saved game is not a regular file"},
+        {"prefs.sqlite3-wal", 4,
+         "progress could not be saved: the saved game is not a regular file"},
+        {"prefs.sqlite3-shm", 4,
+         "progress could not be saved: the saved game is not a regular file"},
+        {"siren-stunts.log", 0, "No log file: "},
+        {"social-events.jsonl", 0, "Social events: cannot write "},
+        {"siren-stunts.lock", 1, "siren-stunts.lock"},
+    };
+    for (const Case& c : cases)
+        for (const bool fifo : {true, false}) {
+            SCOPED_TRACE(std::string(c.file) + (fifo ? " as a FIFO" : " as a link"));
+            TempDir dir(std::string("odd-") + (fifo ? "fifo" : "link"));
+            const fs::path data = dir.path / "data";
+            fs::create_directories(data);
+            const fs::path target = dir.path / "target.txt";
+            std::ofstream(target) << "keep me\n";
+            if (fifo)
+                ASSERT_EQ(::mkfifo((data / c.file).c_str(), 0600), 0);
+            else
+                fs::create_symlink(target, data / c.file);
+            const fs::path err = dir.path / "err.txt";
+            const auto start = std::chrono::steady_clock::now();
+            GameProcess game(autoplay(data), err.string());
+            ASSERT_TRUE(game.started());
+            const auto deadline = start + std::chrono::seconds(60);
+            while (game.next_line(deadline)) {
+            }
+            if (game.timed_out()) ADD_FAILURE() << "the game hung";
+            game.kill_now();
+            EXPECT_EQ(game.exit_code(), c.code) << read_bytes(err);
+            EXPECT_NE(read_bytes(err).find(c.message), std::string::npos) << read_bytes(err);
+            EXPECT_EQ(read_bytes(target), "keep me\n") << "the link was followed";
+            EXPECT_TRUE(fifo ? fs::is_fifo(fs::symlink_status(data / c.file))
+                             : fs::is_symlink(fs::symlink_status(data / c.file)))
+                << "the odd file was moved";
+            if (std::string(c.file).rfind("prefs", 0) == 0) {
+                // prefs dump refuses it too, at once.
+                int code = -1;
+                const std::string out = dump_of(data, &code);
+                EXPECT_EQ(code, 1);
+                EXPECT_TRUE(out.empty());
+            }
+        }
+}
+
 // A small tmpfs over `dir`, when this machine lets the test mount one (root, not in a container
 // that forbids it).
 bool mount_tmpfs(const fs::path& dir, const std::string& options) {

@@ -1,5 +1,6 @@
 #include "platform/prefs/pref_file.h"
 
+#include "platform/core/file_write.h"
 #include "platform/prefs/pref_store.h"
 
 #include <algorithm>
@@ -71,6 +72,15 @@ bool path_exists(const fs::path& path) {
 }
 
 constexpr std::string_view kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// The store and its companions must each be missing or a regular file: a FIFO would block
+// SQLite (and the game) for ever, a link would send its writes elsewhere.
+bool store_files_regular(const fs::path& path, std::string& error) {
+    if (!missing_or_regular(path, error)) return false;
+    for (const std::string_view suffix : kCompanions)
+        if (!missing_or_regular(with_suffix(path, suffix), error)) return false;
+    return true;
+}
 
 class Statement {
 public:
@@ -437,7 +447,9 @@ int open_read_only(const fs::path& path, sqlite3*& db, bool immutable) {
     // (SQLite then reads the -wal itself when the index is not usable).
     uri += has_wal ? "?mode=ro&readonly_shm=1" : "?mode=ro&immutable=1";
     return sqlite3_open_v2(uri.c_str(), &db,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+                               SQLITE_OPEN_NOFOLLOW,
+                           nullptr);
 }
 
 } // namespace
@@ -473,7 +485,8 @@ struct PrefFile::Connection {
             if (const int injected = settings.fault(PrefFileStep::Open); injected != SQLITE_OK)
                 return fail(nullptr, injected, "cannot open the database");
         int rc = sqlite3_open_v2(path.c_str(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                                     SQLITE_OPEN_NOFOLLOW,
                                  nullptr);
         if (rc != SQLITE_OK) return fail(db, rc, "cannot open the database");
         sqlite3_extended_result_codes(db, 1);
@@ -576,6 +589,11 @@ PrefFileOpenResult PrefFile::open(const fs::path& folder, Log& log,
         return result;
     }
     undo_interrupted_set_aside(path, log);
+    if (std::string why; !store_files_regular(path, why)) {
+        result.problem = "the saved game is not a regular file";
+        log.error("Preference store: " + why + "; playing on without saving");
+        return result;
+    }
 
     if (const std::int64_t version = our_header_version(path);
         version > PrefStore::kSchemaVersion) {
@@ -672,6 +690,7 @@ PrefFileOpenResult PrefFile::open(const fs::path& folder, Log& log,
 
 bool PrefFile::read_only(const fs::path& path, Log& log, std::vector<PrefEntry>& rows,
                          std::string& error, int busy_timeout_ms) {
+    if (!store_files_regular(path, error)) return false;
     if (!path_exists(path)) {
         error = "there is no saved game at " + path.string();
         return false;
