@@ -6,6 +6,7 @@
 #include "content/levels/world_table.h"
 #include "platform/ads/ad_service.h"
 #include "progress/saved_state.h"
+#include "vehicle/autopilot.h"
 
 #include <chrono>
 #include <ostream>
@@ -96,6 +97,12 @@ int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames,
             frame(dt);
             if (!close_ad()) return 1;
             if (engine.active_scene_name() != scene_names::kRamps) continue;
+            if (const Autopilot* pilot = engine.find_object_of_type<Autopilot>();
+                pilot && pilot->gave_up()) {
+                out << "autoplay: the autopilot gave up on the level after "
+                    << pilot->give_up_seconds << " s (three times its par time and 60 s)\n";
+                return 1;
+            }
             GameObject* r = find_by_path(engine, "ControlsCanvas/Ready");
             GameObject* g = find_by_path(engine, "ControlsCanvas/Go");
             GameObject* u = find_by_path(engine, "ControlsCanvas/UiCanvas");

@@ -155,6 +155,7 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
         auto& pilot = e.create_object("Autopilot", &levels.transform()).add<Autopilot>();
         pilot.start_when_active = race.driving;
         pilot.start_seconds = StartSemaphore::kControlsSeconds;
+        pilot.give_up_seconds = 3.0f * chosen->par_time + 60.0f;
         for (const DrivingPoint& p : chosen->driving_line)
             pilot.line.push_back({p.position, p.speed_kmh});
     }

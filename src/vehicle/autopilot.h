@@ -9,6 +9,7 @@
 #include "platform/scene/engine.h"
 #include "vehicle/line_cursor.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace siren {
@@ -39,8 +40,14 @@ public:
     /// When above 0, the wait ends instead at this many game seconds of physics steps into the
     /// scene (the countdown's length), so the drive does not depend on the frame rate.
     float start_seconds = 0.0f;
+    /// When above 0, the autopilot gives up after driving this many game seconds without the
+    /// level ending (the level builder sets three times the par time and 60 s): it lets go of
+    /// the car, brakes and logs an error, so a level it cannot finish never runs for ever.
+    float give_up_seconds = 0.0f;
 
     void on_fixed_update() override;
+    /// True once the autopilot has given up (see give_up_seconds).
+    bool gave_up() const { return m_gave_up; }
 
     /// Index of the line segment the car was last matched to.
     std::size_t segment() const { return m_cursor.segment(); }
@@ -54,6 +61,8 @@ private:
     LineCursor m_cursor;
     float m_target_kmh = 0.0f;
     bool m_airborne = false;
+    std::uint64_t m_driven_steps = 0;
+    bool m_gave_up = false;
 };
 
 } // namespace siren

@@ -45,8 +45,8 @@ int open_file_for_writing(const std::filesystem::path& path, FileWriteMode mode,
         const int err = errno;
         struct stat info {};
         // O_NOFOLLOW answers a link with ELOOP; a FIFO without a reader gives ENXIO.
-        if ((err == ELOOP || err == ENXIO || err == EISDIR) &&
-            ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        if ((err == ELOOP || err == ENXIO || err == EISDIR) && ::lstat(path.c_str(), &info) == 0 &&
+            !S_ISREG(info.st_mode))
             error = refused(path, info.st_mode);
         else
             error = path.string() + ": " + std::strerror(err);
