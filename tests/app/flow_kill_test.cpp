@@ -96,7 +96,15 @@ std::vector<Flow> flows() {
         all.push_back(f);
     }
     {
-        Flow f{"paint", {"car_color_0", "car_wheels_0"}, {}, {}, {}};
+        Flow f{"tuning",
+               {"car_color_0", "car_wheels_0", "front_camber_0", "front_suspension_0"},
+               {},
+               {},
+               {}};
+        const std::string tuning = "click " + kGarage + "TuningPanel/";
+        f.steps.push_back("click " + kGarage + "CustomizeTabs/TuningTab\n" + tuning +
+                          "FrontCamber/Track\nkey Right tap\nkey Right tap\nframes 2\n");
+        f.steps.push_back(tuning + "FrontSuspension/Track\nframes 2\n");
         f.steps.push_back("click " + kGarage + "CustomizeTabs/PaintTab\nclick " + kGarage +
                           "PaintPanel/Paint2\n");
         f.steps.push_back("click " + kGarage + "PaintPanel/Paint5\n");
@@ -104,6 +112,22 @@ std::vector<Flow> flows() {
                           "RimsPanel/Rim2\n");
         f.steps.push_back("click " + kGarage + "CustomizeTabs/PaintTab\nclick " + kGarage +
                           "PaintPanel/Paint7\n");
+        all.push_back(f);
+    }
+    {
+        // Off the track at the first bend, the continue offer let go, then SKIP (AD).
+        Flow f{"skip",
+               {"money", "0_level_locked_1", "current_selected_level0", "city_level_stars_0",
+                "city_best_time_0_0"},
+               {},
+               {},
+               {}};
+        f.steps.push_back("click " + kGarage +
+                          "Play\nclick MenuCanvas/LevelPanel/Ramps\nframes 2\n"
+                          "click MenuCanvas/LevelPanel/LevelsGrid/#0\nframes 2\n");
+        f.steps.push_back("wait 3\nkey Up down\nkey Right down\nwait 25\nkey Up up\n"
+                          "key Right up\nexpect-active ControlsCanvas/FailScreen/LosePanel true\n"
+                          "click ControlsCanvas/FailScreen/LosePanel/Skip\nframes 2\n");
         all.push_back(f);
     }
     {
