@@ -131,6 +131,19 @@ std::vector<Flow> flows() {
         all.push_back(f);
     }
     {
+        // The highway's score run: its payout (the top speed counts) at END RUN, twice.
+        Flow f{"highway", {"money", "SelectedModeIndex", "SelectedPlayerCarIndex"}, {}, {}, {}};
+        const std::string drive = "wait 4\nkey Up down\nwait 15\nkey Up up\n"
+                                  "click InRaceUI/UiCanvas/EndRun\nframes 2\n";
+        f.steps.push_back("click " + kGarage +
+                          "Play\nclick MenuCanvas/LevelPanel/Highway\n"
+                          "click MenuCanvas/HighwayPanel/Panel/OneWay\n");
+        f.steps.push_back("click MenuCanvas/HighwayPanel/Panel/HighwaySUNNY\nframes 2\n");
+        f.steps.push_back(drive);
+        f.steps.push_back("click InRaceUI/EndScreen/DriveAgain\n" + drive);
+        all.push_back(f);
+    }
+    {
         Flow f{"level",
                {"money", "0_level_locked_1", "0_level_locked_2", "city_level_stars_0",
                 "city_level_stars_1", "current_selected_level0", "city_best_time_0_0",
