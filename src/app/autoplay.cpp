@@ -6,6 +6,7 @@
 #include "content/levels/world_table.h"
 #include "platform/ads/ad_service.h"
 #include "progress/saved_state.h"
+#include "vehicle/autopilot.h"
 
 #include <chrono>
 #include <ostream>
@@ -89,6 +90,7 @@ int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames,
     struct RaceWidgets {
         int generation = -1;
         Ref<GameObject> ready, go, controls, end_screen;
+        Ref<Autopilot> pilot;
         void refresh(Engine& e) {
             if (generation == e.scene_generation() && end_screen) return;
             generation = e.scene_generation();
@@ -96,6 +98,7 @@ int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames,
             go = find_by_path(e, "ControlsCanvas/Go");
             controls = find_by_path(e, "ControlsCanvas/UiCanvas");
             end_screen = find_by_path(e, "ControlsCanvas/EndScreen");
+            pilot = e.find_object_of_type<Autopilot>();
         }
     } race;
     // Frames until the end screen shows, printing the countdown on the way.
@@ -111,6 +114,11 @@ int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames,
             if (!close_ad()) return 1;
             if (engine.active_scene_name() != scene_names::kRamps) continue;
             race.refresh(engine);
+            if (const Autopilot* pilot = race.pilot.get(); pilot && pilot->gave_up()) {
+                out << "autoplay: the autopilot gave up on the level after "
+                    << pilot->give_up_seconds << " s (three times its par time and 60 s)\n";
+                return 1;
+            }
             GameObject* r = race.ready.get();
             GameObject* g = race.go.get();
             GameObject* u = race.controls.get();

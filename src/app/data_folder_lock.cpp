@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -37,11 +38,12 @@ DataFolderLock::Attempt DataFolderLock::acquire(const std::filesystem::path& fol
         return attempt;
     }
     const std::filesystem::path path = folder / kFileName;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // Never through a link, never waiting on a FIFO: only a regular file is a lock.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0 && (errno == EROFS || errno == EACCES)) {
         // A folder that cannot be written: an existing lock file can still be locked for reading
         // (flock does not care), so a running copy is still seen.
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         attempt.read_only = true;
         if (fd < 0) {
             attempt.error =
@@ -50,9 +52,17 @@ DataFolderLock::Attempt DataFolderLock::acquire(const std::filesystem::path& fol
         }
     }
     if (fd < 0) {
-        attempt.error = "cannot open the lock file " + path.string() + ": " + std::strerror(errno);
+        attempt.error = "cannot open the lock file " + path.string() + ": " +
+                        (errno == ELOOP ? "it is a symbolic link, refused" : std::strerror(errno));
         return attempt;
     }
+    if (struct stat info{}; ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        attempt.read_only = false;
+        attempt.error = "the lock file " + path.string() + " is not a regular file: refused";
+        return attempt;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         if (err == EWOULDBLOCK) {

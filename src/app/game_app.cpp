@@ -12,6 +12,7 @@
 #include "platform/ads/ad_service.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/input/gamepad_mappings.h"
+#include "platform/core/file_write.h"
 #include "platform/input/input.h"
 #include "platform/input/input_sdl.h"
 #include "platform/net/http_client.h"
@@ -30,6 +31,7 @@
 #include <malloc.h>
 #include <random>
 #include <system_error>
+#include <unistd.h>
 
 namespace siren {
 
@@ -54,14 +56,27 @@ GameApp::GameApp(const CommandLine& cl)
         std::filesystem::create_directories(*dir, ec);
         if (ec) log.error("Cannot create the folder " + dir->string() + ": " + ec.message());
     }
-    // The log of the last run stays readable in the state folder.
-    auto file =
-        std::make_shared<std::ofstream>(m_folders.state / "siren-stunts.log", std::ios::trunc);
-    if (*file)
-        log.add_sink([file](LogLevel level, std::string_view text) {
-            *file << '[' << log_level_name(level) << "] " << text << '\n';
-            file->flush();
+    // The log of the last run stays readable in the state folder. A link or a FIFO in its place
+    // is refused (never followed, never waited on): the game plays on without a log file.
+    std::string log_error;
+    const int log_fd = open_file_for_writing(m_folders.state / "siren-stunts.log",
+                                             FileWriteMode::Truncate, log_error);
+    if (log_fd < 0) {
+        log.warning("No log file: " + log_error);
+    } else {
+        auto fd = std::shared_ptr<int>(new int(log_fd), [](int* f) {
+            ::close(*f);
+            delete f;
         });
+        log.add_sink([fd, line = std::string()](LogLevel level, std::string_view text) mutable {
+            line.assign("[").append(log_level_name(level)).append("] ").append(text).append("\n");
+            for (std::size_t done = 0; done < line.size();) {
+                const ssize_t n = ::write(*fd, line.data() + done, line.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+        });
+    }
 
     // settings.ini lived in the data folder before it had a config folder of its own.
     std::string move_error;

@@ -176,6 +176,7 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
         pilot.start_seconds = StartSemaphore::kControlsSeconds;
         // At the finish the autopilot stops the car, as a player lets go at the end screen.
         pilot.stop_when_active.emplace_back(race.level->endScreen.get());
+        pilot.give_up_seconds = 3.0f * chosen->par_time + 60.0f;
         for (const DrivingPoint& p : chosen->driving_line)
             pilot.line.push_back({p.position, p.speed_kmh});
     }

@@ -21,9 +21,11 @@ void FacebookStarRewarder::reward(const Ref<GameObject>& icon, const Ref<GameObj
     if (icon) icon->set_active(false);
     if (panel) panel->set_active(false);
     if (store.get_int(key) == 1) return; // paid before
-    ++pending;
+    for (int i = 0; i < pending; ++i)
+        if (m_unpaid[i] == key) return; // on its way
+    if (pending >= 2) return;
+    m_unpaid[pending++] = key;
     invoke(&FacebookStarRewarder::AddMoney, kRewardDelay);
-    store.set_int(key, 1);
 }
 
 void FacebookStarRewarder::RewardFacebook() {
@@ -35,8 +37,14 @@ void FacebookStarRewarder::RewardRating() {
 }
 
 void FacebookStarRewarder::AddMoney() {
-    if (pending > 0) --pending;
     PrefStore& store = engine().service<PrefStore>();
+    if (pending > 0) {
+        const std::string_view key = m_unpaid[0];
+        m_unpaid[0] = m_unpaid[1];
+        --pending;
+        if (store.get_int(key) == 1) return; // paid in the meantime (another menu)
+        store.set_int(key, 1);
+    }
     const int money = saturating_add(store.get_int(saved_state::kMoney), kRewardMoney);
     store.set_int(saved_state::kMoney, money);
     if (m_MoneyText) m_MoneyText->set_text(std::to_string(money));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace siren {
 
@@ -31,6 +32,21 @@ void Autopilot::on_fixed_update() {
                       std::lround(start_seconds / engine().time().fixed_delta_time));
     if (!driving || waiting) {
         c->set_input(DriveInput{0.0f, 0.0f, 0.0f, true}); // a held brake would select reverse
+        return;
+    }
+    ++m_driven_steps;
+    if (give_up_seconds > 0.0f && static_cast<double>(m_driven_steps) *
+                                          static_cast<double>(engine().time().fixed_delta_time) >
+                                      static_cast<double>(give_up_seconds)) {
+        driving = false;
+        m_gave_up = true;
+        m_stopped = true; // from the next step on it brakes to a stop as at the finish
+        c->set_input(DriveInput{0.0f, 0.0f, 0.0f, true});
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "Autopilot: gave up after %.0f s of driving without reaching the end",
+                      static_cast<double>(give_up_seconds));
+        engine().log().error(text);
         return;
     }
     const Transform& t = c->transform();

@@ -9,6 +9,7 @@
 #include "platform/scene/engine.h"
 #include "vehicle/line_cursor.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace siren {
@@ -46,6 +47,13 @@ public:
     void on_fixed_update() override;
     /// True once a screen of stop_when_active has shown: the car is being stopped.
     bool stopped() const { return m_stopped; }
+    /// When above 0, the autopilot gives up after driving this many game seconds without the
+    /// level ending (the level builder sets three times the par time and 60 s): it lets go of
+    /// the car, brakes and logs an error, so a level it cannot finish never runs for ever.
+    float give_up_seconds = 0.0f;
+
+    /// True once the autopilot has given up (see give_up_seconds).
+    bool gave_up() const { return m_gave_up; }
 
     /// Index of the line segment the car was last matched to.
     std::size_t segment() const { return m_cursor.segment(); }
@@ -60,6 +68,8 @@ private:
     float m_target_kmh = 0.0f;
     bool m_airborne = false;
     bool m_stopped = false;
+    std::uint64_t m_driven_steps = 0;
+    bool m_gave_up = false;
 };
 
 } // namespace siren

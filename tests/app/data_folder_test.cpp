@@ -93,7 +93,7 @@ TEST(DataFolder, SecondCopyNamesTheHolderAndChangesNothing) {
               std::string::npos)
         << message;
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(snapshot(dir.path), frozen) << "the second copy touched the folder";
+    EXPECT_TRUE(snapshot(dir.path) == frozen) << "the second copy touched the folder";
     ::kill(holder.pid(), SIGKILL);
     EXPECT_EQ(holder.exit_code(), -SIGKILL);
 
@@ -164,7 +164,7 @@ TEST(DataFolder, PrefsDumpOnAForeignStoreChangesNothing) {
         << read_bytes(err);
     fs::remove(err);
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(snapshot(dir.path), before);
+    EXPECT_TRUE(snapshot(dir.path) == before);
 }
 
 TEST(DataFolder, PrefsDumpReadsAStoreWithoutWritingBesideIt) {
@@ -174,11 +174,140 @@ TEST(DataFolder, PrefsDumpReadsAStoreWithoutWritingBesideIt) {
     std::vector<std::string> out;
     ASSERT_EQ(run_game({"prefs", "dump", "--data-dir", dir.path.string()}, &out), 0);
     EXPECT_TRUE(contains_line(out, "money\tint\t6000"));
-    EXPECT_EQ(snapshot(dir.path), before);
+    EXPECT_TRUE(snapshot(dir.path) == before);
     // And on a folder without a saved game: an error, and no store is created.
     TempDir empty("dump-none");
     EXPECT_EQ(run_game({"prefs", "dump", "--data-dir", empty.path.string()}), 1);
     EXPECT_TRUE(fs::is_empty(empty.path));
+}
+
+std::string dump_of(const fs::path& dir, int* code = nullptr) {
+    std::vector<std::string> out;
+    const int rc = run_game({"prefs", "dump", "--data-dir", dir.string()}, &out);
+    if (code) *code = rc;
+    std::string text;
+    for (const auto& l : out)
+        text += l + "\n";
+    return text;
+}
+
+// A first run keeps its whole store in the -wal file until the first checkpoint: the dump reads
+// it there, while the game runs and right after a kill, changes nothing, and prints what the
+// next start loads.
+TEST(DataFolder, PrefsDumpReadsAFirstRunFromItsWal) {
+    TempDir dir("dump-wal");
+    GameProcess game({"--headless", "--seconds", "100000", "--data-dir", dir.path.string()});
+    ASSERT_TRUE(game.started());
+    const fs::path wal = dir.path / "prefs.sqlite3-wal";
+    for (int i = 0; i < 400 && dump_of(dir.path).find("FirstRun\tint\t4") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(wal) && fs::file_size(wal) > 0) << "no first run in the -wal";
+    ::kill(game.pid(), SIGSTOP); // frozen mid-run: nothing changes meanwhile
+    auto before = snapshot(dir.path);
+    int code = -1;
+    const std::string running = dump_of(dir.path, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(running.find("FirstRun\tint\t4"), std::string::npos) << running;
+    EXPECT_NE(running.find("money\tint\t5000"), std::string::npos) << running;
+    EXPECT_TRUE(snapshot(dir.path) == before) << "the dump wrote beside a running game";
+
+    game.kill_now();
+    EXPECT_EQ(game.exit_code(), -SIGKILL);
+    before = snapshot(dir.path);
+    const std::string killed = dump_of(dir.path, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(killed, running);
+    EXPECT_TRUE(snapshot(dir.path) == before) << "the dump wrote beside a killed game";
+    // The next start loads the same: the store recovered and checkpointed reads the same.
+    ASSERT_EQ(exec_sql(dir.path / "prefs.sqlite3", "PRAGMA wal_checkpoint(TRUNCATE);"), SQLITE_OK);
+    EXPECT_EQ(dump_of(dir.path), killed);
+}
+
+// Money stored as text cannot be read: it is never written over (a finish used to store 1000 in
+// its place), the rest of the progress is saved, and the run says progress was not saved.
+TEST(DataFolder, AnUnreadableMoneyRowIsKeptAsItIs) {
+    TempDir dir("unreadable");
+    ASSERT_EQ(run_game(autoplay(dir.path)), 0);
+    const fs::path db = dir.path / "prefs.sqlite3";
+    ASSERT_EQ(exec_sql(db, "UPDATE prefs SET value = 'lots' WHERE key = 'money';"), SQLITE_OK);
+    const fs::path err =
+        dir.path.parent_path() / ("siren-unreadable-" + std::to_string(::getpid()) + ".txt");
+    std::vector<std::string> out;
+    EXPECT_EQ(run_game(autoplay(dir.path), &out, err.string()), 4);
+    EXPECT_TRUE(contains_line(out, "Level 1 finished"));
+    EXPECT_NE(read_bytes(err).find("progress could not be saved: the saved value of \"money\" "
+                                   "cannot be read"),
+              std::string::npos)
+        << read_bytes(err);
+    fs::remove(err);
+    const std::string dump = dump_of(dir.path);
+    EXPECT_EQ(dump.find("money\t"), std::string::npos) << "money is not read as a number";
+    EXPECT_NE(dump.find("session_number\tint\t2"), std::string::npos) << dump;
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT value FROM prefs WHERE key = 'money'", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "lots");
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+}
+
+// Every file the game keeps in its data folder, replaced by a FIFO (which would block an open
+// or a read for ever) or by a symbolic link to another file (which a write would follow): the
+// game refuses it at once with a clear message and the exit status the README gives, and the
+// link's target is never touched.
+TEST(DataFolder, AFifoOrALinkInPlaceOfAnyFileIsRefusedAtOnce) {
+    struct Case {
+        const char* file;
+        int code;            // exit status of a headless autoplay
+        const char* message; // on standard error
+    };
+    const Case cases[] = {
+        {"prefs.sqlite3", 4, "progress could not be saved: the saved game is not a regular file"},
+        {"prefs.sqlite3-wal", 4,
+         "progress could not be saved: the saved game is not a regular file"},
+        {"prefs.sqlite3-shm", 4,
+         "progress could not be saved: the saved game is not a regular file"},
+        {"siren-stunts.log", 0, "No log file: "},
+        {"social-events.jsonl", 0, "Social events: cannot write "},
+        {"siren-stunts.lock", 1, "siren-stunts.lock"},
+    };
+    for (const Case& c : cases)
+        for (const bool fifo : {true, false}) {
+            SCOPED_TRACE(std::string(c.file) + (fifo ? " as a FIFO" : " as a link"));
+            TempDir dir(std::string("odd-") + (fifo ? "fifo" : "link"));
+            const fs::path data = dir.path / "data";
+            fs::create_directories(data);
+            const fs::path target = dir.path / "target.txt";
+            std::ofstream(target) << "keep me\n";
+            if (fifo)
+                ASSERT_EQ(::mkfifo((data / c.file).c_str(), 0600), 0);
+            else
+                fs::create_symlink(target, data / c.file);
+            const fs::path err = dir.path / "err.txt";
+            const auto start = std::chrono::steady_clock::now();
+            GameProcess game(autoplay(data), err.string());
+            ASSERT_TRUE(game.started());
+            const auto deadline = start + std::chrono::seconds(60);
+            while (game.next_line(deadline)) {
+            }
+            if (game.timed_out()) ADD_FAILURE() << "the game hung";
+            game.kill_now();
+            EXPECT_EQ(game.exit_code(), c.code) << read_bytes(err);
+            EXPECT_NE(read_bytes(err).find(c.message), std::string::npos) << read_bytes(err);
+            EXPECT_EQ(read_bytes(target), "keep me\n") << "the link was followed";
+            EXPECT_TRUE(fifo ? fs::is_fifo(fs::symlink_status(data / c.file))
+                             : fs::is_symlink(fs::symlink_status(data / c.file)))
+                << "the odd file was moved";
+            if (std::string(c.file).rfind("prefs", 0) == 0) {
+                // prefs dump refuses it too, at once.
+                int code = -1;
+                const std::string out = dump_of(data, &code);
+                EXPECT_EQ(code, 1);
+                EXPECT_TRUE(out.empty());
+            }
+        }
 }
 
 // A small tmpfs over `dir`, when this machine lets the test mount one (root, not in a container
@@ -213,7 +342,7 @@ TEST(DataFolder, ReadOnlyFolderPlaysTheSavedGameAndExitsWithNotSaved) {
     EXPECT_EQ(
         run_game({"--headless", "--script", script.string(), "--data-dir", dir.path.string()}), 4);
     fs::remove(script);
-    EXPECT_EQ(snapshot(dir.path), before);
+    EXPECT_TRUE(snapshot(dir.path) == before);
 }
 
 TEST(DataFolder, AScriptThatIsAFifoIsRefusedAtOnce) {

@@ -26,8 +26,9 @@ class GameProcess {
 public:
     /// Starts the game with `args` (after the program name). Standard error goes to
     /// `stderr_file` (or is dropped when empty); standard output is read through next_line().
-    explicit GameProcess(const std::vector<std::string>& args,
-                         const std::string& stderr_file = {}) {
+    /// `env` ("NAME=VALUE") is added to this process's environment, replacing the same names.
+    explicit GameProcess(const std::vector<std::string>& args, const std::string& stderr_file = {},
+                         const std::vector<std::string>& env = {}) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -43,7 +44,21 @@ public:
         for (auto& a : argv_storage)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, game_executable(), &actions, nullptr, argv.data(), environ) != 0)
+        std::vector<std::string> env_storage(env);
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            bool replaced = false;
+            for (const std::string& added : env)
+                replaced = replaced || added.rfind(name, 0) == 0;
+            if (!replaced) env_storage.push_back(entry);
+        }
+        std::vector<char*> envp;
+        for (auto& e : env_storage)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&m_pid, game_executable(), &actions, nullptr, argv.data(), envp.data()) !=
+            0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);

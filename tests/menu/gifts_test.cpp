@@ -87,11 +87,13 @@ TEST_F(Gifts, RatingPaysTenThousandFourSecondsLaterAndOnlyOnceEver) {
     press("MenuCanvas/RatingPanel/Panel/Action");
     EXPECT_FALSE(active(testkit::kGarage + "RateIcon"));
     EXPECT_FALSE(active("MenuCanvas/RatingPanel"));
-    EXPECT_EQ(store.get_int("show_rating"), 1);
+    rewarder().RewardRating(); // pressed again while it is on its way: still one payment
     game.simulate(3.9f);
     EXPECT_EQ(store.get_int("money"), 1234);
+    EXPECT_EQ(store.get_int("show_rating"), 0) << "the mark is stored with the money, not before";
     game.simulate(0.2f);
     EXPECT_EQ(store.get_int("money"), 11234);
+    EXPECT_EQ(store.get_int("show_rating"), 1);
     EXPECT_EQ(text("MenuCanvas/MoneyPanel/MoneyText"), "11234");
     open_menu();
     EXPECT_FALSE(active(testkit::kGarage + "RateIcon"));
@@ -108,6 +110,7 @@ TEST_F(Gifts, APendingRewardIsPaidWhenTheMenuGoes) {
     game.simulate(1.0f);
     game.load(scene_names::kLoadScreen);
     EXPECT_EQ(store.get_int("money"), 10000);
+    EXPECT_EQ(store.get_int("show_facebook"), 1);
     game.simulate(5.0f);
     EXPECT_EQ(store.get_int("money"), 10000);
 }

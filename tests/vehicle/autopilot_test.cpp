@@ -105,5 +105,20 @@ TEST_F(AutopilotTest, WaitsForItsStartSignalHoldingStill) {
     EXPECT_GT(car->speed_kmh(), 30.0f);
 }
 
+// A level the autopilot cannot finish ends: past its limit it lets go, brakes and says so.
+TEST_F(AutopilotTest, GivesUpWithAnErrorPastItsLimit) {
+    pilot->line = {{{0, 0, 0}, 80.0f}, {{0, 0, 600}, 80.0f}};
+    pilot->give_up_seconds = 4.0f;
+    engine.simulate(3.9f, 0.02f);
+    EXPECT_FALSE(pilot->gave_up());
+    EXPECT_GT(car->speed_kmh(), 30.0f);
+    engine.simulate(0.2f, 0.02f);
+    EXPECT_TRUE(pilot->gave_up());
+    EXPECT_TRUE(engine.log().has_line(
+        LogLevel::Error, "Autopilot: gave up after 4 s of driving without reaching the end"));
+    engine.simulate(6.0f, 0.02f);
+    EXPECT_LT(car->speed_kmh(), 1.0f) << "it stops the car";
+}
+
 } // namespace
 } // namespace siren

@@ -295,6 +295,33 @@ struct Runner {
             engine.load_scene(w[1]);
             return true;
         }
+        if (cmd == "print-prefs") {
+            if (w.size() < 2) return (why = "usage: print-prefs KEY..."), false;
+            // What is printed is durable first.
+            if (!store.commit_now())
+                return (why = "print-prefs: progress cannot be saved: " + store.save_problem()),
+                       false;
+            std::string line = "prefs";
+            for (std::size_t i = 1; i < w.size(); ++i) {
+                line += ' ';
+                append_escaped(line, w[i]);
+                line += '=';
+                const std::optional<PrefType> type = store.type_of(w[i]);
+                if (!type)
+                    line += '-';
+                else if (*type == PrefType::Int)
+                    line += std::to_string(store.get_int(w[i]));
+                else if (*type == PrefType::Float) {
+                    char text[32];
+                    const auto r = std::to_chars(text, text + sizeof text, store.get_float(w[i]));
+                    line.append(text, r.ptr);
+                } else
+                    append_escaped(line, store.get_string(w[i]));
+            }
+            out << line << '\n';
+            out.flush();
+            return true;
+        }
         if (cmd == "dump-tree") {
             out << dump_tree(engine);
             return true;

@@ -16,6 +16,7 @@
 //   expect-text PATH TEXT     the rest of the line, exactly
 //   expect-scene NAME
 //   set-pref KEY int|float|string VALUE
+//   print-prefs KEY...        commit, then print "prefs KEY=VALUE ..." (- for a missing key)
 //   load-scene NAME           load a scene at the next frame (as a menu button's scene load does)
 //   dump-tree                 print the scene tree
 //   screenshot FILE

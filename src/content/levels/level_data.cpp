@@ -11,11 +11,58 @@
 #include <fstream>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <unordered_set>
 
 namespace siren {
 namespace {
+
+// True when `p` lies over the box's footprint (turned by its yaw) and within 2 m of its height
+// range: a point of the driving line lies on the road, at the bottom of a finish volume.
+bool over_box(const LevelBox& box, Vec3 p) {
+    const float r = glm::radians(box.yaw);
+    const Vec3 d = p - box.position;
+    const float along_x = d.x * std::cos(r) - d.z * std::sin(r);
+    const float along_z = d.x * std::sin(r) + d.z * std::cos(r);
+    return std::fabs(along_x) <= box.size.x * 0.5f && std::fabs(along_z) <= box.size.z * 0.5f &&
+           d.y >= -2.0f && d.y <= box.size.y + 2.0f;
+}
+
+// How far along the driving line (m) lies the point of it nearest to `p`.
+float line_distance_of(const std::vector<DrivingPoint>& line, Vec3 p) {
+    float best = std::numeric_limits<float>::max(), at = 0.0f, walked = 0.0f;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const Vec3 a = line[i - 1].position, b = line[i].position;
+        const Vec3 ab = b - a;
+        const float length = glm::length(ab);
+        const float t =
+            length > 0.0f ? std::clamp(glm::dot(p - a, ab) / (length * length), 0.0f, 1.0f) : 0.0f;
+        const float gap = glm::length(a + ab * t - p);
+        if (gap < best) best = gap, at = walked + t * length;
+        walked += length;
+    }
+    return at;
+}
+
+// How far along the driving line (m) it first enters `box` at or after `from`, sampled every
+// 0.25 m; nullopt when it never does.
+std::optional<float> line_enters(const std::vector<DrivingPoint>& line, const LevelBox& box,
+                                 float from) {
+    float walked = 0.0f;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const Vec3 a = line[i - 1].position, b = line[i].position;
+        const float length = glm::length(b - a);
+        const int steps = std::max(1, static_cast<int>(std::ceil(length / 0.25f)));
+        for (int k = 0; k <= steps; ++k) {
+            const float t = static_cast<float>(k) / static_cast<float>(steps);
+            if (walked + t * length >= from && over_box(box, a + (b - a) * t))
+                return walked + t * length;
+        }
+        walked += length;
+    }
+    return std::nullopt;
+}
 
 std::string format_number(double value) {
     char buffer[32];
@@ -408,6 +455,44 @@ private:
             return fail("pieces", "the track spans " + format_number(cost.extent) +
                                       " m, more than the budget of " +
                                       format_number(m_limits.max_extent) + " m");
+        for (std::size_t i = 0; i < level.pieces.size(); ++i) {
+            const Vec3 size = level.pieces[i].size;
+            if (std::min({size.x, size.y, size.z}) < m_limits.min_piece_size)
+                return fail("pieces[" + std::to_string(i) + "].size",
+                            "smaller than " + format_number(m_limits.min_piece_size * 100.0f) +
+                                " cm on a side");
+        }
+        // The line must lead from the spawn to the end, and the end must be a drive away.
+        const float start = line_distance_of(level.driving_line, level.spawn.position);
+        const float near = m_limits.min_finish_distance;
+        bool reached = false;
+        if (level.finish) {
+            const std::optional<float> at = line_enters(level.driving_line, *level.finish, start);
+            if (!at) return fail("driving_line", "does not reach the finish");
+            if (*at - start < near)
+                return fail("finish", format_number(std::round(*at - start)) +
+                                          " m from the spawn along the driving line: a finish "
+                                          "must be at least " +
+                                          format_number(near) + " m away");
+            reached = true;
+        }
+        for (std::size_t i = 0; i < level.end_zones.size(); ++i) {
+            const LevelBox& zone = level.end_zones[i];
+            const std::optional<float> at = line_enters(level.driving_line, zone, start);
+            // A zone off the line counts by its straight distance from the spawn.
+            const Vec3 gap = zone.position - level.spawn.position;
+            const float off_line =
+                std::sqrt(gap.x * gap.x + gap.z * gap.z) -
+                0.5f * std::sqrt(zone.size.x * zone.size.x + zone.size.z * zone.size.z);
+            const float distance = at ? *at - start : off_line;
+            if (distance < near)
+                return fail("end_zones[" + std::to_string(i) + "]",
+                            format_number(std::round(std::max(0.0f, distance))) +
+                                " m from the spawn: an end zone must be at least " +
+                                format_number(near) + " m away");
+            reached = reached || at.has_value();
+        }
+        if (!reached) return fail("driving_line", "does not reach an end zone");
         const Vec3 p = level.spawn.position;
         const float m = m_limits.spawn_margin;
         if (p.x < bounds.min.x - m || p.x > bounds.max.x + m || p.z < bounds.min.z - m ||

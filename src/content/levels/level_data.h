@@ -147,6 +147,12 @@ struct LevelLimits {
     int newest_format = 1; ///< files of a newer format are refused
     /// How far outside the pieces' bounds the spawn may be, horizontally (m).
     float spawn_margin = 5.0f;
+    /// Smallest side of a track piece (m): thinner pieces are slivers the car cannot drive.
+    float min_piece_size = 0.05f;
+    /// Shortest way from the spawn to the finish or an end zone along the driving line (m): a
+    /// level that ends where it starts pays for no drive. The line must reach the finish (or,
+    /// without one, an end zone).
+    float min_finish_distance = 20.0f;
     JsonLimits json; ///< 1 MiB, 64 levels deep by default
 };
 

@@ -16,27 +16,51 @@ const char* log_level_name(LogLevel level) {
     return "info";
 }
 
-Log::Log(std::size_t history_limit) : m_limit(history_limit == 0 ? 1 : history_limit) {}
+Log::Log(std::size_t history_limit) : m_limit(history_limit == 0 ? 1 : history_limit) {
+    m_held.reserve(16);
+}
 
 void Log::write(LogLevel level, std::string_view text) {
-    if (m_before_write && !m_in_before_write) {
-        // Lines written by the hook itself (a failed commit's error) go out without it.
-        m_in_before_write = true;
-        m_before_write();
-        m_in_before_write = false;
-    }
     if (m_entries.size() >= m_limit) m_entries.pop_front();
     m_entries.push_back({level, std::string(text)});
+    if (m_in_gate || m_releasing) {
+        // A line of the gate itself (a commit's error): it goes out right after the gate.
+        m_held.push_back({level, std::string(text)});
+        return;
+    }
+    if (m_gate) {
+        m_in_gate = true;
+        const bool hold = m_gate(m_held.size());
+        m_in_gate = false;
+        if (hold) {
+            m_held.push_back({level, std::string(text)});
+            return;
+        }
+    }
+    release_held();
     for (auto& sink : m_sinks)
         sink(level, text);
+}
+
+void Log::release_held() {
+    if (m_held.empty()) return;
+    // A sink may write a line: it is held behind these and sent by the loop.
+    m_releasing = true;
+    for (std::size_t i = 0; i < m_held.size(); ++i) {
+        const LogEntry line = std::move(m_held[i]);
+        for (auto& sink : m_sinks)
+            sink(line.level, line.text);
+    }
+    m_held.clear();
+    m_releasing = false;
 }
 
 void Log::add_sink(Sink sink) {
     m_sinks.push_back(std::move(sink));
 }
 
-void Log::set_before_write(std::function<void()> hook) {
-    m_before_write = std::move(hook);
+void Log::set_report_gate(std::function<bool(std::size_t held)> gate) {
+    m_gate = std::move(gate);
 }
 
 Log::Sink Log::stderr_sink(LogLevel min_level) {

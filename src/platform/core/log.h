@@ -35,10 +35,16 @@ public:
 
     /// Adds a sink that sees every line from now on. Sinks run in the order added.
     void add_sink(Sink sink);
-    /// Runs `hook` before each line reaches the history and the sinks, so that whatever a line
-    /// reports can be made durable first (the preference store commits there). One hook; an
-    /// empty function removes it. Lines the hook writes itself do not run it again.
-    void set_before_write(std::function<void()> hook);
+    /// Asked before each line reaches the sinks, with the number of lines already held: true
+    /// holds the line back (the history gets it at once) until release_held(), so that a line
+    /// never reports a change before it is durable (the preference store holds lines while it
+    /// has uncommitted changes, see attach_prefs). A false answer first sends the held lines,
+    /// then the line, so the sinks always see the lines in order. One gate; an empty function
+    /// removes it. Lines written by the gate itself are held and go out right after it.
+    void set_report_gate(std::function<bool(std::size_t held)> gate);
+    /// Sends every held line to the sinks, in order.
+    void release_held();
+    std::size_t held() const { return m_held.size(); }
     /// A sink that prints "[level] text" lines to stderr.
     static Sink stderr_sink(LogLevel min_level = LogLevel::Info);
 
@@ -56,8 +62,10 @@ private:
     std::size_t m_limit;
     std::deque<LogEntry> m_entries;
     std::vector<Sink> m_sinks;
-    std::function<void()> m_before_write;
-    bool m_in_before_write = false;
+    std::vector<LogEntry> m_held; ///< lines the sinks have not seen yet, in order
+    std::function<bool(std::size_t)> m_gate;
+    bool m_in_gate = false;
+    bool m_releasing = false;
 };
 
 } // namespace siren

@@ -1,5 +1,6 @@
 #include "platform/prefs/pref_file.h"
 
+#include "platform/core/file_write.h"
 #include "platform/prefs/pref_store.h"
 
 #include <algorithm>
@@ -71,6 +72,15 @@ bool path_exists(const fs::path& path) {
 }
 
 constexpr std::string_view kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// The store and its companions must each be missing or a regular file: a FIFO would block
+// SQLite (and the game) for ever, a link would send its writes elsewhere.
+bool store_files_regular(const fs::path& path, std::string& error) {
+    if (!missing_or_regular(path, error)) return false;
+    for (const std::string_view suffix : kCompanions)
+        if (!missing_or_regular(with_suffix(path, suffix), error)) return false;
+    return true;
+}
 
 class Statement {
 public:
@@ -151,8 +161,10 @@ Outcome fail(sqlite3* db, int rc, std::string_view what) {
 }
 
 // Reads every row; a row whose value does not fit its type is skipped with a warning naming its
-// key, an integer outside 32 bits is saturated with a warning.
-Outcome load_rows(sqlite3* db, const fs::path& path, Log& log, std::vector<PrefEntry>& rows) {
+// key, an integer outside 32 bits is saturated with a warning. Both keys go to `unreadable`
+// (when given): their stored bytes are not what the game holds, so they must never be written.
+Outcome load_rows(sqlite3* db, const fs::path& path, Log& log, std::vector<PrefEntry>& rows,
+                  std::vector<std::string>* unreadable = nullptr) {
     Statement statement;
     int rc = statement.prepare(db, kLoadSql);
     // The header says the file is ours: a missing table or column means it is damaged.
@@ -178,10 +190,13 @@ Outcome load_rows(sqlite3* db, const fs::path& path, Log& log, std::vector<PrefE
             constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
             constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
             const std::int64_t clamped = std::clamp(v, lo, hi);
-            if (clamped != v)
+            if (clamped != v) {
                 log.warning("Preference store " + path.string() + ": key \"" + escaped(key) +
                             "\" holds " + std::to_string(v) +
-                            ", outside the 32-bit range: read as " + std::to_string(clamped));
+                            ", outside the 32-bit range: read as " + std::to_string(clamped) +
+                            ", and never written this run");
+                if (unreadable) unreadable->push_back(key);
+            }
             value = PrefValue(std::in_place_index<0>, static_cast<std::int32_t>(clamped));
         } else if (type == 1 && storage == SQLITE_FLOAT) {
             const double v = sqlite3_column_double(st, 2);
@@ -198,7 +213,9 @@ Outcome load_rows(sqlite3* db, const fs::path& path, Log& log, std::vector<PrefE
         }
         if (!value) {
             log.warning("Preference store " + path.string() + ": skipped key \"" + escaped(key) +
-                        "\", its stored value does not match its type");
+                        "\", its stored value does not match its type; it is kept as it is and "
+                        "never written this run");
+            if (unreadable) unreadable->push_back(std::move(key));
             continue;
         }
         rows.push_back({std::move(key), std::move(*value)});
@@ -397,6 +414,10 @@ bool header_is_ours(const fs::path& path, std::string& error) {
         return false;
     }
     const std::uint32_t id = header_field(header, kApplicationIdOffset);
+    // Until the first checkpoint a new store's header (and everything else) is only in its
+    // -wal file: an empty main header with a -wal beside it is read through SQLite, which
+    // checks the header the WAL holds.
+    if (id == 0 && path_exists(with_suffix(path, "-wal"))) return true;
     if (id != static_cast<std::uint32_t>(PrefStore::kApplicationId)) {
         error = "not a preference store of this game (application_id " +
                 std::to_string(static_cast<std::int32_t>(id)) + ")";
@@ -422,9 +443,13 @@ int open_read_only(const fs::path& path, sqlite3*& db, bool immutable) {
             uri += c;
         }
     }
-    uri += has_wal ? "?mode=ro" : "?mode=ro&immutable=1";
+    // readonly_shm: the -shm is opened for reading only, so even its wal-index is never written
+    // (SQLite then reads the -wal itself when the index is not usable).
+    uri += has_wal ? "?mode=ro&readonly_shm=1" : "?mode=ro&immutable=1";
     return sqlite3_open_v2(uri.c_str(), &db,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+                               SQLITE_OPEN_NOFOLLOW,
+                           nullptr);
 }
 
 } // namespace
@@ -455,12 +480,13 @@ struct PrefFile::Connection {
     }
 
     Outcome open(const fs::path& path, const PrefFileSettings& settings, Log& log,
-                 std::vector<PrefEntry>& rows) {
+                 std::vector<PrefEntry>& rows, std::vector<std::string>& unreadable) {
         if (settings.fault)
             if (const int injected = settings.fault(PrefFileStep::Open); injected != SQLITE_OK)
                 return fail(nullptr, injected, "cannot open the database");
         int rc = sqlite3_open_v2(path.c_str(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                                     SQLITE_OPEN_NOFOLLOW,
                                  nullptr);
         if (rc != SQLITE_OK) return fail(db, rc, "cannot open the database");
         sqlite3_extended_result_codes(db, 1);
@@ -489,7 +515,8 @@ struct PrefFile::Connection {
                             SQLITE_CORRUPT};
             // Everything up to here only read the file: one that turns out damaged or foreign
             // is set aside exactly as it was found. Only a file known to be ours is changed.
-            if (Outcome loaded = load_rows(db, path, log, rows); loaded.verdict != Verdict::Ok)
+            if (Outcome loaded = load_rows(db, path, log, rows, &unreadable);
+                loaded.verdict != Verdict::Ok)
                 return loaded;
             if (sqlite3_db_readonly(db, "main") == 1) {
                 Outcome o;
@@ -562,6 +589,11 @@ PrefFileOpenResult PrefFile::open(const fs::path& folder, Log& log,
         return result;
     }
     undo_interrupted_set_aside(path, log);
+    if (std::string why; !store_files_regular(path, why)) {
+        result.problem = "the saved game is not a regular file";
+        log.error("Preference store: " + why + "; playing on without saving");
+        return result;
+    }
 
     if (const std::int64_t version = our_header_version(path);
         version > PrefStore::kSchemaVersion) {
@@ -586,12 +618,14 @@ PrefFileOpenResult PrefFile::open(const fs::path& folder, Log& log,
     for (int attempt = 1;; ++attempt) {
         auto connection = std::make_unique<Connection>();
         std::vector<PrefEntry> rows;
-        outcome = connection->open(path, settings, log, rows);
+        std::vector<std::string> unreadable;
+        outcome = connection->open(path, settings, log, rows, unreadable);
         if (outcome.verdict == Verdict::Ok) {
             result.state = replaced          ? PrefFileState::Replaced
                            : outcome.created ? PrefFileState::Created
                                              : PrefFileState::Opened;
             result.rows = std::move(rows);
+            result.unreadable_keys = std::move(unreadable);
             result.rows_read = true;
             result.file.reset(new PrefFile(std::move(connection), path, settings));
             if (attempt > 1)
@@ -656,6 +690,7 @@ PrefFileOpenResult PrefFile::open(const fs::path& folder, Log& log,
 
 bool PrefFile::read_only(const fs::path& path, Log& log, std::vector<PrefEntry>& rows,
                          std::string& error, int busy_timeout_ms) {
+    if (!store_files_regular(path, error)) return false;
     if (!path_exists(path)) {
         error = "there is no saved game at " + path.string();
         return false;

@@ -61,6 +61,9 @@ struct PrefFileOpenResult {
     std::unique_ptr<class PrefFile> file;
     /// The rows read, valid when rows_read.
     std::vector<PrefEntry> rows;
+    /// Keys whose stored value could not be read as it is (a value that does not fit its type,
+    /// an integer outside 32 bits): left as they are in the file and never written.
+    std::vector<std::string> unreadable_keys;
     /// True when the rows are the file's content (also: there was no file, so no rows). False
     /// when an existing file could not be read at all.
     bool rows_read = false;

@@ -66,11 +66,21 @@ void PrefStore::adopt(PrefFileOpenResult&& opened, bool first) {
                                    std::chrono::duration<float>(m_settings.retry_interval_seconds));
         break;
     }
+    for (std::string& key : opened.unreadable_keys) {
+        if (auto it = m_values.find(key); it != m_values.end() && !it->second.unreadable) {
+            it->second.unreadable = true;
+            if (it->second.dirty) ++m_blocked_count;
+        }
+        m_unreadable.emplace(std::move(key), true);
+    }
     if (first) {
         m_based_on_file = opened.rows_read;
         m_values.reserve(opened.rows.size());
-        for (PrefEntry& row : opened.rows)
-            m_values.insert_or_assign(std::move(row.key), Slot{std::move(row.value), false});
+        for (PrefEntry& row : opened.rows) {
+            const bool unreadable = m_unreadable.count(row.key) > 0;
+            m_values.insert_or_assign(std::move(row.key),
+                                      Slot{std::move(row.value), false, unreadable});
+        }
         return;
     }
     if (!m_file || m_based_on_file) return;
@@ -99,9 +109,11 @@ PrefStore::PrefStore(PrefStore&& other) noexcept
     : m_log(other.m_log), m_status(other.m_status), m_path(std::move(other.m_path)),
       m_folder(std::move(other.m_folder)), m_settings(std::move(other.m_settings)),
       m_values(std::move(other.m_values)), m_dirty_count(std::exchange(other.m_dirty_count, 0)),
-      m_file(std::move(other.m_file)), m_based_on_file(other.m_based_on_file),
-      m_problem(std::move(other.m_problem)), m_last_failure(std::move(other.m_last_failure)),
-      m_failed_commits(other.m_failed_commits), m_next_try(other.m_next_try) {
+      m_blocked_count(std::exchange(other.m_blocked_count, 0)),
+      m_unreadable(std::move(other.m_unreadable)), m_file(std::move(other.m_file)),
+      m_based_on_file(other.m_based_on_file), m_problem(std::move(other.m_problem)),
+      m_last_failure(std::move(other.m_last_failure)), m_failed_commits(other.m_failed_commits),
+      m_next_try(other.m_next_try) {
     other.m_status = PrefOpenStatus::InMemory;
     other.m_values.clear();
 }
@@ -117,6 +129,8 @@ PrefStore& PrefStore::operator=(PrefStore&& other) noexcept {
     m_values = std::move(other.m_values);
     other.m_values.clear();
     m_dirty_count = std::exchange(other.m_dirty_count, 0);
+    m_blocked_count = std::exchange(other.m_blocked_count, 0);
+    m_unreadable = std::move(other.m_unreadable);
     m_file = std::move(other.m_file);
     m_based_on_file = other.m_based_on_file;
     m_problem = std::move(other.m_problem);
@@ -181,6 +195,36 @@ void PrefStore::mark_dirty(Slot& slot) {
     if (slot.dirty) return;
     slot.dirty = true;
     ++m_dirty_count;
+    if (slot.unreadable) {
+        ++m_blocked_count;
+        set_problem_of_unreadable();
+    }
+}
+
+PrefStore::Slot& PrefStore::add_slot(std::string_view key, PrefValue value) {
+    Slot& slot = m_values.emplace(std::string(key), Slot{std::move(value)}).first->second;
+    slot.unreadable = !m_unreadable.empty() && m_unreadable.count(key) > 0;
+    return slot;
+}
+
+std::vector<std::string> PrefStore::unreadable_keys() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, unused] : m_unreadable)
+        keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// The player is told which saved values are kept as they are instead of being overwritten.
+void PrefStore::set_problem_of_unreadable() {
+    if (m_blocked_count == 0) return;
+    std::vector<std::string> blocked;
+    for (const auto& [key, slot] : m_values)
+        if (slot.dirty && slot.unreadable) blocked.push_back(key);
+    std::sort(blocked.begin(), blocked.end());
+    std::string text = "the saved value of \"" + escaped(blocked.front()) + "\"";
+    if (blocked.size() > 1) text += " and " + std::to_string(blocked.size() - 1) + " more";
+    m_problem = text + " cannot be read; it is kept as it is and progress for it is not saved";
 }
 
 void PrefStore::set_int(std::string_view key, std::int32_t value) {
@@ -192,8 +236,7 @@ void PrefStore::set_int(std::string_view key, std::int32_t value) {
         mark_dirty(slot);
         return;
     }
-    mark_dirty(m_values.emplace(std::string(key), Slot{PrefValue(std::in_place_index<0>, value)})
-                   .first->second);
+    mark_dirty(add_slot(key, PrefValue(std::in_place_index<0>, value)));
 }
 
 void PrefStore::set_float(std::string_view key, float value) {
@@ -207,8 +250,7 @@ void PrefStore::set_float(std::string_view key, float value) {
         mark_dirty(slot);
         return;
     }
-    mark_dirty(m_values.emplace(std::string(key), Slot{PrefValue(std::in_place_index<1>, value)})
-                   .first->second);
+    mark_dirty(add_slot(key, PrefValue(std::in_place_index<1>, value)));
 }
 
 void PrefStore::set_string(std::string_view key, std::string_view value) {
@@ -223,10 +265,7 @@ void PrefStore::set_string(std::string_view key, std::string_view value) {
         mark_dirty(slot);
         return;
     }
-    mark_dirty(
-        m_values
-            .emplace(std::string(key), Slot{PrefValue(std::in_place_index<2>, std::string(value))})
-            .first->second);
+    mark_dirty(add_slot(key, PrefValue(std::in_place_index<2>, std::string(value))));
 }
 
 bool PrefStore::commit_now() {
@@ -235,6 +274,7 @@ bool PrefStore::commit_now() {
 
 bool PrefStore::commit_if_dirty() {
     if (m_dirty_count == 0) return true;
+    if (m_dirty_count == m_blocked_count) return false; // nothing that may be written
     if ((m_failed_commits > 0 || m_status == PrefOpenStatus::Unavailable) &&
         Clock::now() < m_next_try)
         return false;
@@ -279,6 +319,7 @@ bool PrefStore::commit_once() {
     }
     if (m_status == PrefOpenStatus::ReadOnly) return m_dirty_count == 0;
     if (m_dirty_count == 0) return true;
+    if (m_dirty_count == m_blocked_count) return false;
     if (!m_file) {
         try_reopen();
         if (!m_file) {
@@ -295,7 +336,8 @@ bool PrefStore::write_pending() {
     std::string failure;
     bool ok = m_file->begin(failure);
     for (auto it = m_values.begin(); ok && it != m_values.end(); ++it)
-        if (it->second.dirty) ok = m_file->put(it->first, it->second.value, failure);
+        if (it->second.dirty && !it->second.unreadable)
+            ok = m_file->put(it->first, it->second.value, failure);
     if (ok) ok = m_file->commit(failure);
 
     if (!ok) {
@@ -316,16 +358,17 @@ bool PrefStore::write_pending() {
     }
 
     for (auto& [key, slot] : m_values)
-        slot.dirty = false;
-    m_dirty_count = 0;
+        if (!slot.unreadable) slot.dirty = false;
+    m_dirty_count = m_blocked_count;
     m_problem.clear();
+    set_problem_of_unreadable();
     if (m_failed_commits > 0) {
         m_log->info("Preference store " + m_path.string() + ": commit succeeded after " +
                     std::to_string(m_failed_commits) + " failed attempts");
         m_failed_commits = 0;
         m_last_failure.clear();
     }
-    return true;
+    return m_blocked_count == 0;
 }
 
 std::vector<PrefEntry> PrefStore::entries() const {

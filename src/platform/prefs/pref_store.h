@@ -107,6 +107,13 @@ public:
 
     /// Number of keys changed since the last successful commit.
     std::size_t pending_changes() const { return m_dirty_count; }
+    /// Keys whose stored value could not be read (a value that does not fit its type, an
+    /// integer outside 32 bits), sorted. They read as missing (or saturated) and are never
+    /// written, so the file keeps their bytes; a change to one stays unsaved and save_problem()
+    /// names it.
+    std::vector<std::string> unreadable_keys() const;
+    /// Pending changes that a commit can write (all but those to unreadable keys).
+    std::size_t writable_changes() const { return m_dirty_count - m_blocked_count; }
     /// Writes every pending change in one transaction now; while the store is Unavailable it
     /// first tries to reach its file again. True when nothing is left unsaved (also when there
     /// was nothing to write, and always for an in-memory store); false when the changes could
@@ -132,6 +139,8 @@ private:
     struct Slot {
         PrefValue value;
         bool dirty = false;
+        /// Its stored value could not be read as it is: the file keeps it, nothing writes it.
+        bool unreadable = false;
     };
     struct KeyHash {
         using is_transparent = void;
@@ -143,6 +152,8 @@ private:
 
     const Slot* find(std::string_view key) const;
     void mark_dirty(Slot& slot);
+    Slot& add_slot(std::string_view key, PrefValue value);
+    void set_problem_of_unreadable();
     bool commit();
     bool commit_once();
     bool write_pending();
@@ -159,6 +170,9 @@ private:
     PrefStoreSettings m_settings;
     Map m_values;
     std::size_t m_dirty_count = 0;
+    /// Changed keys that are never written: their stored value could not be read.
+    std::size_t m_blocked_count = 0;
+    std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> m_unreadable;
     std::unique_ptr<PrefFile> m_file;
     /// The in-memory values are the file's (or there was no file): a late open may write them.
     bool m_based_on_file = true;

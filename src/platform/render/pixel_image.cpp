@@ -1,9 +1,12 @@
 #include "platform/render/pixel_image.h"
 
+#include "platform/core/file_write.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <png.h>
+#include <unistd.h>
 
 namespace siren {
 
@@ -33,9 +36,19 @@ bool save_png(const PixelImage& image, const std::string& path, std::string* err
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGBA;
     // Written beside the target and renamed over it, so a reader never sees half a file.
+    // The partial file is never a link or a FIFO put there beforehand.
     const std::string partial = path + ".partial";
-    const int ok = png_image_write_to_file(&png, partial.c_str(), 0, image.rgba.data(),
-                                           static_cast<png_int_32>(image.width * 4), nullptr);
+    std::string open_error;
+    const int fd = open_file_for_writing(partial, FileWriteMode::Truncate, open_error);
+    if (fd < 0) return fail("cannot write " + path + ": " + open_error);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        return fail("cannot write " + path + ": " + std::strerror(errno));
+    }
+    int ok = png_image_write_to_stdio(&png, file, 0, image.rgba.data(),
+                                      static_cast<png_int_32>(image.width * 4), nullptr);
+    if (std::fclose(file) != 0) ok = 0;
     if (!ok) {
         std::string text = "cannot write " + path + ": " + png.message;
         png_image_free(&png);

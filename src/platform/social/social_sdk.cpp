@@ -1,7 +1,9 @@
 #include "platform/social/social_sdk.h"
 
+#include "platform/core/file_write.h"
+
 #include <cstdio>
-#include <fstream>
+#include <unistd.h>
 
 namespace siren {
 
@@ -47,9 +49,17 @@ void SocialSdk::log_app_event(std::string_view name) {
 void SocialSdk::write(const std::string& line) {
     m_events.push_back(line);
     if (m_settings.events_file.empty()) return;
-    std::ofstream out(m_settings.events_file, std::ios::app);
-    if (!out || !(out << line << '\n'))
-        m_engine->log().error("Social events: cannot write " + m_settings.events_file);
+    // Never through a link or into a FIFO: the event file is refused then.
+    std::string error;
+    const int fd = open_file_for_writing(m_settings.events_file, FileWriteMode::Append, error);
+    if (fd < 0) {
+        m_engine->log().error("Social events: cannot write " + error);
+        return;
+    }
+    const std::string text = line + '\n';
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!ok) m_engine->log().error("Social events: cannot write " + m_settings.events_file);
 }
 
 } // namespace siren

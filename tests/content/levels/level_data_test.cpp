@@ -207,6 +207,47 @@ TEST(LevelData, BadFilesNameTheFileAndTheField) {
     }
 }
 
+// Levels that cannot be played: one that ends where it starts (it paid "finished in 0.00 s:
+// 3 stars"), slivers of track, a line that never reaches the finish.
+TEST(LevelData, LevelsThatCannotBePlayedAreRefused) {
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {with(R"("finish": {"position": [0, 0, 85])", R"("finish": {"position": [0, 0, 0])"),
+         "bad.json: finish: 0 m from the spawn along the driving line: a finish must be at least "
+         "20 m away"},
+        {with(R"("finish": {"position": [0, 0, 85])", R"("finish": {"position": [0, 0, 19])"),
+         "bad.json: finish: 17 m from the spawn along the driving line: a finish must be at least "
+         "20 m away"},
+        {with(R"("end_zones": [{"position": [0, 0, 88])",
+              R"("end_zones": [{"position": [0, 0, 5])"),
+         "bad.json: end_zones[0]: 4 m from the spawn: an end zone must be at least 20 m away"},
+        {with(R"("end_zones": [{"position": [0, 0, 88])",
+              R"("end_zones": [{"position": [9, 0, 3])"),
+         "bad.json: end_zones[0]: 5 m from the spawn: an end zone must be at least 20 m away"},
+        {with(R"("size": [3, 0.3, 10])", R"("size": [3, 0.000001, 10])"),
+         "bad.json: pieces[3].size: smaller than 5 cm on a side"},
+        {with(R"({"position": [0, 0, 85], "speed": 80})",
+              R"({"position": [0, 0, 70], "speed": 80})"),
+         "bad.json: driving_line: does not reach the finish"},
+        {with(R"("finish": {"position": [0, 0, 85], "size": [8, 4, 4], "yaw": 0},)", ""),
+         "bad.json: driving_line: does not reach an end zone"},
+    };
+    for (const auto& c : cases) {
+        const LevelParseResult result = parse_level(c.text, "bad.json");
+        EXPECT_FALSE(result.ok()) << c.error;
+        EXPECT_EQ(result.error, c.error);
+    }
+    // A finish 20 m along the line and a piece of 5 cm are fine.
+    EXPECT_TRUE(parse_level(with(R"("finish": {"position": [0, 0, 85])",
+                                 R"("finish": {"position": [0, 0, 22])"),
+                            "ok.json")
+                    .ok());
+    EXPECT_TRUE(
+        parse_level(with(R"("size": [3, 0.3, 10])", R"("size": [3, 0.05, 10])"), "ok.json").ok());
+}
+
 TEST(LevelData, JsonErrorsAndLimitsNameTheFile) {
     LevelParseResult result = parse_level(R"({"family": "ramp",)", "cut.json");
     EXPECT_EQ(result.error.rfind("cut.json: line 1, column 19: syntax error", 0), 0u)

@@ -35,7 +35,10 @@ LevelData level_from(std::string_view find = {}, std::string_view replace = {}) 
     if (!find.empty()) {
         const auto at = text.find(find);
         EXPECT_NE(at, std::string::npos) << find;
-        if (at != std::string::npos) text.replace(at, find.size(), replace);
+        // Every occurrence: a finish moved takes the end of the driving line with it.
+        for (auto from = at; from != std::string::npos;
+             from = text.find(find, from + replace.size()))
+            text.replace(from, find.size(), replace);
     }
     LevelParseResult result = parse_level(text, "lint.json");
     EXPECT_TRUE(result.ok()) << result.error;
@@ -75,8 +78,7 @@ TEST(LevelLint, EachBrokenCopyIsReportedForItsFault) {
          R"({"type": "platform", "position": [0, 0, 125])", "away from a ramp's lip"},
         {R"("fail_volumes": [{"position": [0, -30, 130])",
          R"("fail_volumes": [{"position": [0, -1, 130])", "a fail volume is in the car's way"},
-        {R"("finish": {"position": [0, 0, 250])", R"("finish": {"position": [30, 0, 250])",
-         "the finish is not on solid road"},
+        {"[0, 0, 250]", "[0, 0, 270]", "the finish is not on solid road"},
         {R"("hurdles": [{"position": [3, 0, 200])", R"("hurdles": [{"position": [1, 0, 200])",
          "hurdles[0]: 0.5 m from the driving line"},
         {R"("checkpoints": [{"position": [0, 0, 160])",
@@ -87,7 +89,8 @@ TEST(LevelLint, EachBrokenCopyIsReportedForItsFault) {
         {R"("family": "ramp")", R"("family": "bump")", "leaves the track on a bump level"},
         {R"("par_time": 20)", R"("par_time": 12)", "par time 12 s"},
         {R"({"position": [0, 0, 250], "speed": 60})",
-         R"({"position": [0, 0, 180], "speed": 60}, {"position": [40, 0, 200], "speed": 60})",
+         R"({"position": [0, 0, 180], "speed": 60}, {"position": [6, 0, 215], "speed": 60}, )"
+         R"({"position": [0, 0, 250], "speed": 60})",
          "less than 1.2 m of track beside the line"},
         {R"({"position": [0, 0, 136], "speed": 80})",
          R"({"position": [0, 0, 136], "speed": 80}, {"position": [0, 0, 140], "speed": 20})",

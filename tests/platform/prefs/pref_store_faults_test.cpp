@@ -235,9 +235,9 @@ TEST(PrefStoreFaults, RowBreakingATableRuleIsSkippedAndTheRestLoads) {
     EXPECT_EQ(store.get_int("GameplayType"), 1);
     EXPECT_FALSE(store.has_key("odd_key"));
     EXPECT_TRUE(log.contains("skipped key \"odd_key\""));
-    store.set_int("odd_key", 2); // and writing the key mends the row
-    EXPECT_TRUE(store.save());
-    EXPECT_EQ(stored(store.path(), "odd_key"), "2");
+    store.set_int("odd_key", 2); // a row that could not be read is never written over
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(stored(store.path(), "odd_key"), "3");
 }
 
 TEST(PrefStoreFaults, OutOfRangeMoneyReadsSaturated) {
@@ -324,27 +324,71 @@ INSTANTIATE_TEST_SUITE_P(Steps, InterruptedSetAside, ::testing::Values(1, 2, 3, 
                              return "KilledBeforeRename" + std::to_string(step.param);
                          });
 
-TEST(CommitBeforeReport, TheEngineLogCommitsBeforeItWritesALine) {
+// A handler that writes, logs, then writes again (a gift: its mark, the link it opens, the
+// money) is one change: no commit holds the mark without the money, and the line reaches the
+// log's sinks only once both are durable, after the frame's commit.
+TEST(CommitBeforeReport, ALineWaitsForTheWholeChangeInsteadOfSplittingIt) {
     TempFolder folder;
     Engine engine;
     Log log;
     PrefStore store = PrefStore::open(folder.path(), log);
     attach_prefs(engine, store);
-    std::string money_when_written;
+    std::vector<std::string> seen; // what a sink saw, with the stored money and mark at the time
     engine.log().add_sink([&](LogLevel, std::string_view text) {
-        if (text.rfind("Level 1 finished", 0) == 0)
-            money_when_written = stored(store.path(), "money");
+        seen.push_back(std::string(text) + " | money " + stored(store.path(), "money") + ", gift " +
+                       stored(store.path(), "gift_1"));
+    });
+    engine.log().info("before any change"); // nothing pending: out at once
+    store.set_int("gift_1", 1);
+    engine.log().info("Opening https://example.com/page");
+    EXPECT_EQ(stored(store.path(), "gift_1"), "") << "a log line committed half a change";
+    store.set_int("money", 6000);
+    EXPECT_TRUE(engine.log().has_line("Opening https://example.com/page"))
+        << "the history has the line at once";
+    ASSERT_EQ(seen.size(), 1u) << "a sink saw the line before the change was durable";
+    engine.step(1.0f / 60.0f);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "before any change | money , gift ");
+    EXPECT_EQ(seen[1], "Opening https://example.com/page | money 6000, gift 1");
+
+    // A commit made between frames (code that reports another way) lets the held lines out at
+    // the next line, in order.
+    store.set_int("money", 7000);
+    engine.log().info("held");
+    EXPECT_TRUE(store.commit_now());
+    engine.log().info("after the commit");
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[2], "held | money 7000, gift 1");
+    EXPECT_EQ(seen[3], "after the commit | money 7000, gift 1");
+
+    // Lines held at detach go out after the last commit.
+    store.set_int("money", 8000);
+    engine.log().info("at the end");
+    detach_prefs(engine);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[4], "at the end | money 8000, gift 1");
+}
+
+// A store that cannot save keeps lines back only until the end of their frame: nothing is
+// held for ever.
+TEST(CommitBeforeReport, AFailingStoreLetsTheLinesOutAtTheEndOfTheFrame) {
+    TempFolder folder;
+    Engine engine;
+    Fault broken{PrefFileStep::Commit, SQLITE_FULL};
+    PrefStoreSettings settings;
+    settings.fault = broken.hook();
+    PrefStore store = PrefStore::open(folder.path(), engine.log(), settings);
+    attach_prefs(engine, store);
+    int lines = 0;
+    engine.log().add_sink([&](LogLevel, std::string_view text) {
+        if (text == "Level 1 finished") ++lines;
     });
     store.set_int("money", 6000);
-    store.set_int("0_level_locked_1", 1);
-    engine.log().info("Level 1 finished in 13.95 s: 3 stars, money 6000");
-    EXPECT_EQ(money_when_written, "6000") << "the line went out before the money was durable";
-    EXPECT_EQ(store.pending_changes(), 0u);
-
-    // A change that no line reports is committed at the end of its frame.
-    store.set_int("money", 7000);
+    engine.log().info("Level 1 finished");
+    EXPECT_EQ(lines, 0);
     engine.step(1.0f / 60.0f);
-    EXPECT_EQ(stored(store.path(), "money"), "7000");
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(store.save_problem(), "the disk is full");
     detach_prefs(engine);
 }
 

@@ -181,6 +181,22 @@ TEST(StoreRecovery, RowOfTheWrongTypeIsSkippedWithAWarning) {
     EXPECT_TRUE(log.contains("skipped key \"money\""));
     EXPECT_TRUE(
         log.contains("key \"big\" holds 5000000000, outside the 32-bit range: read as 2147483647"));
+
+    // A level finish adds 1000 to what reads as 0: the key is read-only for the run, the other
+    // changes are saved, and the player is told.
+    store.set_int("money", store.get_int("money") + 1000);
+    store.set_int("big", 5);
+    store.set_int("GameplayType", 0);
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(store.writable_changes(), 0u);
+    EXPECT_EQ(store.pending_changes(), 2u);
+    EXPECT_EQ(store.save_problem(), "the saved value of \"big\" and 1 more cannot be read; it is "
+                                    "kept as it is and progress for it is not saved");
+    EXPECT_EQ(store.unreadable_keys(), (std::vector<std::string>{"big", "money"}));
+    RawDatabase raw(folder / "prefs.sqlite3");
+    EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'money'"), "ten");
+    EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'big'"), "5000000000");
+    EXPECT_EQ(raw.text("SELECT value FROM prefs WHERE key = 'GameplayType'"), "0");
 }
 
 } // namespace
