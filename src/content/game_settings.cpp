@@ -137,7 +137,18 @@ void parse_game_settings(std::string_view text, GameSettings& s,
                 set_float(s.ads.fill_rate, 0.0f, 1.0f);
             else if (key == "latency_seconds")
                 set_float(s.ads.latency_seconds, 0.0f, 60.0f);
-            else
+            else if (key == "interstitial_first_seconds")
+                set_float(s.ads.interstitial_first_seconds, 0.0f, 3600.0f);
+            else if (key == "interstitial_gap_seconds")
+                set_float(s.ads.interstitial_gap_seconds, 0.0f, 3600.0f);
+            else if (key == "interstitial_after_first_finish") {
+                if (value == "true" || value == "1")
+                    s.ads.interstitial_after_first_finish = true;
+                else if (value == "false" || value == "0")
+                    s.ads.interstitial_after_first_finish = false;
+                else
+                    problem(key + " must be true or false");
+            } else
                 known = false;
         } else if (section == "promo") {
             // The older name of [crosspromotion] jsonRawURL, whose old default named the bundled

@@ -210,7 +210,7 @@ void UIController::TogglePersonalizedAds(bool allowed) {
 
 void UIController::ShowRewardedVideo() {
     AdsManager* ads = AdsManager::instance.get();
-    if (ads && ads->showInterstitialFakeReward() == 1) SetMoney(kRewardedVideoMoney, 0);
+    if (ads && ads->ShowRewardedAd() == 1) SetMoney(kRewardedVideoMoney, 0);
 }
 
 void UIController::CompleteRewardedVideo(bool completed) {
@@ -236,7 +236,7 @@ void UIController::BuyCar() {
 
 void UIController::WatchVideoToUnlockCar() {
     AdsManager* ads = AdsManager::instance.get();
-    if (!ads || ads->showInterstitialFakeReward() != 1) return;
+    if (!ads || ads->ShowRewardedAd() != 1) return;
     RewardedWatchVideoCarFinish(true);
 }
 

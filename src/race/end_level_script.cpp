@@ -103,6 +103,8 @@ void EndLevelScript::EndLevel() {
     }
     store.set_int(saved_state::kMoney, saturating_add(store.get_int(saved_state::kMoney), kReward));
     ++m_payouts;
+    // A level driven to its end lets interstitials come; a skipped one does not.
+    if (AdsManager* ads = AdsManager::instance.get(); ads && !m_skipping) ads->LevelFinished();
     char line[160];
     std::snprintf(line, sizeof line, "Level %d finished in %.2f s: %d star%s, money %d", level + 1,
                   static_cast<double>(m_finish_time), m_stars, m_stars == 1 ? "" : "s",
@@ -159,13 +161,16 @@ void EndLevelScript::GoGarage() {
 }
 
 void EndLevelScript::SkipLevel() {
-    if (offer_interstitial() != 1) return;
+    AdsManager* ads = AdsManager::instance.get();
+    if (!ads || ads->ShowRewardedAd() != 1) return;
     RewardedLevelSkipFinish(true);
 }
 
 void EndLevelScript::RewardedLevelSkipFinish(bool) {
     if (engine().service<PrefStore>().get_int(level_key(gameplayType)) >= kSkipLimit) return;
+    m_skipping = true;
     EndLevel();
+    m_skipping = false;
     NextLevel();
 }
 

@@ -75,6 +75,7 @@ public:
 private:
     void load(const char* scene);
     int m_payouts = 0;
+    bool m_skipping = false; ///< the level end of a skip, not of a drive
     int m_stars = 0;
     long m_race_steps = -1; // physics steps since the controls appeared; -1 before
     float m_finish_time = 0.0f;

@@ -25,7 +25,7 @@ void RewardedAds::on_enable() {
 
 void RewardedAds::StartContinue() {
     AdsManager* ads = AdsManager::instance.get();
-    if (ads && ads->showInterstitialFakeReward() == 1) Respawn();
+    if (ads && ads->ShowRewardedAd() == 1) Respawn();
 }
 
 void RewardedAds::Respawn() {

@@ -158,6 +158,12 @@ public:
     bool key_up(std::string_view name) const;
     /// The back key (Escape, or whatever is bound to `back`) went down in this frame.
     bool back_down() const;
+    /// The back key whatever holds it.
+    bool back_down_raw() const;
+    /// While set, back_down() reads false for everyone: something on top of the game (an ad's
+    /// card) takes the back key itself through back_down_raw().
+    void set_back_captured(bool captured) { m_back_captured = captured; }
+    bool back_captured() const { return m_back_captured; }
 
     // --- gamepad --------------------------------------------------------------------------
     bool gamepad_connected() const { return m_pad_connected; }
@@ -214,6 +220,7 @@ private:
     std::array<bool, kMouseButtons> m_mouse_up{};
     Vec2 m_mouse_position{0.0f};
     bool m_has_mouse = false;
+    bool m_back_captured = false;
 
     std::array<Touch, kMaxTouches> m_touches{};
     int m_touch_count = 0;
