@@ -20,9 +20,8 @@ Routine HouseAds::Load() {
     const bool bundled = database->jsonRawURL.empty();
     HttpRequestOptions options;
     options.allow_file = bundled;
-    HttpRequest request =
-        http->get_text(bundled ? file_url(database->bundled_feed_path) : database->jsonRawURL,
-                       options);
+    HttpRequest request = http->get_text(
+        bundled ? file_url(database->bundled_feed_path) : database->jsonRawURL, options);
     const HttpResult result = co_await request;
     if (result.is_network_error()) {
         engine().log().info("House ads: no feed (" + result.error + "); ads show a plain card");

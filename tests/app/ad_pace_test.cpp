@@ -32,7 +32,8 @@ struct Card {
 // Steps the game and notes every card the ad service shows.
 class Session {
 public:
-    explicit Session(HeadlessGame& game) : m_game(game), m_ads(game.engine().service<AdService>()) {}
+    explicit Session(HeadlessGame& game)
+        : m_game(game), m_ads(game.engine().service<AdService>()) {}
 
     double now() const { return m_game.engine().time().time; }
     const std::vector<Card>& cards() const { return m_cards; }
@@ -71,7 +72,8 @@ public:
     }
     void wait(double seconds) {
         const double end = now() + seconds;
-        while (now() < end) frame();
+        while (now() < end)
+            frame();
     }
     EndLevelScript* level() {
         GameObject* o = m_game.find("ControlsCanvas");
@@ -142,7 +144,8 @@ TEST(AdPace, AHalfHourOfPlayShowsAtMostOneInterstitialEveryTwoMinutesAndNoneBefo
 
     const std::vector<Card>& cards = s.cards();
     int interstitials = 0, rewarded = 0;
-    for (const Card& c : cards) (c.format == AdFormat::Interstitial ? interstitials : rewarded)++;
+    for (const Card& c : cards)
+        (c.format == AdFormat::Interstitial ? interstitials : rewarded)++;
     std::cout << "[ad pace] " << s.now() << " s of play: " << s.finishes() << " finishes, "
               << restarts << " restarts, " << garage_visits << " garage visits, " << skips
               << " skips; " << interstitials << " interstitials, " << rewarded
@@ -230,7 +233,8 @@ TEST(AdPace, TheCardsShowAGameOfTheFeedWithItsPictureAndNeverAnAdUnitId) {
     std::string texts;
     std::vector<ui::Text*> all;
     game.engine().find_objects_of_type<ui::Text>(all, false);
-    for (ui::Text* t : all) texts += t->text + "|";
+    for (ui::Text* t : all)
+        texts += t->text + "|";
     EXPECT_EQ(texts.find("siren-"), std::string::npos) << texts;
 }
 

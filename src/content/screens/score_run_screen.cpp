@@ -193,7 +193,7 @@ ScoreRunScreen build_score_run_screen(Engine& e, const ScoreRunScreenSpec& spec)
                                  .size = {220, 76},
                                  .position = {-40, -36},
                                  .color = kGreen}),
-              ui, &InRaceUIScript::ToggleObject, Ref<GameObject>(&exit));
+              ui, &InRaceUIScript::ResumeRun);
     exit.set_active(false);
     ui.m_ExitMessage = &exit;
     return screen;

@@ -126,6 +126,10 @@ public:
     void feed_gamepad_button(GamepadButton button, bool down);
     /// Releases every key, button and touch (as when the window loses focus).
     void release_all();
+    /// Whether the player can see and reach the game: false while its window is hidden or
+    /// minimised or has lost the focus. The window feeds it every frame; true until told.
+    void feed_in_sight(bool in_sight) { m_in_sight = in_sight; }
+    bool in_sight() const { return m_in_sight; }
 
     void set_bindings(const InputBindings& bindings) { m_bindings = bindings; }
     const InputBindings& bindings() const { return m_bindings; }
@@ -221,6 +225,7 @@ private:
     Vec2 m_mouse_position{0.0f};
     bool m_has_mouse = false;
     bool m_back_captured = false;
+    bool m_in_sight = true;
 
     std::array<Touch, kMaxTouches> m_touches{};
     int m_touch_count = 0;
