@@ -22,12 +22,18 @@ enum class Event { Escape, EscapeTwice, SightLost, SightLostAndBack };
 
 const char* name(Scene s) {
     switch (s) {
-    case Scene::Ramp: return "ramp level";
-    case Scene::Bump: return "bump level";
-    case Scene::FreeRoam: return "free roam score run";
-    case Scene::Map: return "map score run";
-    case Scene::Highway: return "highway score run";
-    case Scene::Garage: return "garage";
+    case Scene::Ramp:
+        return "ramp level";
+    case Scene::Bump:
+        return "bump level";
+    case Scene::FreeRoam:
+        return "free roam score run";
+    case Scene::Map:
+        return "map score run";
+    case Scene::Highway:
+        return "highway score run";
+    case Scene::Garage:
+        return "garage";
     }
     return "?";
 }
@@ -70,7 +76,8 @@ public:
     }
     bool race() const { return m_scene == Scene::Ramp || m_scene == Scene::Bump; }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) m_game.engine().step(1.0f / 60.0f);
+        for (int i = 0; i < n; ++i)
+            m_game.engine().step(1.0f / 60.0f);
     }
     void escape() {
         Input& input = m_game.engine().service<Input>();
@@ -82,7 +89,8 @@ public:
     void prepare(Before b) {
         AdService& ads = m_game.engine().service<AdService>();
         switch (b) {
-        case Before::Driving: break;
+        case Before::Driving:
+            break;
         case Before::PauseButton:
             if (race()) {
                 ASSERT_TRUE(m_game.run("click ControlsCanvas/UiCanvas/Pause\n").ok);
@@ -98,7 +106,8 @@ public:
             ASSERT_EQ(AdsManager::instance->ShowRewardedAd(), 1);
             frames(2);
             ASSERT_NE(ads.card(), nullptr);
-            if (b == Before::ClosableCard) m_game.engine().simulate(AdService::kRewardedSeconds + 0.2f);
+            if (b == Before::ClosableCard)
+                m_game.engine().simulate(AdService::kRewardedSeconds + 0.2f);
             break;
         case Before::Settings:
             ASSERT_TRUE(m_game.run("click MenuCanvas/TopBar/Settings\n").ok);
@@ -109,7 +118,9 @@ public:
     void happen(Event e) {
         Input& input = m_game.engine().service<Input>();
         switch (e) {
-        case Event::Escape: escape(); break;
+        case Event::Escape:
+            escape();
+            break;
         case Event::EscapeTwice:
             escape();
             escape();

@@ -174,7 +174,9 @@ void AdService::build_card(const InterstitialAd& ad) {
     e.build([&] {
         GameObject& root = e.create_object("AdCard");
         e.dont_destroy_on_load(root);
-        root.add<ui::Canvas>().sort_order = 1000;
+        auto& canvas = root.add<ui::Canvas>();
+        canvas.sort_order = 1000;
+        canvas.scale_mode = ui::CanvasScaleMode::Expand; // the card fits whole at every shape
         root.add<ui::RectTransform>().set_stretch();
         // A backdrop that dims the game and takes every click meant for it.
         root.add<ui::Image>().color = {0.0f, 0.0f, 0.02f, 0.88f};
