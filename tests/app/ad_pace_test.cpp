@@ -149,7 +149,8 @@ TEST(AdPace, AHalfHourOfPlayShowsAtMostOneInterstitialEveryTwoMinutesAndNoneBefo
     std::cout << "[ad pace] " << s.now() << " s of play: " << s.finishes() << " finishes, "
               << restarts << " restarts, " << garage_visits << " garage visits, " << skips
               << " skips; " << interstitials << " interstitials, " << rewarded
-              << " rewarded cards\n";
+              << " rewarded cards; first finish at " << s.first_finish() << " s\n"
+              << describe(cards);
     ASSERT_GE(s.first_finish(), 0.0);
     EXPECT_GE(skips, 1) << "a skip was driven";
     // The ad network filled every request: the pace, not the fill, keeps them apart.

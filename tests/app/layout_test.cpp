@@ -33,8 +33,10 @@ struct Size {
 };
 
 // The desktop's smallest and largest, a phone of 19.5:9 and one of 16:9 (4:3 is 800 x 600).
-constexpr Size kSizes[] = {
-    {800, 600, "800x600"}, {2340, 1080, "phone-19.5x9"}, {1280, 720, "16x9"}, {2560, 1440, "2560x1440"}};
+constexpr Size kSizes[] = {{800, 600, "800x600"},
+                           {2340, 1080, "phone-19.5x9"},
+                           {1280, 720, "16x9"},
+                           {2560, 1440, "2560x1440"}};
 
 class Game {
 public:
@@ -59,7 +61,8 @@ public:
         return r.ok;
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) engine().step(1.0f / 60.0f);
+        for (int i = 0; i < n; ++i)
+            engine().step(1.0f / 60.0f);
     }
     GameApp& app() { return *m_app; }
 
@@ -100,7 +103,6 @@ struct Widget {
     ui::UiRect rect;
 };
 
-
 // The widgets a player sees: every button, slider and toggle that can be used, and the boxes of
 // the HUD (an image placed straight on a layer, smaller than the screen).
 std::vector<Widget> visible_widgets(Engine& e, Vec2 screen) {
@@ -110,7 +112,8 @@ std::vector<Widget> visible_widgets(Engine& e, Vec2 screen) {
     for (ui::Selectable* s : selectables) {
         GameObject& o = s->game_object();
         if (!s->is_interactive() || !o.active_in_hierarchy()) continue;
-        if (auto* rt = o.get<ui::RectTransform>()) out.push_back({&o, layer_of(o), rt->screen_rect()});
+        if (auto* rt = o.get<ui::RectTransform>())
+            out.push_back({&o, layer_of(o), rt->screen_rect()});
     }
     std::vector<ui::Image*> images;
     e.find_objects_of_type<ui::Image>(images, false);
@@ -125,8 +128,8 @@ std::vector<Widget> visible_widgets(Engine& e, Vec2 screen) {
         auto* prt = parent ? parent->game_object().get<ui::RectTransform>() : nullptr;
         if (!rt || !prt) continue;
         // A box placed on a full-screen layer (a HUD box), not a backdrop nor a decoration.
-        const bool on_layer = is_layer_root(parent->game_object()) ||
-                              area(prt->screen_rect()) >= 0.5f * screen_area;
+        const bool on_layer =
+            is_layer_root(parent->game_object()) || area(prt->screen_rect()) >= 0.5f * screen_area;
         if (!on_layer || area(rt->screen_rect()) > 0.25f * screen_area) continue;
         out.push_back({&o, layer_of(o), rt->screen_rect()});
     }
@@ -157,10 +160,13 @@ std::string check(Engine& e, Vec2 screen) {
             if (!a.object->get<ui::Selectable>() && !b.object->get<ui::Selectable>() &&
                 (inside(a.rect, b.rect) || inside(b.rect, a.rect)))
                 continue;
-            const float ox = std::min(a.rect.max.x, b.rect.max.x) - std::max(a.rect.min.x, b.rect.min.x);
-            const float oy = std::min(a.rect.max.y, b.rect.max.y) - std::max(a.rect.min.y, b.rect.min.y);
+            const float ox =
+                std::min(a.rect.max.x, b.rect.max.x) - std::max(a.rect.min.x, b.rect.min.x);
+            const float oy =
+                std::min(a.rect.max.y, b.rect.max.y) - std::max(a.rect.min.y, b.rect.min.y);
             if (ox > 1.0f && oy > 1.0f)
-                problems += "  overlap: " + path_of(*a.object) + " and " + path_of(*b.object) + "\n";
+                problems +=
+                    "  overlap: " + path_of(*a.object) + " and " + path_of(*b.object) + "\n";
         }
     return problems;
 }
@@ -171,14 +177,13 @@ public:
     void look(const std::string& screen) {
         m_game.frames(2);
         ++m_screens;
-        const std::string p =
-            check(m_game.engine(), {static_cast<float>(m_size.width), static_cast<float>(m_size.height)});
+        const std::string p = check(
+            m_game.engine(), {static_cast<float>(m_size.width), static_cast<float>(m_size.height)});
         if (!p.empty()) m_problems += screen + " at " + m_size.name + ":\n" + p;
         if (const char* dir = std::getenv("SIREN_SHOTS"); dir && *dir) {
             std::string why;
-            EXPECT_TRUE(m_game.app().screenshot(std::string(dir) + "/layout-" + m_size.name + "-" +
-                                                    screen + ".png",
-                                                why))
+            EXPECT_TRUE(m_game.app().screenshot(
+                std::string(dir) + "/layout-" + m_size.name + "-" + screen + ".png", why))
                 << why;
         }
     }
@@ -274,7 +279,8 @@ TEST(Layout, NoWidgetsOverlapOnAnyScreenAtAnySize) {
                 game.engine().service<Input>().set_screen_size(px);
                 game.frames(1);
                 const std::string p = check(game.engine(), px);
-                if (!p.empty()) problems += std::string("race-hud resized to ") + other.name + ":\n" + p;
+                if (!p.empty())
+                    problems += std::string("race-hud resized to ") + other.name + ":\n" + p;
                 GameObject* view = find_by_path(game.engine(), "ControlsCanvas/UiCanvas/View");
                 ASSERT_NE(view, nullptr);
                 const float scale = std::min(px.x / 1280.0f, px.y / 720.0f);
