@@ -62,11 +62,12 @@ int AdsManager::showInterstitialFakeReward() {
     return 1;
 }
 
-int AdsManager::ShowRewardedAd() {
+int AdsManager::ShowRewardedAd(std::function<void()> reward) {
     std::shared_ptr<InterstitialAd>* ad = first_ready();
     if (!ad) return 0;
-    (*ad)->show(AdFormat::Rewarded);
+    // Kept before the show: where cards close at once the reward runs inside it.
     m_last_card_at = engine().time().time;
+    (*ad)->show(AdFormat::Rewarded, std::move(reward));
     return 1;
 }
 

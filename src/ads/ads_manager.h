@@ -14,6 +14,7 @@
 #include "platform/ads/ad_service.h"
 #include "platform/scene/engine.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,7 +57,9 @@ public:
     int showInterstitialFakeReward();
     /// A rewarded ad for something the player asked for (a continue, a skip, a car's video, a
     /// gift): 1 when one was shown, 0 when none was ready. Never held back by the pace.
-    int ShowRewardedAd();
+    /// `reward` runs when the card closes after its countdown (at once where cards close at
+    /// once); it is not run when no ad was shown.
+    int ShowRewardedAd(std::function<void()> reward = {});
     /// True when ShowRewardedAd would show an ad now.
     bool RewardedAdReady() const;
     /// The level end tells the controller: interstitials may come from now on.

@@ -41,7 +41,10 @@ void QOBGifts::GetGift(int id) {
     store.set_int(key, 1);
     if (id == 4) {
         AdsManager* ads = AdsManager::instance.get();
-        if (ads && ads->ShowRewardedAd() == 1) GetReward(true);
+        if (ads)
+            ads->ShowRewardedAd([self = Ref<QOBGifts>(this)] {
+                if (self) self->GetReward(true);
+            });
     }
 }
 

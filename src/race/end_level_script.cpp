@@ -162,8 +162,11 @@ void EndLevelScript::GoGarage() {
 
 void EndLevelScript::SkipLevel() {
     AdsManager* ads = AdsManager::instance.get();
-    if (!ads || ads->ShowRewardedAd() != 1) return;
-    RewardedLevelSkipFinish(true);
+    // The skip comes when the ad's card closes, after its countdown.
+    if (ads)
+        ads->ShowRewardedAd([self = Ref<EndLevelScript>(this)] {
+            if (self) self->RewardedLevelSkipFinish(true);
+        });
 }
 
 void EndLevelScript::RewardedLevelSkipFinish(bool) {

@@ -5,6 +5,7 @@
 #include "game_fixture.h"
 #include "platform/ads/ad_service.h"
 #include "platform/ui/text.h"
+#include "progress/ui_controller.h"
 #include "race/end_level_script.h"
 
 #include <cstdlib>
@@ -219,9 +220,14 @@ TEST(AdPace, TheCardsShowAGameOfTheFeedWithItsPictureAndNeverAnAdUnitId) {
     ASSERT_TRUE(game.run("click AdCard/Close\nframes 2\n").ok);
     EXPECT_FALSE(game.active("AdCard"));
 
-    // A rewarded ad: the next game of the feed, counting down to its reward.
+    // The shop's video: the next game of the feed, counting down to its reward, which comes
+    // when the card closes.
     game.engine().simulate(61.0f); // the next refresh fills the slots again
-    ASSERT_EQ(ads->ShowRewardedAd(), 1);
+    std::vector<UIController*> menus;
+    game.engine().find_objects_of_type<UIController>(menus, false);
+    ASSERT_EQ(menus.size(), 1u);
+    const int money = game.store().get_int("money");
+    menus[0]->ShowRewardedVideo();
     game.engine().step(1.0f / 60.0f);
     EXPECT_EQ(card_text(game, "Timer/Label"), "REWARD IN 5");
     EXPECT_NE(card_text(game, "Card/Inner/Title"), title);
@@ -229,6 +235,11 @@ TEST(AdPace, TheCardsShowAGameOfTheFeedWithItsPictureAndNeverAnAdUnitId) {
     shot(game, "ad-rewarded.png");
     game.engine().simulate(3.1f);
     EXPECT_EQ(card_text(game, "Timer/Label"), "REWARD EARNED");
+    EXPECT_EQ(game.store().get_int("money"), money) << "paid before the card closed";
+    ASSERT_TRUE(game.run("key Escape tap\nframes 2\n").ok);
+    EXPECT_FALSE(game.active("AdCard"));
+    EXPECT_EQ(game.store().get_int("money"), money + 10000);
+    EXPECT_FALSE(game.active("MenuCanvas/ExitGamePanel")) << "Escape closed the card only";
 
     // Nothing on any card names an ad unit.
     std::string texts;

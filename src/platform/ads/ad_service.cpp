@@ -308,10 +308,11 @@ void InterstitialAd::load(const AdRequest&) {
     m_fills = m_service->draw_fill();
 }
 
-void InterstitialAd::show(AdFormat format) {
+void InterstitialAd::show(AdFormat format, std::function<void()> on_closed) {
     if (m_state != AdState::Loaded) return;
     m_state = AdState::Showing;
     m_format = format;
+    m_on_closed = std::move(on_closed);
     m_shown_at = m_service->now();
     m_service->m_shown.push_back(m_unit);
     ++m_service->m_shown_count[format == AdFormat::Interstitial ? 0 : 1];
@@ -329,6 +330,8 @@ void InterstitialAd::close() {
     if (m_state != AdState::Showing) return;
     m_state = AdState::Closed;
     if (!m_service->showing()) m_service->uncover_game();
+    // Moved out first: the handler may show the next ad or drop this one.
+    if (std::function<void()> done = std::move(m_on_closed)) done();
 }
 
 void BannerView::load(const AdRequest&) {

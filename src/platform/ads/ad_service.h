@@ -62,8 +62,10 @@ public:
     /// True once loaded and until shown.
     bool is_loaded() const { return m_state == AdState::Loaded; }
     AdState state() const { return m_state; }
-    /// Shows a loaded ad; does nothing otherwise. An ad is shown at most once.
-    void show(AdFormat format = AdFormat::Interstitial);
+    /// Shows a loaded ad; does nothing otherwise. An ad is shown at most once. `on_closed` runs
+    /// once when its card closes (at once where cards close at once), after the game is given
+    /// back its time and sound: a rewarded ad pays there, after its countdown.
+    void show(AdFormat format = AdFormat::Interstitial, std::function<void()> on_closed = {});
     AdFormat format() const { return m_format; }
     /// Closes the card of a showing ad.
     void close();
@@ -74,6 +76,7 @@ private:
     std::string m_unit;
     AdState m_state = AdState::Idle;
     AdFormat m_format = AdFormat::Interstitial;
+    std::function<void()> m_on_closed;
     double m_answer_at = 0.0;
     double m_shown_at = 0.0;
     bool m_fills = false;
