@@ -251,6 +251,11 @@ TEST(Layout, NoWidgetsOverlapOnAnyScreenAtAnySize) {
                 game.app().engine().service<Input>().feed_key(Key::Escape, false);
                 game.frames(2);
             }
+            ASSERT_TRUE(
+                game.run("click MenuCanvas/GarageScreen/CarSelectionArrows/NextCar\nframes 2\n"));
+            s.look("buy-panel");
+            ASSERT_TRUE(
+                game.run("click MenuCanvas/GarageScreen/CarSelectionArrows/PrevCar\nframes 2\n"));
             ASSERT_TRUE(game.run("click MenuCanvas/GarageScreen/Play\nframes 2\n"));
             s.look("level-worlds");
             ASSERT_TRUE(game.run("click MenuCanvas/LevelPanel/Ramps\nframes 2\n"));
@@ -303,6 +308,14 @@ TEST(Layout, NoWidgetsOverlapOnAnyScreenAtAnySize) {
             if (GameObject* fail = find_by_path(game.engine(), "ControlsCanvas/FailScreen")) {
                 fail->set_active(true);
                 s.look("fail-offer");
+                GameObject* offer =
+                    find_by_path(game.engine(), "ControlsCanvas/FailScreen/ContinueOffer");
+                GameObject* lose =
+                    find_by_path(game.engine(), "ControlsCanvas/FailScreen/LosePanel");
+                ASSERT_TRUE(offer && lose);
+                offer->set_active(false);
+                lose->set_active(true);
+                s.look("lose-panel");
             }
             problems += s.problems();
         }
