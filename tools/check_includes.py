@@ -51,7 +51,7 @@ LAYERS = {
     "platform/prefs": _ENGINE,
     "platform/net": _ENGINE + ["platform/render"],  # pictures arrive as textures
     "platform/loader": _ENGINE,
-    "platform/ads": _ENGINE + ["platform/ui", "platform/audio"],  # an ad on screen pauses the sound
+    "platform/ads": _ENGINE + ["platform/ui", "platform/audio", "platform/input"],  # an ad on screen pauses the sound and takes the back key
     "platform/social": _ENGINE,
     "platform/system": _ENGINE,
     # The game folders: the platform, and another game folder only where one builds on another.

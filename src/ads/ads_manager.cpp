@@ -34,14 +34,47 @@ void AdsManager::RequestInterstitial() {
     }
 }
 
+std::shared_ptr<InterstitialAd>* AdsManager::first_ready() {
+    for (auto* ad : {&interstitialAd1, &interstitialAd2, &interstitialAd3})
+        if (*ad && (*ad)->is_loaded()) return ad;
+    return nullptr;
+}
+
+const char* AdsManager::interstitial_cap() const {
+    const double now = engine().time().time;
+    if (interstitial_after_first_finish && !m_level_finished) return "no level finished yet";
+    if (now < static_cast<double>(interstitial_first_seconds)) return "too early in the run";
+    if (m_last_card_at >= 0.0 &&
+        now - m_last_card_at < static_cast<double>(interstitial_gap_seconds))
+        return "too soon after the last ad";
+    return nullptr;
+}
+
 int AdsManager::showInterstitialFakeReward() {
-    for (auto* ad : {&interstitialAd1, &interstitialAd2, &interstitialAd3}) {
-        if (*ad && (*ad)->is_loaded()) {
-            (*ad)->show();
-            return 1;
-        }
+    if (const char* cap = interstitial_cap()) {
+        engine().log().info(std::string("Interstitial held back: ") + cap);
+        return 0;
     }
-    return 0;
+    std::shared_ptr<InterstitialAd>* ad = first_ready();
+    if (!ad) return 0;
+    (*ad)->show(AdFormat::Interstitial);
+    m_last_card_at = engine().time().time;
+    return 1;
+}
+
+int AdsManager::ShowRewardedAd(std::function<void()> reward) {
+    std::shared_ptr<InterstitialAd>* ad = first_ready();
+    if (!ad) return 0;
+    // Kept before the show: where cards close at once the reward runs inside it.
+    m_last_card_at = engine().time().time;
+    (*ad)->show(AdFormat::Rewarded, std::move(reward));
+    return 1;
+}
+
+bool AdsManager::RewardedAdReady() const {
+    for (const auto* ad : {&interstitialAd1, &interstitialAd2, &interstitialAd3})
+        if (*ad && (*ad)->is_loaded()) return true;
+    return false;
 }
 
 void AdsManager::showInterstitial() {

@@ -126,15 +126,50 @@ void CrossPromotion::ProcessGame(const CrossPromotion_Game& game) {
     start_routine(ShowCrossPromotion(game.image_url, game.price, game.hexColor));
 }
 
-std::string CrossPromotion::picture_address(const std::string& image) const {
+std::string CrossPromotion::PictureAddress(const CrossPromotion_Database& database,
+                                           bool feed_is_bundled, const std::string& image) {
     // The bundled feed names its pictures by file name, beside the feed; a feed from the
     // network may only point at the network.
-    if (m_feed_is_bundled && crossPromotion_Database && plain_file_name(image))
+    if (feed_is_bundled && plain_file_name(image))
         return file_url(
-            (std::filesystem::path(crossPromotion_Database->bundled_feed_path).parent_path() /
-             image)
-                .string());
+            (std::filesystem::path(database.bundled_feed_path).parent_path() / image).string());
     return image;
+}
+
+std::string CrossPromotion::picture_address(const std::string& image) const {
+    if (!crossPromotion_Database) return image;
+    return PictureAddress(*crossPromotion_Database, m_feed_is_bundled, image);
+}
+
+std::vector<CrossPromotion_Game> CrossPromotion::ListGames(std::string_view jsonString,
+                                                           std::size_t max_bytes, int own_id,
+                                                           std::string& error) {
+    std::vector<CrossPromotion_Game> games;
+    const JsonDocument doc = JsonDocument::parse(jsonString, feed_limits(max_bytes));
+    if (!doc.ok()) {
+        error = doc.error();
+        return games;
+    }
+    const JsonNode root = doc.root();
+    const std::string own = std::to_string(own_id);
+    for (int i = -1; i < kMaxListedGames && static_cast<int>(games.size()) < kMaxListedGames; ++i) {
+        const JsonNode entry =
+            root.member(i < 0 ? std::string("newGame") : "game" + std::to_string(i));
+        if (entry.is_missing()) {
+            if (i < 0) continue;
+            break;
+        }
+        CrossPromotion_Game g;
+        g.name = entry.member("name").text();
+        g.image_url = entry.member("image").text();
+        g.play_store_ID = entry.member("playStoreID").text();
+        g.app_store_ID = entry.member("appStoreID").text();
+        g.hexColor = entry.member("hexColor").text();
+        g.price = entry.member("price").text();
+        g.id = entry.member("id").text();
+        if (g.id != own) games.push_back(std::move(g));
+    }
+    return games;
 }
 
 Routine CrossPromotion::ShowCrossPromotion(std::string url, std::string price_tag,
@@ -198,18 +233,22 @@ bool CrossPromotion::is_plain_package_id(std::string_view id) {
     return true;
 }
 
-void CrossPromotion::OpenPlatformStore() {
-    const std::string& id = crossPromotion_JSON.play_store_ID;
+bool CrossPromotion::OpenStore(Engine& engine, const std::string& id) {
     if (!is_plain_package_id(id)) {
         std::string shown = id.substr(0, 80);
         for (char& ch : shown)
             if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7f)
                 ch = '?';
-        engine().log().error("Cross promotion: not opening the store for the package id '" + shown +
-                             "': only letters, digits, dots and underscores are allowed");
-        return;
+        engine.log().error("Cross promotion: not opening the store for the package id '" + shown +
+                           "': only letters, digits, dots and underscores are allowed");
+        return false;
     }
-    engine().service<SystemServices>().open_url(kStoreLink + id);
+    engine.service<SystemServices>().open_url(kStoreLink + id);
+    return true;
+}
+
+void CrossPromotion::OpenPlatformStore() {
+    OpenStore(engine(), crossPromotion_JSON.play_store_ID);
 }
 
 void CrossPromotion::CloseCrossPromotion() {

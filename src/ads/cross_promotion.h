@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace siren {
 
@@ -69,6 +70,18 @@ public:
 
     /// True for "", "com.example.game_2" and the like: letters, digits, '.' and '_' only.
     static bool is_plain_package_id(std::string_view id);
+    /// Opens the store page of `package_id` through the system's link handler; an id that is
+    /// not a plain name is logged and not opened. False when nothing was opened.
+    static bool OpenStore(Engine& engine, const std::string& package_id);
+    /// Every game of a feed other than `own_id`: "newGame" first, then "game0", "game1"... up
+    /// to kMaxListedGames. Empty, with `error` set, for text that is not a feed.
+    static constexpr int kMaxListedGames = 16;
+    static std::vector<CrossPromotion_Game>
+    ListGames(std::string_view jsonString, std::size_t max_bytes, int own_id, std::string& error);
+    /// The address to fetch for a picture a feed names (a plain file name beside the bundled
+    /// feed, else the address as it stands), or empty when it may not be fetched.
+    static std::string PictureAddress(const CrossPromotion_Database& database, bool feed_is_bundled,
+                                      const std::string& image);
 
 private:
     bool m_feed_is_bundled = false;

@@ -56,6 +56,8 @@ int run_autoplay(GameApp& app, std::ostream& out, const AutoplayFrames& frames,
         if (card_since < 0.0) card_since = now;
         if (now - card_since < static_cast<double>(frames.ad_seconds)) return true;
         Transform* close = card->transform().find("Close");
+        // The close button shows once the card may be closed.
+        if (close && !close->game_object().active_self()) return true;
         std::string why;
         if (!close || !hooks.click(close->game_object(), why)) {
             out << "autoplay: cannot close the interstitial: "

@@ -263,6 +263,7 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
             pacer.note_activity(clock::now());
         }
         pacer.set_in_sight(window->in_sight());
+        input.feed_in_sight(window->in_sight()); // a race out of sight pauses
         render->set_idle(pacer.idle(clock::now()));
         const int limit = pacer.frame_rate_limit(
             m_engine->target_frame_rate(), render->settings().frame_rate_limit,

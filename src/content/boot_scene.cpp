@@ -1,6 +1,8 @@
 #include "ads/ads_manager.h"
+#include "ads/house_ads.h"
 #include "content/game_content.h"
 #include "content/levels/world_table.h"
+#include "content/promo_popup.h"
 #include "content/screens/start_up_screen.h"
 #include "menu/fb_init.h"
 #include "progress/career_manager.h"
@@ -25,6 +27,17 @@ void build_boot_scene(Engine& e, const GameSettings& settings,
     ads.MediumEcpmAdId = settings.ads.interstitial_medium;
     ads.LowEcpmAdId = settings.ads.interstitial_low;
     ads.adUnitIdBanner = settings.ads.banner;
+    ads.interstitial_first_seconds = settings.ads.interstitial_first_seconds;
+    ads.interstitial_gap_seconds = settings.ads.interstitial_gap_seconds;
+    ads.interstitial_after_first_finish = settings.ads.interstitial_after_first_finish;
+    // The cards the ads show: the games of the promotion feed.
+    if (const PromoRun* run = e.find_service<PromoRun>()) {
+        auto database = std::make_shared<CrossPromotion_Database>();
+        database->jsonRawURL = run->settings.jsonRawURL;
+        database->gameID = run->settings.gameID;
+        database->bundled_feed_path = run->bundled_feed_path;
+        ads_object.add<HouseAds>().database = database;
+    }
 
     e.create_object("CheckPointManager").add<CheckPointManager>();
 

@@ -36,9 +36,9 @@ struct AdSettings {
     std::string banner = "siren-banner-top";
     float fill_rate = 1.0f;       ///< 0 to 1
     float latency_seconds = 1.0f; ///< real seconds, 0 to 600
-    /// No interstitial in the first this many seconds of play.
+    /// No interstitial in the first this many seconds of play (0 to 3600).
     float interstitial_first_seconds = 120.0f;
-    /// At least this many seconds of play between two interstitials.
+    /// At least this many seconds of play between two interstitials (0 to 3600).
     float interstitial_gap_seconds = 120.0f;
     /// No interstitial before the first finished level of a run.
     bool interstitial_after_first_finish = true;

@@ -9,6 +9,9 @@ GameObject& canvas(Engine& engine, std::string name, int sort_order) {
     GameObject& o = engine.create_object(std::move(name));
     auto& c = o.add<ui::Canvas>();
     c.sort_order = sort_order;
+    // Every screen is laid out for 1280 x 720: at any other shape it fits whole, the canvas
+    // growing the other way (800 x 600 gives 1280 x 960, a 19.5:9 phone 1560 x 720).
+    c.scale_mode = ui::CanvasScaleMode::Expand;
     o.add<ui::RectTransform>().set_stretch();
     return o;
 }
@@ -34,6 +37,15 @@ ui::Image& panel(GameObject& parent, const PanelSpec& spec) {
     img.color = spec.color;
     img.corner_radius = spec.corner;
     return img;
+}
+
+ui::Image& modal_panel(GameObject& parent, const PanelSpec& spec) {
+    GameObject& shade = stretch(parent, spec.name);
+    shade.add<ui::Image>().color = {0.0f, 0.0f, 0.0f, 0.55f};
+    PanelSpec box = spec;
+    box.name = "Box";
+    box.color.a = 1.0f; // nothing under it shows through
+    return panel(shade, box);
 }
 
 ui::Text& label(GameObject& parent, const LabelSpec& spec) {

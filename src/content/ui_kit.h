@@ -21,6 +21,8 @@ namespace siren::kit {
 
 namespace palette {
 inline constexpr Color kPanel{0.06f, 0.08f, 0.14f, 0.88f};
+/// A panel that opens over other panels: opaque, so nothing under it shows through.
+inline constexpr Color kPanelSolid{0.06f, 0.08f, 0.14f, 1.0f};
 inline constexpr Color kPanelLight{0.14f, 0.18f, 0.28f, 0.95f};
 inline constexpr Color kBlue{0.12f, 0.42f, 0.95f, 1.0f};
 inline constexpr Color kRed{0.90f, 0.16f, 0.20f, 1.0f};
@@ -76,6 +78,10 @@ GameObject& stretch(GameObject& parent, std::string name, float left = 0, float 
 GameObject& box(GameObject& parent, const BoxSpec& spec);
 /// A rounded, coloured rectangle.
 ui::Image& panel(GameObject& parent, const PanelSpec& spec);
+/// A panel that opens over the screen: a full-screen shade named `spec.name` that dims what is
+/// under it and takes every press meant for it, and the panel itself (named "Box") on the
+/// shade. Returns the box; its parent is the shade, the object to open and close.
+ui::Image& modal_panel(GameObject& parent, const PanelSpec& spec);
 /// A label with an outline.
 ui::Text& label(GameObject& parent, const LabelSpec& spec);
 /// A button that clicks audibly; bind a handler to it with kit::bind (content/ui_bind.h).

@@ -41,7 +41,10 @@ void QOBGifts::GetGift(int id) {
     store.set_int(key, 1);
     if (id == 4) {
         AdsManager* ads = AdsManager::instance.get();
-        if (ads && ads->showInterstitialFakeReward() == 1) GetReward(true);
+        if (ads)
+            ads->ShowRewardedAd([self = Ref<QOBGifts>(this)] {
+                if (self) self->GetReward(true);
+            });
     }
 }
 
@@ -61,7 +64,8 @@ void QOBGifts::HideTakedGifts() {
         if (E) E->set_active(false);
     } else {
         AdsManager* ads = AdsManager::instance.get();
-        if (!ads || ads->showInterstitialFakeReward() != 1)
+        // Asked, not shown: opening the gifts must not put an ad in the player's face.
+        if (!ads || !ads->RewardedAdReady())
             if (E) E->set_active(false);
     }
     for (int id = 0; id < 5; ++id)

@@ -216,7 +216,10 @@ void UIController::TogglePersonalizedAds(bool allowed) {
 
 void UIController::ShowRewardedVideo() {
     AdsManager* ads = AdsManager::instance.get();
-    if (ads && ads->showInterstitialFakeReward() == 1) SetMoney(kRewardedVideoMoney, 0);
+    if (ads)
+        ads->ShowRewardedAd([self = Ref<UIController>(this)] {
+            if (self) self->SetMoney(kRewardedVideoMoney, 0);
+        });
 }
 
 void UIController::CompleteRewardedVideo(bool completed) {
@@ -249,8 +252,10 @@ void UIController::BuyCar() {
 
 void UIController::WatchVideoToUnlockCar() {
     AdsManager* ads = AdsManager::instance.get();
-    if (!ads || ads->showInterstitialFakeReward() != 1) return;
-    RewardedWatchVideoCarFinish(true);
+    if (ads)
+        ads->ShowRewardedAd([self = Ref<UIController>(this)] {
+            if (self) self->RewardedWatchVideoCarFinish(true);
+        });
 }
 
 void UIController::RewardedWatchVideoCarFinish(bool /*completed*/) {

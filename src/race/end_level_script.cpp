@@ -109,6 +109,8 @@ void EndLevelScript::end_level(bool skip) {
     }
     store.set_int(saved_state::kMoney, saturating_add(store.get_int(saved_state::kMoney), kReward));
     ++m_payouts;
+    // A level driven to its end lets interstitials come; a skipped one does not.
+    if (AdsManager* ads = AdsManager::instance.get(); ads && !skip) ads->LevelFinished();
     char line[160];
     if (skip)
         std::snprintf(line, sizeof line, "Level %d skipped: no stars, money %d", level + 1,
@@ -169,8 +171,12 @@ void EndLevelScript::GoGarage() {
 }
 
 void EndLevelScript::SkipLevel() {
-    if (offer_interstitial() != 1) return;
-    RewardedLevelSkipFinish(true);
+    AdsManager* ads = AdsManager::instance.get();
+    // The skip comes when the ad's card closes, after its countdown.
+    if (ads)
+        ads->ShowRewardedAd([self = Ref<EndLevelScript>(this)] {
+            if (self) self->RewardedLevelSkipFinish(true);
+        });
 }
 
 void EndLevelScript::RewardedLevelSkipFinish(bool) {

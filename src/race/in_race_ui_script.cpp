@@ -1,6 +1,8 @@
 #include "race/in_race_ui_script.h"
 
 #include "ads/ads_manager.h"
+#include "platform/ads/ad_service.h"
+#include "platform/audio/audio_mixer.h"
 #include "platform/car/car_controller.h"
 #include "platform/input/input.h"
 #include "platform/loader/scene_loader.h"
@@ -14,7 +16,41 @@ void InRaceUIScript::on_start() {
 }
 
 void InRaceUIScript::on_update() {
-    if (engine().service<Input>().back_down()) ToggleObject(m_ExitMessage);
+    Input& input = engine().service<Input>();
+    const AdService* ads = engine().find_service<AdService>();
+    const bool card = ads && ads->covering();
+    if (!input.in_sight() && !m_paused && !m_ended && !card) PauseRun();
+    if (!input.back_down()) return;
+    if (m_ended) {
+        LoadScene(scene_names::kGarage);
+        return;
+    }
+    if (m_paused)
+        ResumeRun();
+    else
+        PauseRun();
+}
+
+void InRaceUIScript::on_disable() {
+    // A run left while paused leaves nothing paused behind it.
+    if (m_paused) set_paused(false);
+}
+
+void InRaceUIScript::set_paused(bool paused) {
+    m_paused = paused;
+    engine().set_time_scale(paused ? 0.0f : 1.0f);
+    if (auto* mixer = engine().find_service<AudioMixer>()) mixer->set_paused(paused);
+}
+
+void InRaceUIScript::PauseRun() {
+    if (m_ended) return;
+    if (m_ExitMessage) m_ExitMessage->set_active(true);
+    set_paused(true);
+}
+
+void InRaceUIScript::ResumeRun() {
+    if (m_ExitMessage) m_ExitMessage->set_active(false);
+    if (m_paused) set_paused(false);
 }
 
 void InRaceUIScript::ToggleObject(Ref<GameObject> target) {
@@ -22,6 +58,7 @@ void InRaceUIScript::ToggleObject(Ref<GameObject> target) {
 }
 
 void InRaceUIScript::LoadScene(std::string sceneName) {
+    if (m_paused) ResumeRun(); // the next scene starts running
     engine().service<SceneLoader>().load(sceneName, false, scene_names::kLoadScreen);
 }
 
@@ -31,6 +68,7 @@ void InRaceUIScript::ShowEnd() {
 }
 
 void InRaceUIScript::ShowEndScreen() {
+    if (m_paused) ResumeRun();
     if (!m_EndScene) {
         engine().log().error("InRaceUIScript: the end screen is not set");
         return;

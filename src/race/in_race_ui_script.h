@@ -1,6 +1,7 @@
 #pragma once
 // The score run's in-race UI: the end of the run (an interstitial, the end screen, the payout),
-// the exit question on the back key, and the buttons' scene loads.
+// the exit question on the back key, and the buttons' scene loads. The exit question pauses the
+// run (time and sound) while it is open; the run pauses so too when the game goes out of sight.
 
 #include "platform/scene/engine.h"
 
@@ -15,8 +16,16 @@ public:
 
     /// Hides the end screen.
     void on_start() override;
-    /// The back key opens or closes the exit question.
+    /// The back key opens or closes the exit question; on the end screen it goes to the garage.
+    /// Out of sight, the exit question opens.
     void on_update() override;
+    void on_disable() override;
+
+    /// Opens the exit question and pauses the run.
+    void PauseRun();
+    /// Closes the exit question and resumes the run.
+    void ResumeRun();
+    bool paused() const { return m_paused; }
 
     /// Inverts the active state of `target` (nothing for an empty reference).
     void ToggleObject(Ref<GameObject> target);
@@ -34,8 +43,10 @@ public:
     bool ended() const { return m_ended; }
 
 private:
+    void set_paused(bool paused);
     int m_payouts = 0;
     bool m_ended = false;
+    bool m_paused = false;
 };
 
 } // namespace siren

@@ -23,7 +23,10 @@ void RaceFocus::on_start() {
     if (panels.empty())
         for (Transform* child : transform().children()) {
             const std::string_view name = child->game_object().name();
-            if (ends_with(name, "Panel") || ends_with(name, "Screen"))
+            // Only what the player acts on: the damage panel and the cracked screen of a bump
+            // level are part of the HUD and have no buttons.
+            if ((ends_with(name, "Panel") || ends_with(name, "Screen")) &&
+                child->game_object().get_in_children<ui::Button>(true))
                 panels.emplace_back(&child->game_object());
         }
     apply_focus();
@@ -39,8 +42,15 @@ GameObject* RaceFocus::top_panel() const {
 }
 
 void RaceFocus::on_update() {
+    Input& input = engine().service<Input>();
+    // Out of sight (hidden, minimised, another window in front) a race pauses, and stays
+    // paused until the player resumes it.
+    if (!input.in_sight() && !top_panel() && pause) {
+        const AdService* ads = engine().find_service<AdService>();
+        if (!(ads && ads->covering())) pause->Open();
+    }
     apply_focus();
-    if (engine().service<Input>().back_down()) Back();
+    if (input.back_down()) Back();
 }
 
 void RaceFocus::on_disable() {
@@ -55,6 +65,8 @@ void RaceFocus::apply_focus() {
     // Optional: a race without a UI (physics tests) has nothing to focus.
     auto* ui = engine().find_service<ui::UiSystem>();
     if (!ui) return;
+    // An ad's card holds the keys while it is up.
+    if (const AdService* ads = engine().find_service<AdService>(); ads && ads->card()) return;
     GameObject* top = top_panel();
     ui::EventSystem& events = ui->events();
     events.navigation_enabled = top != nullptr;

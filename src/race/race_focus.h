@@ -20,7 +20,7 @@ public:
     Ref<EndLevelScript> level; ///< the end screen and the way to the garage
     Ref<PauseMenu> pause;      ///< the pause panel
     /// The panels that take the keys while open, bottom to top. Empty at start: the direct
-    /// children of this object whose names end in "Panel" or "Screen".
+    /// children of this object whose names end in "Panel" or "Screen" and that hold a button.
     std::vector<Ref<GameObject>> panels;
 
     void on_start() override;

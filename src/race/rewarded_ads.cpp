@@ -25,7 +25,11 @@ void RewardedAds::on_enable() {
 
 void RewardedAds::StartContinue() {
     AdsManager* ads = AdsManager::instance.get();
-    if (ads && ads->showInterstitialFakeReward() == 1) Respawn();
+    // The continue comes when the ad's card closes, after its countdown.
+    if (ads)
+        ads->ShowRewardedAd([self = Ref<RewardedAds>(this)] {
+            if (self) self->Respawn();
+        });
 }
 
 void RewardedAds::Respawn() {

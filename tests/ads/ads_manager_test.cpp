@@ -20,6 +20,10 @@ struct AdsManagerTest : ::testing::Test {
             ads.MediumEcpmAdId = "medium";
             ads.LowEcpmAdId = "low";
             ads.adUnitIdBanner = "banner";
+            // The waterfall on its own; the pace has its own test.
+            ads.interstitial_first_seconds = 0.0f;
+            ads.interstitial_gap_seconds = 0.0f;
+            ads.interstitial_after_first_finish = false;
         });
         engine.register_scene("Menu", [](Engine& e) { e.create_object("Menu"); });
         engine.load_scene("Boot");
@@ -45,6 +49,45 @@ TEST_F(AdsManagerTest, StartRequestsAllThreeAtOnceAndNothingIsReadyYet) {
     EXPECT_EQ(ads().showInterstitialFakeReward(), 1);
     EXPECT_EQ(ads().showInterstitialFakeReward(), 0);
     EXPECT_EQ(service->shown_units(), (std::vector<std::string>{"high", "medium", "low"}));
+}
+
+TEST_F(AdsManagerTest, InterstitialsComeAtAPaceAndRewardedAdsWheneverTheyAreReady) {
+    ads().interstitial_first_seconds = 120.0f;
+    ads().interstitial_gap_seconds = 120.0f;
+    ads().interstitial_after_first_finish = true;
+    engine.simulate(2.5f, 0.1f); // all three loaded
+    struct Step {
+        double at;         // game seconds of the request
+        bool finish_first; // the level end before asking
+        bool rewarded;     // a rewarded request, else an interstitial
+        int shown;
+        const char* why;
+    };
+    const Step steps[] = {
+        {5.0, false, false, 0, "no level finished yet"},
+        {7.1, false, true, 1, "a rewarded ad is never held back"},
+        {70.0, true, false, 0, "finished, but in the first two minutes"},
+        {124.0, false, false, 0, "two minutes of play, but the rewarded card was 117 s ago"},
+        {128.0, false, false, 1, "two minutes after the last card"},
+        {133.0, false, true, 1, "a rewarded ad right after an interstitial"},
+        {200.0, false, false, 0, "67 s after the rewarded card"},
+        {254.0, false, false, 1, "two minutes after it"},
+    };
+    for (const Step& s : steps) {
+        // Keep one ready (a shown one waits for the next refresh otherwise), loaded 2 s later.
+        const double wait = s.at - engine.time().time - 2.1;
+        if (wait > 0.0) engine.simulate(static_cast<float>(wait), 0.1f);
+        ads().interstitialAd1 = service->create_interstitial("high");
+        ads().interstitialAd1->load(AdRequest{});
+        engine.simulate(2.1f, 0.1f);
+        if (s.finish_first) ads().LevelFinished();
+        const int shown = s.rewarded ? ads().ShowRewardedAd() : ads().showInterstitialFakeReward();
+        EXPECT_EQ(shown, s.shown) << s.why << " (at " << engine.time().time << " s)";
+    }
+    EXPECT_EQ(service->shown_count(AdFormat::Interstitial), 2);
+    EXPECT_EQ(service->shown_count(AdFormat::Rewarded), 2);
+    for (const char* why : {"no level finished yet", "too early in the run", "too soon after"})
+        EXPECT_TRUE(engine.log().contains(std::string("Interstitial held back: ") + why)) << why;
 }
 
 TEST_F(AdsManagerTest, WaterfallSkipsAnUnreadyFirstAdAndLeavesTheThirdReady) {

@@ -20,7 +20,7 @@ std::string finish_line(const std::string& out) {
     return std::regex_search(out, m, std::regex(R"(Level 1 finished in [0-9.]+ s)")) ? m.str() : "";
 }
 
-TEST(AutoplayWindow, ClicksLevelOneClosesTheAdAndFinishesInTheSameTimeAsHeadless) {
+TEST(AutoplayWindow, ClicksLevelOneWithNoAdBeforeTheFirstFinishAndFinishesAsHeadless) {
     std::string headless;
     {
         const testkit::TempFolder dir("autoplay-headless");
@@ -57,9 +57,9 @@ TEST(AutoplayWindow, ClicksLevelOneClosesTheAdAndFinishesInTheSameTimeAsHeadless
     const std::string window = out.str();
     ASSERT_EQ(code, 0) << window;
     EXPECT_NE(window.find("Clicked LEVEL 1 of the ramp levels"), std::string::npos) << window;
-    EXPECT_NE(window.find("Closed the interstitial"), std::string::npos) << window;
-    EXPECT_EQ(headless.find("Closed the interstitial"), std::string::npos)
-        << "headless ads close at once";
+    // No interstitial before the run's first finished level, in a window or headless.
+    EXPECT_EQ(window.find("Interstitial shown"), std::string::npos) << window;
+    EXPECT_EQ(headless.find("Interstitial shown"), std::string::npos) << headless;
     ASSERT_FALSE(finish_line(headless).empty()) << headless;
     EXPECT_EQ(finish_line(window), finish_line(headless));
 }

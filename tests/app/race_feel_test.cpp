@@ -2,6 +2,7 @@
 // drive and never move the menu focus, Escape on each race screen, the throttle released at the
 // finish, the HUD, and a recorded drive that replays to the same time at any frame rate.
 
+#include "ads/ads_manager.h"
 #include "game_fixture.h"
 #include "platform/ads/ad_service.h"
 #include "platform/audio/audio_mixer.h"
@@ -52,6 +53,11 @@ struct Race {
         return done();
     }
     EndLevelScript& level() { return *game.find("ControlsCanvas")->get<EndLevelScript>(); }
+    // The level click's interstitial now, not after the first finish and two minutes of play.
+    void interstitials_at_once() {
+        AdsManager::instance->interstitial_after_first_finish = false;
+        AdsManager::instance->interstitial_first_seconds = 0.0f;
+    }
     CarController* car() { return game.engine().service<CarSceneManager>().active_car(); }
     Input& input() { return game.engine().service<Input>(); }
     ui::EventSystem& events() { return game.engine().service<ui::UiSystem>().events(); }
@@ -66,6 +72,7 @@ struct Race {
 TEST(RaceFeel, AnAdOnScreenHoldsTheCountdownTheClockAndThePhysicsAndClosingItResumes) {
     Race race("ad-pause");
     race.ads().settings().close_at_once = false; // a card on screen until the player closes it
+    race.interstitials_at_once();
     ASSERT_TRUE(
         race.game
             .run("click MenuCanvas/GarageScreen/Play\nclick MenuCanvas/LevelPanel/Ramps\nframes 2\n"
@@ -108,6 +115,7 @@ TEST(RaceFeel, TheFinishTimeDoesNotDependOnHowLongTheAdStayedOnScreen) {
     for (int i = 0; i < 2; ++i) {
         Race race("ad-time-" + std::to_string(i), true);
         race.ads().settings().close_at_once = false;
+        race.interstitials_at_once();
         ASSERT_TRUE(race.game
                         .run("click MenuCanvas/GarageScreen/Play\nclick "
                              "MenuCanvas/LevelPanel/Ramps\nframes 2\n"

@@ -30,6 +30,29 @@ TEST(GameSettings, ByteOrderMarkIsNotPartOfTheFirstSection) {
     EXPECT_FLOAT_EQ(s.ads.fill_rate, 0.25f);
 }
 
+// Out of range is clamped to the range (and reported); what is no number at all keeps the default.
+TEST(GameSettings, TheAdPaceIsReadAndBadValuesAreReported) {
+    GameSettings s;
+    std::vector<std::string> problems;
+    parse_game_settings("[ads]\ninterstitial_first_seconds = 30\ninterstitial_gap_seconds = 300\n"
+                        "interstitial_after_first_finish = false\n",
+                        s, problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_FLOAT_EQ(s.ads.interstitial_first_seconds, 30.0f);
+    EXPECT_FLOAT_EQ(s.ads.interstitial_gap_seconds, 300.0f);
+    EXPECT_FALSE(s.ads.interstitial_after_first_finish);
+
+    GameSettings bad;
+    problems.clear();
+    parse_game_settings("[ads]\ninterstitial_first_seconds = -1\ninterstitial_gap_seconds = soon\n"
+                        "interstitial_after_first_finish = maybe\n",
+                        bad, problems);
+    EXPECT_EQ(problems.size(), 3u);
+    EXPECT_FLOAT_EQ(bad.ads.interstitial_first_seconds, 0.0f);
+    EXPECT_FLOAT_EQ(bad.ads.interstitial_gap_seconds, 120.0f);
+    EXPECT_TRUE(bad.ads.interstitial_after_first_finish);
+}
+
 TEST(GameSettings, AnythingButARegularFileIsRefusedAtOnce) {
     const fs::path fifo = temp_path("fifo");
     fs::remove(fifo);

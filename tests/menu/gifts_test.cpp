@@ -58,7 +58,8 @@ TEST_F(Gifts, TheRefreshHidesTakenGiftsAndKeepsTheVideoGiftWhileAnAdIsThere) {
     EXPECT_TRUE(active(list + "Gift3"));
     EXPECT_TRUE(active(list + "Gift4"));
     EXPECT_FALSE(active("MenuCanvas/GiftsPanel/Panel/NoGifts"));
-    EXPECT_EQ(engine.service<AdService>().shown_units().size(), 1u);
+    // Asked whether one is ready, not shown: opening the gifts shows no ad.
+    EXPECT_TRUE(engine.service<AdService>().shown_units().empty());
 }
 
 struct GiftsNoAds : Gifts {

@@ -22,6 +22,8 @@ struct MenuTest : ::testing::Test {
         engine.register_scene("Boot", [](Engine& e) {
             auto& ads = e.create_object("Ads").add<AdsManager>();
             ads.HighEcpmAdId = "high";
+            ads.interstitial_after_first_finish = false; // the ad at once, not at a pace
+            ads.interstitial_first_seconds = 0.0f;
         });
         engine.register_scene("Menu", [](Engine& e) {
             auto& c = e.create_object("UIController").add<UIController>();

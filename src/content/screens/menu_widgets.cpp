@@ -129,9 +129,11 @@ ui::Toggle& toggle(GameObject& parent, std::string name, std::string_view captio
 Dialog dialog(GameObject& parent, std::string name, std::string_view heading, Vec2 size) {
     GameObject& shade = stretch(parent, name);
     auto& dim = shade.add<ui::Image>();
-    dim.color = {0.0f, 0.0f, 0.0f, 0.55f}; // takes the pointer: nothing below is clicked
-    GameObject& p = panel(shade, {.name = "Panel", .size = size, .color = kPanel, .corner = 24.0f})
-                        .game_object();
+    dim.color = {0.0f, 0.0f, 0.0f, 0.6f}; // takes the pointer: nothing below is clicked
+    // Opaque: a dialog opened over the level panel must not show it through.
+    GameObject& p =
+        panel(shade, {.name = "Panel", .size = size, .color = kPanelSolid, .corner = 24.0f})
+            .game_object();
     label(p, {.name = "Heading",
               .text = heading,
               .font_size = 38.0f,

@@ -11,13 +11,15 @@ using namespace kit::palette;
 
 void build_pause_panel(const RaceScreen& race) {
     GameObject& controls = *race.controls;
+    // Over the race, dimming it; nothing under it can be pressed.
     GameObject& panel =
-        kit::panel(controls,
-                   {.name = "PausePanel", .size = {560, 420}, .color = kPanel, .corner = 26.0f})
+        kit::modal_panel(
+            controls, {.name = "PausePanel", .size = {560, 420}, .color = kPanel, .corner = 26.0f})
             .game_object();
+    GameObject& shade = panel.transform().parent()->game_object();
     auto& pause = controls.add<PauseMenu>();
     pause.level = race.level;
-    pause.panel = &panel;
+    pause.panel = &shade;
     kit::label(panel, {.name = "Heading",
                        .text = "PAUSED",
                        .font_size = 52.0f,
@@ -46,7 +48,7 @@ void build_pause_panel(const RaceScreen& race) {
                                   .position = {0, 300},
                                   .color = kGrey}),
               pause, &PauseMenu::Garage);
-    panel.set_active(false);
+    shade.set_active(false);
     const Color pad{0.1f, 0.12f, 0.18f, 0.55f};
     kit::bind(kit::button(*race.driving, {.name = "Pause",
                                           .text = "II",

@@ -170,30 +170,32 @@ ScoreRunScreen build_score_run_screen(Engine& e, const ScoreRunScreenSpec& spec)
     ui.m_EndScene = &end;
 
     // The exit question, on the back key.
-    GameObject& exit =
-        kit::panel(canvas,
-                   {.name = "ExitMessage", .size = {560, 260}, .color = kPanel, .corner = 24.0f})
+    // Over the run, dimming it; nothing under it can be pressed.
+    GameObject& box =
+        kit::modal_panel(
+            canvas, {.name = "ExitMessage", .size = {560, 260}, .color = kPanel, .corner = 24.0f})
             .game_object();
-    kit::label(exit, {.name = "Question",
-                      .text = "LEAVE THIS RUN?",
-                      .font_size = 40.0f,
-                      .anchor = {0.5f, 0.0f},
-                      .size = {520, 60},
-                      .position = {0, 36}});
-    kit::bind(kit::button(exit, {.name = "Yes",
-                                 .text = "LEAVE",
-                                 .anchor = {0.0f, 1.0f},
-                                 .size = {220, 76},
-                                 .position = {40, -36},
-                                 .color = kRed}),
+    GameObject& exit = box.transform().parent()->game_object();
+    kit::label(box, {.name = "Question",
+                     .text = "LEAVE THIS RUN?",
+                     .font_size = 40.0f,
+                     .anchor = {0.5f, 0.0f},
+                     .size = {520, 60},
+                     .position = {0, 36}});
+    kit::bind(kit::button(box, {.name = "Yes",
+                                .text = "LEAVE",
+                                .anchor = {0.0f, 1.0f},
+                                .size = {220, 76},
+                                .position = {40, -36},
+                                .color = kRed}),
               ui, &InRaceUIScript::LoadScene, std::string(scene_names::kGarage));
-    kit::bind(kit::button(exit, {.name = "No",
-                                 .text = "DRIVE ON",
-                                 .anchor = {1.0f, 1.0f},
-                                 .size = {220, 76},
-                                 .position = {-40, -36},
-                                 .color = kGreen}),
-              ui, &InRaceUIScript::ToggleObject, Ref<GameObject>(&exit));
+    kit::bind(kit::button(box, {.name = "No",
+                                .text = "DRIVE ON",
+                                .anchor = {1.0f, 1.0f},
+                                .size = {220, 76},
+                                .position = {-40, -36},
+                                .color = kGreen}),
+              ui, &InRaceUIScript::ResumeRun);
     exit.set_active(false);
     ui.m_ExitMessage = &exit;
     return screen;

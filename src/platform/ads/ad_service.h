@@ -1,15 +1,23 @@
 #pragma once
 // The ad service: a local stand-in for an ad network. An interstitial finishes loading after a
 // configurable real-time latency and fills with a configurable rate; showing one puts a
-// full-screen card on screen until it is closed (headless, it closes at once). While the card
-// covers the game the game is paused, as a phone pauses an app an ad covers: its time scale is
-// 0 and its sound is paused; closing the card gives both back as they were. Banners load the
+// full-screen card on screen until it is closed (headless, it closes at once). There is no ad
+// network behind it, so the card is a house ad: one of the maker's other games (its picture,
+// title and price, and a button to its store page), never an ad unit id, which stays in the
+// log. An interstitial's card can be closed after kInterstitialCloseSeconds; a rewarded one
+// counts down kRewardedSeconds first. While the card covers the game the game is paused, as a
+// phone pauses an app an ad covers: its time scale is 0 and its sound is paused; closing the
+// card gives both back as they were. The back key belongs to the card while it is up: it
+// closes the card once the card can be closed and reaches nothing behind it. Banners load the
 // same way and sit at their screen position until destroyed.
 
+#include "platform/core/color.h"
 #include "platform/core/random.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/ui_sprite.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +36,20 @@ struct AdRequest {};
 
 enum class AdState { Idle, Loading, Loaded, Failed, Showing, Closed };
 
+/// What a shown ad is for: an interstitial between two screens, or a rewarded ad that pays
+/// the player once it has run its course.
+enum class AdFormat : unsigned char { Interstitial, Rewarded };
+
+/// One of the maker's other games, as the card shows it.
+struct HouseAd {
+    std::string title;
+    std::string price;
+    Color accent{0.11f, 0.95f, 1.0f, 1.0f};
+    ui::UiSprite picture; ///< empty: a plain card in the accent colour
+    /// Opens the game's store page; empty: the card has no store button.
+    std::function<void()> open_store;
+};
+
 class AdService;
 
 class InterstitialAd {
@@ -40,8 +62,11 @@ public:
     /// True once loaded and until shown.
     bool is_loaded() const { return m_state == AdState::Loaded; }
     AdState state() const { return m_state; }
-    /// Shows a loaded ad; does nothing otherwise. An ad is shown at most once.
-    void show();
+    /// Shows a loaded ad; does nothing otherwise. An ad is shown at most once. `on_closed` runs
+    /// once when its card closes (at once where cards close at once), after the game is given
+    /// back its time and sound: a rewarded ad pays there, after its countdown.
+    void show(AdFormat format = AdFormat::Interstitial, std::function<void()> on_closed = {});
+    AdFormat format() const { return m_format; }
     /// Closes the card of a showing ad.
     void close();
 
@@ -50,7 +75,10 @@ private:
     AdService* m_service;
     std::string m_unit;
     AdState m_state = AdState::Idle;
+    AdFormat m_format = AdFormat::Interstitial;
+    std::function<void()> m_on_closed;
     double m_answer_at = 0.0;
+    double m_shown_at = 0.0;
     bool m_fills = false;
 };
 
@@ -93,7 +121,15 @@ class AdService final : public EngineSystem {
 public:
     AdService(Engine& engine, AdServiceSettings settings = {});
 
+    /// Real seconds before an interstitial's card can be closed.
+    static constexpr float kInterstitialCloseSeconds = 3.0f;
+    /// Real seconds a rewarded card counts down before the reward is earned and it can close.
+    static constexpr float kRewardedSeconds = 5.0f;
+
     AdServiceSettings& settings() { return m_settings; }
+    /// The games the cards show, taken in turn; empty: a plain card of the game's own maker.
+    void set_house_ads(std::vector<HouseAd> ads) { m_house_ads = std::move(ads); }
+    const std::vector<HouseAd>& house_ads() const { return m_house_ads; }
     /// Initialises the service for an application id; every call is counted.
     void initialize(const std::string& app_id);
     int initialize_count() const { return m_initialized; }
@@ -126,9 +162,19 @@ public:
     /// The full-screen card of the ad on screen (an object named "AdCard" with a "Close"
     /// button), or nullptr. Shown only where there is a UI and ads do not close at once.
     GameObject* card() const { return m_card.get(); }
+    /// True once the ad on screen may be closed (its close button shows).
+    bool can_close() const;
+    /// Closes the ad on screen when it may be closed; what the back key does under a card.
+    void close_if_allowed();
+    /// Cards shown so far, of each format (also counted where cards close at once).
+    int shown_count(AdFormat format) const {
+        return m_shown_count[format == AdFormat::Interstitial ? 0 : 1];
+    }
 
 private:
     void update_card();
+    void build_card(const InterstitialAd& ad);
+    void update_card_timer(const InterstitialAd& ad);
     void cover_game();
     void uncover_game();
 
@@ -147,7 +193,12 @@ private:
     std::vector<std::weak_ptr<InterstitialAd>> m_interstitials;
     std::vector<std::weak_ptr<BannerView>> m_banners;
     std::vector<std::string> m_shown;
+    std::vector<HouseAd> m_house_ads;
+    std::size_t m_next_house_ad = 0;
+    int m_shown_count[2] = {0, 0};
     Ref<GameObject> m_card;
+    Ref<GameObject> m_card_close;
+    Ref<GameObject> m_card_timer;
     bool m_covering = false;
     float m_saved_time_scale = 1.0f;
     bool m_saved_sound_paused = false;

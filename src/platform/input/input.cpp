@@ -194,6 +194,10 @@ bool Input::key_up(std::string_view name) const {
 }
 
 bool Input::back_down() const {
+    return !m_back_captured && back_down_raw();
+}
+
+bool Input::back_down_raw() const {
     return key_down(Key::Escape) || action_down(DrivingAction::Back);
 }
 

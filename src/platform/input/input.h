@@ -126,6 +126,10 @@ public:
     void feed_gamepad_button(GamepadButton button, bool down);
     /// Releases every key, button and touch (as when the window loses focus).
     void release_all();
+    /// Whether the player can see and reach the game: false while its window is hidden or
+    /// minimised or has lost the focus. The window feeds it every frame; true until told.
+    void feed_in_sight(bool in_sight) { m_in_sight = in_sight; }
+    bool in_sight() const { return m_in_sight; }
 
     void set_bindings(const InputBindings& bindings) { m_bindings = bindings; }
     const InputBindings& bindings() const { return m_bindings; }
@@ -158,6 +162,12 @@ public:
     bool key_up(std::string_view name) const;
     /// The back key (Escape, or whatever is bound to `back`) went down in this frame.
     bool back_down() const;
+    /// The back key whatever holds it.
+    bool back_down_raw() const;
+    /// While set, back_down() reads false for everyone: something on top of the game (an ad's
+    /// card) takes the back key itself through back_down_raw().
+    void set_back_captured(bool captured) { m_back_captured = captured; }
+    bool back_captured() const { return m_back_captured; }
 
     // --- gamepad --------------------------------------------------------------------------
     bool gamepad_connected() const { return m_pad_connected; }
@@ -214,6 +224,8 @@ private:
     std::array<bool, kMouseButtons> m_mouse_up{};
     Vec2 m_mouse_position{0.0f};
     bool m_has_mouse = false;
+    bool m_back_captured = false;
+    bool m_in_sight = true;
 
     std::array<Touch, kMaxTouches> m_touches{};
     int m_touch_count = 0;

@@ -14,6 +14,8 @@ float Canvas::scale_for(Vec2 screen) const {
     if (!(reference_resolution.x > 0.0f && reference_resolution.y > 0.0f) ||
         !(screen.x > 0.0f && screen.y > 0.0f))
         return 1.0f;
+    if (scale_mode == CanvasScaleMode::Expand)
+        return std::min(screen.x / reference_resolution.x, screen.y / reference_resolution.y);
     const float m = std::clamp(match_width_or_height, 0.0f, 1.0f);
     const float log_w = std::log2(screen.x / reference_resolution.x);
     const float log_h = std::log2(screen.y / reference_resolution.y);

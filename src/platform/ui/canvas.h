@@ -17,6 +17,10 @@ namespace siren::ui {
 enum class CanvasScaleMode : unsigned char {
     ConstantPixelSize,   ///< one canvas unit is `constant_scale` pixels
     ScaleWithScreenSize, ///< scaled so the reference resolution fills the screen
+    /// Scaled so the whole reference resolution fits on the screen (the smaller of the two
+    /// ratios): the canvas is as wide or as tall as the reference and larger the other way, so
+    /// a layout made for the reference never crowds or leaves the screen at another shape.
+    Expand,
 };
 
 class Canvas final : public Component {

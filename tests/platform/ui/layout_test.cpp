@@ -64,6 +64,10 @@ TEST_F(UiFixture, AnchoredWidgetsFollowTheScreenSize) {
     EXPECT_NEAR(cv.scale_for({2560, 720}), std::sqrt(2.0f), 1e-5f);
     cv.match_width_or_height = 0.0f;
     EXPECT_FLOAT_EQ(cv.scale_for({2560, 720}), 2.0f);
+    cv.scale_mode = CanvasScaleMode::Expand; // the reference fits whole
+    EXPECT_FLOAT_EQ(cv.scale_for({2560, 720}), 1.0f);
+    EXPECT_FLOAT_EQ(cv.scale_for({800, 600}), 0.625f);
+    EXPECT_FLOAT_EQ(cv.scale_for({2340, 1080}), 1.5f);
 }
 
 TEST_F(UiFixture, GridPlacesChildrenCellByCell) {
