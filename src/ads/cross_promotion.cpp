@@ -1,5 +1,6 @@
 #include "ads/cross_promotion.h"
 
+#include "platform/core/assert.h"
 #include "platform/json/json_document.h"
 #include "platform/net/http_client.h"
 #include "platform/render/sprite.h"
@@ -10,6 +11,14 @@
 #include <filesystem>
 
 namespace siren {
+
+void CrossPromotion::check_wiring() const {
+    SIREN_ASSERT(Image_Background, "CrossPromotion: Image_Background is not set");
+    SIREN_ASSERT(Text_Corner, "CrossPromotion: Text_Corner is not set");
+    SIREN_ASSERT(Image_Tag, "CrossPromotion: Image_Tag is not set");
+    SIREN_ASSERT(Image_Frame, "CrossPromotion: Image_Frame is not set");
+    SIREN_ASSERT(Panel_CrossPromotion, "CrossPromotion: Panel_CrossPromotion is not set");
+}
 
 namespace {
 

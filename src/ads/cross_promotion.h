@@ -47,6 +47,8 @@ public:
     static constexpr std::size_t kMaxPackageIdLength = 255;
     static constexpr const char* kStoreLink = "market://details?id=";
 
+    /// Asserts the references the scene wires (see Component::check_wiring).
+    void check_wiring() const override;
     void on_start() override;
 
     /// Downloads the feed, draws a game and starts showing it (a routine, run once at start).

@@ -267,37 +267,54 @@ register_game_content(Engine& engine, const GameSettings& settings, const Conten
     register_police_cars(engine);
     register_obstacle_templates(engine);
     register_cell_template(engine);
-    engine.register_scene(scene_names::kBoot, [settings, per_world](Engine& e) {
-        build_boot_scene(e, settings, per_world);
-    });
-    engine.register_scene(scene_names::kMenu, [catalog, settings](Engine& e) {
-        build_menu_scene(e, settings);
-        wire_level_availability(e, catalog);
-    });
-    engine.register_scene(scene_names::kGarage, [catalog, settings](Engine& e) {
-        build_menu_scene(e, settings);
-        wire_level_availability(e, catalog);
-    });
-    engine.register_scene(scene_names::kLoadScreen, [](Engine& e) { build_load_screen(e); });
+    engine.register_scene(
+        scene_names::kBoot,
+        [settings, per_world](Engine& e) { build_boot_scene(e, settings, per_world); },
+        Engine::Wiring::Checked);
+    engine.register_scene(
+        scene_names::kMenu,
+        [catalog, settings](Engine& e) {
+            build_menu_scene(e, settings);
+            wire_level_availability(e, catalog);
+        },
+        Engine::Wiring::Checked);
+    engine.register_scene(
+        scene_names::kGarage,
+        [catalog, settings](Engine& e) {
+            build_menu_scene(e, settings);
+            wire_level_availability(e, catalog);
+        },
+        Engine::Wiring::Checked);
+    engine.register_scene(
+        scene_names::kLoadScreen, [](Engine& e) { build_load_screen(e); }, Engine::Wiring::Checked);
     ContentOptions level_options = options;
     level_options.controls = settings.controls;
-    engine.register_scene(scene_names::kRamps, [catalog, level_options](Engine& e) {
-        build_ramps_scene(e, *catalog, level_options);
-    });
-    engine.register_scene(scene_names::kWinter, [](Engine& e) { build_winter_scene(e); });
-    engine.register_scene(scene_names::kDesert, [](Engine& e) { build_desert_scene(e); });
-    engine.register_scene(scene_names::kMountain, [](Engine& e) { build_mountain_scene(e); });
-    engine.register_scene(scene_names::kCity, [](Engine& e) { build_city_scene(e); });
+    engine.register_scene(
+        scene_names::kRamps,
+        [catalog, level_options](Engine& e) { build_ramps_scene(e, *catalog, level_options); },
+        Engine::Wiring::Checked);
+    engine.register_scene(
+        scene_names::kWinter, [](Engine& e) { build_winter_scene(e); }, Engine::Wiring::Checked);
+    engine.register_scene(
+        scene_names::kDesert, [](Engine& e) { build_desert_scene(e); }, Engine::Wiring::Checked);
+    engine.register_scene(
+        scene_names::kMountain, [](Engine& e) { build_mountain_scene(e); },
+        Engine::Wiring::Checked);
+    engine.register_scene(
+        scene_names::kCity, [](Engine& e) { build_city_scene(e); }, Engine::Wiring::Checked);
     const HighwayOptions highway{.autopilot = options.autopilot};
-    engine.register_scene(scene_names::kHighwaySunny, [highway](Engine& e) {
-        build_highway_scene(e, HighwayWeather::Sunny, highway);
-    });
-    engine.register_scene(scene_names::kHighwayNight, [highway](Engine& e) {
-        build_highway_scene(e, HighwayWeather::Night, highway);
-    });
-    engine.register_scene(scene_names::kHighwayRainy, [highway](Engine& e) {
-        build_highway_scene(e, HighwayWeather::Rainy, highway);
-    });
+    engine.register_scene(
+        scene_names::kHighwaySunny,
+        [highway](Engine& e) { build_highway_scene(e, HighwayWeather::Sunny, highway); },
+        Engine::Wiring::Checked);
+    engine.register_scene(
+        scene_names::kHighwayNight,
+        [highway](Engine& e) { build_highway_scene(e, HighwayWeather::Night, highway); },
+        Engine::Wiring::Checked);
+    engine.register_scene(
+        scene_names::kHighwayRainy,
+        [highway](Engine& e) { build_highway_scene(e, HighwayWeather::Rainy, highway); },
+        Engine::Wiring::Checked);
     return catalog;
 }
 

@@ -23,7 +23,6 @@ GameObject* QOBGifts::entry(int id) const {
 }
 
 void QOBGifts::on_start() {
-    (void)engine().service<PrefStore>().get_int(saved_state::kSessionNumber);
     if (A) A->set_active(false);
 }
 

@@ -2,10 +2,15 @@
 
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
+#include "platform/core/assert.h"
 #include "platform/prefs/pref_store.h"
 #include "progress/saved_state.h"
 
 namespace siren {
+
+void SelectedCarSpawner::check_wiring() const {
+    SIREN_ASSERT(SpawnPoint, "SelectedCarSpawner: the spawn point is not set");
+}
 
 void SelectedCarSpawner::on_start() {
     if (!SpawnPoint) {

@@ -16,6 +16,8 @@ public:
     std::vector<Template> cars; ///< the drivable cars, in garage car-index order
     int selectedIndex = 0;      ///< read from "car_selected_index" at start
 
+    /// Asserts the references the scene wires (see Component::check_wiring).
+    void check_wiring() const override;
     /// Reads the selected car index and spawns that car. An index outside the list (a damaged
     /// save) logs an error and spawns the first car: the scene stays drivable.
     void on_start() override;

@@ -1,12 +1,17 @@
 #include "menu/unlock_maps.h"
 
 #include "menu/menu_total_stars.h"
+#include "platform/core/assert.h"
 #include "platform/prefs/prefs_system.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
 #include "progress/saved_state.h"
 
 namespace siren {
+
+void UnlockMaps::check_wiring() const {
+    SIREN_ASSERT(CityMapStars >= 0, "UnlockMaps: the city map's star count is not set");
+}
 
 void UnlockMaps::on_start() {
     PrefStore& store = engine().service<PrefStore>();
@@ -15,7 +20,6 @@ void UnlockMaps::on_start() {
     else if (store.get_int(saved_state::kCityMap) == 0 &&
              MenuTotalStars::total_stars() >= CityMapStars)
         store.set_int(saved_state::kCityMap, 1);
-    (void)store.get_int(saved_state::kMountainMap);
     const bool city = store.get_int(saved_state::kCityMap) != 0;
     if (m_CityMapLock) m_CityMapLock->set_active(!city);
     if (m_CityMap)

@@ -24,6 +24,8 @@ public:
     Ref<ui::Text> m_MountainScore;
     Ref<ui::Text> m_CityScore;
 
+    /// Asserts the references the scene wires (see Component::check_wiring).
+    void check_wiring() const override;
     void on_start() override;
 };
 

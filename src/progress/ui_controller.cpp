@@ -3,6 +3,7 @@
 #include "ads/ads_manager.h"
 #include "platform/ads/ad_service.h"
 #include "platform/audio/audio_mixer.h"
+#include "platform/core/assert.h"
 #include "platform/loader/scene_loader.h"
 #include "platform/prefs/prefs_system.h"
 #include "platform/prefs/saturating.h"
@@ -18,6 +19,14 @@
 #include <charconv>
 
 namespace siren {
+
+void UIController::check_wiring() const {
+    SIREN_ASSERT(m_TOSPanel, "UIController: the consent panel is not set");
+    SIREN_ASSERT(m_MoneyText, "UIController: the money label is not set");
+    SIREN_ASSERT(m_GarageScene, "UIController: the garage screen is not set");
+    SIREN_ASSERT(m_ShopScene, "UIController: the shop screen is not set");
+    SIREN_ASSERT(m_SettingsPanel, "UIController: the settings panel is not set");
+}
 
 void UIController::on_create() {
     instance = this;

@@ -44,6 +44,8 @@ public:
     static constexpr int kFirstRunDone = 4;
     static constexpr int kStartingMoney = 5000;
 
+    /// Asserts the references the scene wires (see Component::check_wiring).
+    void check_wiring() const override;
     void on_create() override;
     void on_enable() override;
     void on_start() override;

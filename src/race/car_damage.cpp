@@ -1,5 +1,6 @@
 #include "race/car_damage.h"
 
+#include "platform/core/assert.h"
 #include "platform/prefs/prefs_system.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
@@ -8,6 +9,13 @@
 #include "race/rewarded_ads.h"
 
 namespace siren {
+
+void CarDamage::check_wiring() const {
+    SIREN_ASSERT(crackedScreenImage, "CarDamage: crackedScreenImage is not set");
+    SIREN_ASSERT(DamageTxt, "CarDamage: DamageTxt is not set");
+    SIREN_ASSERT(FailScreen, "CarDamage: FailScreen is not set");
+    SIREN_ASSERT(carDmgImage, "CarDamage: carDmgImage is not set");
+}
 
 void CarDamage::on_create() {
     instance.reset(this);

@@ -37,6 +37,8 @@ public:
     static constexpr float kCooldownSeconds = 2.0f;
     static constexpr float kCrackedSeconds = 1.0f;
 
+    /// Asserts the references the scene wires (see Component::check_wiring).
+    void check_wiring() const override;
     void on_create() override;
     /// Reads the gameplay type; on ramps destroys the panel. Shows picture 0.
     void on_start() override;

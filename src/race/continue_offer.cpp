@@ -1,5 +1,6 @@
 #include "race/continue_offer.h"
 
+#include "platform/core/assert.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "race/rewarded_ads.h"
@@ -7,6 +8,10 @@
 #include <cmath>
 
 namespace siren {
+
+void ContinueOffer::check_wiring() const {
+    SIREN_ASSERT(rewarded, "ContinueOffer: rewarded is not set");
+}
 
 namespace {
 // The countdown shows one digit, without building a string each frame.

@@ -25,6 +25,8 @@ public:
     Ref<ui::Text> countdownText; ///< whole seconds left (optional)
     Ref<ui::Image> bar;          ///< filled by the time left (optional)
 
+    /// Asserts the references the scene wires (see Component::check_wiring).
+    void check_wiring() const override;
     /// Starts the countdown afresh every time the offer opens.
     void on_enable() override;
     /// Counts game time (a paused game holds it); at 0 calls rewarded's ForceShowLose.

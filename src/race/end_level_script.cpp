@@ -4,6 +4,7 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
+#include "platform/core/assert.h"
 #include "platform/input/input.h"
 #include "platform/loader/scene_loader.h"
 #include "platform/physics/rigidbody.h"
@@ -22,6 +23,10 @@
 #include <cstdio>
 
 namespace siren {
+
+void EndLevelScript::check_wiring() const {
+    SIREN_ASSERT(endScreen, "EndLevelScript: the end screen is not set");
+}
 
 namespace {
 std::string level_key(int gameplay_type) {

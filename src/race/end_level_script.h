@@ -32,6 +32,8 @@ public:
     static constexpr int kReward = 1000;
     static constexpr int kSkipLimit = 20;
 
+    /// Asserts the references the scene wires (see Component::check_wiring).
+    void check_wiring() const override;
     void on_start() override;
     void on_fixed_update() override;
 

@@ -4,12 +4,17 @@
 #include "platform/ads/ad_service.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/car/car_controller.h"
+#include "platform/core/assert.h"
 #include "platform/input/input.h"
 #include "platform/loader/scene_loader.h"
 #include "progress/saved_state.h"
 #include "race/score_creator.h"
 
 namespace siren {
+
+void InRaceUIScript::check_wiring() const {
+    SIREN_ASSERT(m_EndScene, "InRaceUIScript: the end screen is not set");
+}
 
 void InRaceUIScript::on_start() {
     if (m_EndScene) m_EndScene->set_active(false);

@@ -14,6 +14,8 @@ public:
     Ref<GameObject> m_ExitMessage; ///< the exit question, opened and closed by the back key
     Ref<GameObject> m_EndScene;    ///< the end screen
 
+    /// Asserts the references the scene wires (see Component::check_wiring).
+    void check_wiring() const override;
     /// Hides the end screen.
     void on_start() override;
     /// The back key opens or closes the exit question; on the end screen it goes to the garage.

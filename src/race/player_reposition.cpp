@@ -1,8 +1,13 @@
 #include "race/player_reposition.h"
 
+#include "platform/core/assert.h"
 #include "platform/physics/collider.h"
 
 namespace siren {
+
+void PlayerReposition::check_wiring() const {
+    SIREN_ASSERT(canvasFail, "PlayerReposition: canvasFail is not set");
+}
 
 void PlayerReposition::on_trigger_enter(Collider& other) {
     if (!other.game_object().compare_tag("Player")) return;

@@ -12,6 +12,8 @@ public:
     /// How often the player's car entered (diagnostics and the level tests).
     int falls = 0;
 
+    /// Asserts the references the scene wires (see Component::check_wiring).
+    void check_wiring() const override;
     /// A collider tagged "Player" entering: activates canvasFail. Others are ignored.
     void on_trigger_enter(Collider& other) override;
 };

@@ -1,10 +1,15 @@
 #include "race/respawn_key.h"
 
+#include "platform/core/assert.h"
 #include "platform/input/input.h"
 #include "race/end_level_script.h"
 #include "race/rewarded_ads.h"
 
 namespace siren {
+
+void RespawnKey::check_wiring() const {
+    SIREN_ASSERT(rewarded, "RespawnKey: rewarded is not set");
+}
 
 void RespawnKey::on_update() {
     const Input& input = engine().service<Input>();

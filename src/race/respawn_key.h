@@ -24,6 +24,8 @@ public:
     Ref<GameObject> drivingControls; ///< the key works only while these are shown
     Ref<EndLevelScript> level;       ///< and only until the level has ended (optional)
 
+    /// Asserts the references the scene wires (see Component::check_wiring).
+    void check_wiring() const override;
     /// A press of the key or the button while driving: rewarded's Respawn.
     void on_update() override;
 };

@@ -2,11 +2,17 @@
 
 #include "ads/ads_manager.h"
 #include "platform/car/touch_drive_panel.h"
+#include "platform/core/assert.h"
 #include "platform/prefs/prefs_system.h"
 #include "progress/saved_state.h"
 #include "race/end_level_script.h"
 
 namespace siren {
+
+void RewardedAds::check_wiring() const {
+    SIREN_ASSERT(ControlsCanvas, "RewardedAds: ControlsCanvas is not set");
+    SIREN_ASSERT(els, "RewardedAds: els is not set");
+}
 
 namespace {
 void set_active(Ref<GameObject>& o, bool active) {

@@ -20,6 +20,8 @@ public:
     bool showRewardedFirst = true;
     Ref<GameObject> ControlsCanvas; ///< the in-race canvas (level controller, touch panel)
 
+    /// Asserts the references the scene wires (see Component::check_wiring).
+    void check_wiring() const override;
     void on_enable() override;
 
     /// The continue button: an interstitial shown (result 1) continues; otherwise nothing.

@@ -1,10 +1,15 @@
 #include "race/spawn_level.h"
 
+#include "platform/core/assert.h"
 #include "platform/prefs/prefs_system.h"
 #include "platform/prefs/saturating.h"
 #include "progress/saved_state.h"
 
 namespace siren {
+
+void SpawnLevel::check_wiring() const {
+    SIREN_ASSERT(SpawnPoint, "SpawnLevel: the spawn point is not set");
+}
 
 std::string SpawnLevel::car_template_path(int car_index) {
     return "PoliceCar" + std::to_string(static_cast<long long>(car_index) + 1) + "Obstacle";

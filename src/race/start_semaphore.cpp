@@ -1,6 +1,11 @@
 #include "race/start_semaphore.h"
 
+#include "platform/core/assert.h"
 namespace siren {
+
+void StartSemaphore::check_wiring() const {
+    SIREN_ASSERT(ControlsCanvas, "StartSemaphore: the controls canvas is not set");
+}
 
 GameObject* StartSemaphore::child(const char* name) const {
     if (!ControlsCanvas) return nullptr;

@@ -14,6 +14,8 @@ public:
     /// starts at the physics step this far into the level scene, whatever the frame rate.
     static constexpr float kControlsSeconds = 2.2f;
 
+    /// Asserts the references the scene wires (see Component::check_wiring).
+    void check_wiring() const override;
     void on_enable() override;
 
 private:

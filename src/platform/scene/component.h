@@ -66,6 +66,10 @@ public:
     virtual void on_destroy() {}
     /// After the object or one of its ancestors got a new parent (created components only).
     virtual void on_transform_parent_changed() {}
+    /// Once, when the scene builder that made this component returns (before creation; not for
+    /// components made later or outside a scene's builder): checks with SIREN_ASSERT every
+    /// reference the scene must wire. The handlers still test them, for other set-ups.
+    virtual void check_wiring() const {}
 
 private:
     friend class Engine;

@@ -136,8 +136,6 @@ void Engine::build(const std::function<void()>& build_fn) {
 
 void Engine::mark_tree(GameObject& object) {
     if (object.m_marked) return;
-    const bool was_active = object.active_in_hierarchy();
-    (void)was_active;
     object.m_marked = true;
     object.mark_dead();
     for (auto& c : object.m_components)
@@ -321,8 +319,8 @@ GameObject* Engine::instantiate(const Template& t, Vec3 position, Quat rotation,
 
 // --- scenes ------------------------------------------------------------------------------
 
-void Engine::register_scene(std::string name, SceneBuilder builder) {
-    m_scenes[std::move(name)] = std::move(builder);
+void Engine::register_scene(std::string name, SceneBuilder builder, Wiring wiring) {
+    m_scenes[std::move(name)] = RegisteredScene{std::move(builder), wiring};
 }
 
 bool Engine::has_scene(std::string_view name) const {
@@ -395,8 +393,17 @@ void Engine::replace_scene(const std::string& name) {
     ++m_scene_generation;
     m_current_scene_id = m_scene_generation;
     // Copy the builder: a builder may register scenes and invalidate nothing, but be safe.
-    const SceneBuilder builder = it->second;
-    build([&] { builder(*this); });
+    const SceneBuilder builder = it->second.builder;
+    const bool check = it->second.wiring == Wiring::Checked;
+    build([&] {
+        const std::size_t first = m_components.size();
+        builder(*this);
+        if (!check) return;
+        // A reference the scene must wire and did not is the builder's mistake: it fails here,
+        // in the first test that loads the scene, not in a handler a player reaches later.
+        for (std::size_t i = first; i < m_components.size(); ++i)
+            if (m_components[i]->is_alive()) m_components[i]->check_wiring();
+    });
 }
 
 // --- routines and delayed calls ----------------------------------------------------------

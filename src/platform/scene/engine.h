@@ -153,7 +153,11 @@ public:
                             Transform* parent = nullptr);
 
     // --- scenes --------------------------------------------------------------------------
-    void register_scene(std::string name, SceneBuilder builder);
+    /// Whether a scene's builder must wire every reference its behaviours require
+    /// (Component::check_wiring runs when it returns). The game's scenes are checked; a test's
+    /// small stand-in scenes, which wire only what they exercise, are not.
+    enum class Wiring { Unchecked, Checked };
+    void register_scene(std::string name, SceneBuilder builder, Wiring wiring = Wiring::Unchecked);
     bool has_scene(std::string_view name) const;
     /// Replaces the current scene with `name` at the next frame's load phase. Returns false
     /// (and logs an error) when no such scene is registered.
@@ -275,7 +279,11 @@ private:
     int m_build_depth = 0;
     std::vector<GameObject*> m_built_objects;
 
-    std::map<std::string, SceneBuilder, std::less<>> m_scenes;
+    struct RegisteredScene {
+        SceneBuilder builder;
+        Wiring wiring = Wiring::Unchecked;
+    };
+    std::map<std::string, RegisteredScene, std::less<>> m_scenes;
     std::map<std::string, TemplateBuilder, std::less<>> m_templates;
     std::string m_active_scene;
     std::string m_pending_scene;

@@ -1,3 +1,4 @@
+#include "platform/core/assert.h"
 #include "platform/scene/engine.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,33 @@ TEST(SceneLoad, LoadReplacesTheSceneButKeepsPersistentObjects) {
     EXPECT_NE(engine.find("MenuThing"), nullptr);
     EXPECT_FALSE(engine.load_scene("Nowhere"));
     EXPECT_TRUE(engine.log().contains("Nowhere"));
+}
+
+// Needs a door wired by its scene.
+class Lock : public Behaviour {
+public:
+    Ref<GameObject> door;
+    void check_wiring() const override { SIREN_ASSERT(door, "Lock: door is not set"); }
+};
+
+TEST(SceneLoad, ASceneThatMustWireFailsAtOnceOnAMissingReference) {
+    const auto scene = [](bool wire) {
+        return [wire](Engine& e) {
+            auto& lock = e.create_object("Lock").add<Lock>();
+            if (wire) lock.door = e.create_object("Door");
+        };
+    };
+    Engine engine;
+    engine.register_scene("Wired", scene(true), Engine::Wiring::Checked);
+    engine.register_scene("Stand-in", scene(false)); // a test's partial scene: not checked
+    engine.register_scene("Forgot", scene(false), Engine::Wiring::Checked);
+    engine.load_scene("Wired");
+    engine.step(0.02f);
+    engine.load_scene("Stand-in");
+    engine.step(0.02f);
+    EXPECT_EQ(engine.active_scene_name(), "Stand-in");
+    engine.load_scene("Forgot");
+    EXPECT_DEATH(engine.step(0.02f), "Lock: door is not set");
 }
 
 TEST(SceneLoad, HeldActivationReadsExactlyPointNineUntilAllowed) {
