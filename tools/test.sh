@@ -32,6 +32,8 @@ run_suite build/release
 # The keyboard pilot's table of every level (written by the keyboard play tests).
 cat build/release/tests/app/keyboard_play_*.txt
 bash tests/install/install_test.sh build/release
+# The browser build, played in headless chromium.
+bash tools/web/test.sh
 
 if [ "${SIREN_SKIP_SANITIZERS:-0}" != "1" ]; then
     cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DSIREN_SANITIZE=ON -DSIREN_BENCH=OFF "${config[@]}"

@@ -7,6 +7,7 @@
 // RenderSystem::last_change).
 
 #include <chrono>
+#include <optional>
 
 namespace siren {
 
@@ -48,6 +49,11 @@ public:
     /// A loop that fell behind by more than a frame starts counting again from now, so it does
     /// not rush to catch up.
     Clock::time_point wait(int frames_per_second);
+
+    /// The non-blocking form for a loop driven by someone else's clock (the browser calls us on
+    /// every display refresh): the time of the frame when one at `frames_per_second` is due at
+    /// `now` (within a quarter of a 60 Hz refresh), else nothing. Keeps the same cadence as wait.
+    std::optional<Clock::time_point> due(int frames_per_second, Clock::time_point now);
 
 private:
     FramePacerSettings m_settings;
