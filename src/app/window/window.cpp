@@ -19,8 +19,6 @@
 #ifdef __EMSCRIPTEN__
 // tools/web/siren_web.js: 1 while a commit of the saved state is not yet durable.
 extern "C" int siren_web_persist_pending();
-// The device's pixels per CSS pixel.
-extern "C" double siren_web_pixel_ratio();
 #endif
 
 namespace siren {
@@ -166,13 +164,6 @@ void Window::begin_frame(RenderSystem& render) {
     pump_events();
     update_drawable_size();
     render.set_output_size(m_drawable_w, m_drawable_h);
-#ifdef __EMSCRIPTEN__
-    // A phone has up to 3 pixels a CSS pixel along each side (9 a point): the 3D views are
-    // shaded at 1.5 at most (the UI stays sharp at the full ratio).
-    constexpr double kMaxViewPixelRatio = 1.5;
-    render.set_render_scale_cap(static_cast<float>(
-        std::min(1.0, kMaxViewPixelRatio / std::max(siren_web_pixel_ratio(), 1.0))));
-#endif
     // The back buffer holds no picture after a swap: a screenshot, or a window the system
     // wants drawn again, needs a frame drawn anew.
     if (m_screenshot_requested || m_exposed) render.invalidate();

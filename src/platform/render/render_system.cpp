@@ -489,7 +489,6 @@ void RenderSystem::render() {
         quality.render_scale =
             std::min(quality.render_scale, std::clamp(m_settings.idle_render_scale, 0.25f, 1.0f));
 
-    quality.render_scale = std::min(quality.render_scale, m_scale_cap);
     prepare_renderers();
 
     m_sorted_cameras.clear();

@@ -15,8 +15,6 @@
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 
-#include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <span>
@@ -115,14 +113,6 @@ public:
         m_idle = idle;
     }
     bool idle() const { return m_idle; }
-    /// The most the 3D views' scale may be, whatever the quality level asks (0.25..1): a window
-    /// on a screen of many pixels per point (a phone's) caps it, so that the views do not
-    /// shade several times the pixels the picture needs. A change draws the next frame.
-    void set_render_scale_cap(float cap) {
-        cap = std::isfinite(cap) ? std::clamp(cap, 0.25f, 1.0f) : 1.0f;
-        if (cap != m_scale_cap) m_force_draw = true;
-        m_scale_cap = cap;
-    }
     /// The views handed to the backend in the last frame. The spans are valid until the next
     /// render; the meshes and materials they point at only while their owners live.
     std::span<const ViewData> last_views() const { return {m_views.data(), m_view_count}; }
@@ -195,7 +185,6 @@ private:
     RenderStats m_stats;
     FrameChange m_last_change = FrameChange::Scene;
     bool m_idle = false;
-    float m_scale_cap = 1.0f;
     std::uint64_t m_skipped_frames = 0;
     std::uint64_t m_scene_hash = 0;
     std::uint64_t m_camera_hash = 0;
