@@ -9,8 +9,7 @@
 
 namespace {
 
-template <typename T>
-std::from_chars_result parse(const char* first, const char* last, T& value) {
+template <typename T> std::from_chars_result parse(const char* first, const char* last, T& value) {
     // The standard form takes no leading whitespace nor '+', which strtod would.
     if (first == last || *first == ' ' || *first == '\t' || *first == '\n' || *first == '+' ||
         *first == '\r' || *first == '\f' || *first == '\v')
@@ -33,8 +32,7 @@ std::from_chars_result parse(const char* first, const char* last, T& value) {
     return {stop, std::errc{}};
 }
 
-template <typename T>
-std::to_chars_result format(char* first, char* last, T value) {
+template <typename T> std::to_chars_result format(char* first, char* last, T value) {
     // The shortest of %.1g .. %.17g that reads back to the same value.
     char text[40];
     int n = 0;
@@ -60,7 +58,6 @@ to_chars_result to_chars(char* first, char* last, float value) {
 to_chars_result to_chars(char* first, char* last, double value) {
     return format(first, last, value);
 }
-
 
 from_chars_result from_chars(const char* first, const char* last, float& value, chars_format) {
     return parse(first, last, value);

@@ -166,8 +166,7 @@ HttpResult finish(FetchTransfer& t) {
         r.error = "the browser could not fetch it (network, TLS or cross-origin policy)";
         return r;
     }
-    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(f->data),
-                                             bytes);
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(f->data), bytes);
     if (!t.image) {
         r.outcome = HttpOutcome::Completed;
         r.body.assign(reinterpret_cast<const char*>(data.data()), data.size());
@@ -287,18 +286,17 @@ void HttpClient::poll() {
                                                              x.settings.low_speed_seconds)
                                                   : x.settings.low_speed_seconds);
         if (x.over_cap) {
-            complete(x, HttpResult::failed(HttpOutcome::TooLarge,
-                                           "the response is larger than " +
-                                               std::to_string(x.cap) + " bytes"));
+            complete(x, HttpResult::failed(HttpOutcome::TooLarge, "the response is larger than " +
+                                                                      std::to_string(x.cap) +
+                                                                      " bytes"));
         } else if (x.succeeded || x.failed) {
             const bool timed_out = x.failed && x.fetch && x.fetch->status == 0 &&
                                    total >= static_cast<double>(x.settings.total_timeout_seconds);
             complete(x, timed_out ? HttpResult::failed(HttpOutcome::TimedOut, "timed out")
                                   : finish(x));
-        } else if (total > static_cast<double>(x.settings.total_timeout_seconds) ||
-                   still > stall) {
-            complete(x, HttpResult::failed(HttpOutcome::TimedOut,
-                                           "no answer within the time allowed"));
+        } else if (total > static_cast<double>(x.settings.total_timeout_seconds) || still > stall) {
+            complete(
+                x, HttpResult::failed(HttpOutcome::TimedOut, "no answer within the time allowed"));
         }
     }
     // Finished transfers close their fetch (and with it the browser's request) as they go.

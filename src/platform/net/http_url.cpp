@@ -1,8 +1,9 @@
 // Which addresses the HTTP client fetches, and how they are shown; the same for every
 // transfer engine.
 
-#include "platform/net/http_client.h"
 #include "platform/net/http_url.h"
+
+#include "platform/net/http_client.h"
 
 #include <filesystem>
 
