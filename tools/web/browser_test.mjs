@@ -201,6 +201,37 @@ async function main() {
     server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
+
+  // What the page says when it cannot start: a download missing, no WebGL2.
+  const broken = fs.mkdtempSync(path.join(os.tmpdir(), "siren-web-broken-"));
+  for (const f of ["index.html", "siren-stunts.js", "siren-stunts.wasm"])
+    fs.copyFileSync(path.join(root, f), path.join(broken, f));
+  const [brokenServer, brokenAddress] = await serve(broken);
+  const say = async (extra, address) => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "siren-web-profile-"));
+    const b = await launch(dir, extra);
+    try {
+      const page = await open(b, "page");
+      await page.goto(address);
+      await sleep(2500);
+      return await page.$eval("#status", (e) => e.textContent);
+    } finally {
+      await b.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  };
+  try {
+    const missing = await say([], brokenAddress);
+    check(/could not be downloaded \(siren-stunts\.data\)/.test(missing),
+          "a failed download is said in words: " + JSON.stringify(missing));
+    const nogl = await say(["--disable-webgl2"], brokenAddress);
+    check(/needs WebGL2/.test(nogl), "no WebGL2 is said in words: " + JSON.stringify(nogl));
+  } catch (e) {
+    check(false, "the start-up messages were checked: " + (e && e.stack || e));
+  } finally {
+    brokenServer.close();
+    fs.rmSync(broken, { recursive: true, force: true });
+  }
   console.log(`browser: ${passed} passed, ${failed} failed`);
   process.exit(failed === 0 ? 0 : 1);
 }
