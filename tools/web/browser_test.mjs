@@ -139,6 +139,9 @@ async function main() {
     check(await line(a, /^Menu: money 5000$/, 60), "a fresh profile boots to the menu with 5000");
     check(await tap(a, "MenuCanvas/TOSPanel/Accept"), "consent accepted with a tap");
     await sleep(500);
+    const sound = await a.evaluate(() => Module.SDL2 && Module.SDL2.audioContext &&
+                                         Module.SDL2.audioContext.state);
+    check(sound === "running", "the sound starts with the first tap: " + sound);
     await picture(a, "garage.png");
 
     // A second tab of the same profile plays nothing.
