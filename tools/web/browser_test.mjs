@@ -205,6 +205,31 @@ async function main() {
     fs.rmSync(profile, { recursive: true, force: true });
   }
 
+  // A link (a gift's page) opens in a new tab, and the game plays on in its own.
+  {
+    const [linkServer, linkAddress] = await serve(root);
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "siren-web-profile-"));
+    const b = await launch(dir);
+    try {
+      const page = await open(b, "links");
+      await page.goto(linkAddress);
+      await line(page, /^Menu: money/, 60);
+      await tap(page, "MenuCanvas/TOSPanel/Accept", 3);
+      check(await tap(page, "MenuCanvas/TopBar/Gifts"), "GIFTS tapped");
+      await tap(page, "AdCard/Close", 4); // the ad pace may show one now
+      const opened = b.waitForTarget((t) => t.url().startsWith("https://social.example/"),
+                                     { timeout: 10000 }).then(() => true, () => false);
+      check(await tap(page, "MenuCanvas/GiftsPanel/Panel/List/Gift1/Get"), "a gift's GET tapped");
+      check(await opened, "the gift's link opened in a new tab");
+    } catch (e) {
+      check(false, "the link check ran to its end: " + (e && e.stack || e));
+    } finally {
+      await b.close();
+      linkServer.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+
   // What the page says when it cannot start: a download missing, no WebGL2.
   const broken = fs.mkdtempSync(path.join(os.tmpdir(), "siren-web-broken-"));
   for (const f of ["index.html", "siren-stunts.js", "siren-stunts.wasm"])
