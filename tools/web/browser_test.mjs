@@ -78,6 +78,16 @@ export async function line(page, re, seconds, from = 0) {
   }
 }
 
+/// The page's own status line once it matches `re` (or what it says after `seconds`).
+export async function status(page, re, seconds = 15) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const text = await page.$eval("#status", (e) => e.textContent).catch(() => "");
+    if (re.test(text) || Date.now() > end) return text;
+    await sleep(150);
+  }
+}
+
 /// Where the UI object at `objectPath` is (CSS pixels), or null while it is not active.
 export async function find(page, objectPath) {
   const json = await page.evaluate((p) => {
@@ -147,8 +157,7 @@ async function main() {
     // A second tab of the same profile plays nothing.
     const b = await open(browser, "tab 2");
     await b.goto(address);
-    await sleep(1500);
-    const refusal = await b.$eval("#status", (e) => e.textContent).catch(() => "");
+    const refusal = await status(b, /another tab/);
     check(refusal === "Siren Stunts is already open in another tab",
           "a second tab is refused: " + JSON.stringify(refusal));
     check(!b.lines.some((l) => l.startsWith("window:")), "the second tab started no game");
@@ -235,24 +244,24 @@ async function main() {
   for (const f of ["index.html", "siren-stunts.js", "siren-stunts.wasm"])
     fs.copyFileSync(path.join(root, f), path.join(broken, f));
   const [brokenServer, brokenAddress] = await serve(broken);
-  const say = async (extra, address) => {
+  const say = async (extra, address, re) => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "siren-web-profile-"));
     const b = await launch(dir, extra);
     try {
       const page = await open(b, "page");
       await page.goto(address);
-      await sleep(2500);
-      return await page.$eval("#status", (e) => e.textContent);
+      return await status(page, re);
     } finally {
       await b.close();
       fs.rmSync(dir, { recursive: true, force: true });
     }
   };
   try {
-    const missing = await say([], brokenAddress);
-    check(/could not be downloaded \(siren-stunts\.data\)/.test(missing),
+    const downloadFailed = /could not be downloaded \(siren-stunts\.data\)/;
+    const missing = await say([], brokenAddress, downloadFailed);
+    check(downloadFailed.test(missing),
           "a failed download is said in words: " + JSON.stringify(missing));
-    const nogl = await say(["--disable-webgl2"], brokenAddress);
+    const nogl = await say(["--disable-webgl2"], brokenAddress, /WebGL2/);
     check(/needs WebGL2/.test(nogl), "no WebGL2 is said in words: " + JSON.stringify(nogl));
   } catch (e) {
     check(false, "the start-up messages were checked: " + (e && e.stack || e));
