@@ -8,6 +8,12 @@ function(siren_warnings target)
     -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wunused
     -Woverloaded-virtual -Wdouble-promotion -Wformat=2
     -Wimplicit-fallthrough -Wmisleading-indentation)
+  # The browser build compiles with Clang, which reads two of these more widely than GCC (a
+  # float widened in braces, a local named like a namespace-level constant); GCC's build is
+  # the gate for them.
+  if(EMSCRIPTEN)
+    target_compile_options(${target} PRIVATE -Wno-double-promotion -Wno-shadow)
+  endif()
 endfunction()
 
 # A project library: explicit sources, the src/ root on the include path, warnings on.

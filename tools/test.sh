@@ -34,6 +34,8 @@ cat build/release/tests/app/keyboard_play_*.txt
 # The newcomer pilot's tables, when its climb ran (SIREN_NEWCOMER_PLAY=1).
 cat build/release/tests/app/newcomer_play_*.txt 2>/dev/null || true
 bash tests/install/install_test.sh build/release
+# The browser build, played in headless chromium.
+bash tools/web/test.sh
 
 if [ "${SIREN_SKIP_SANITIZERS:-0}" != "1" ]; then
     cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DSIREN_SANITIZE=ON -DSIREN_BENCH=OFF "${config[@]}"

@@ -68,4 +68,21 @@ FramePacer::Clock::time_point FramePacer::wait(int frames_per_second, const Slee
     return std::max(m_last, now);
 }
 
+std::optional<FramePacer::Clock::time_point> FramePacer::due(int frames_per_second,
+                                                             Clock::time_point now) {
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / static_cast<double>(std::max(frames_per_second, 1))));
+    if (!m_started) {
+        m_started = true;
+        m_last = now;
+        return now;
+    }
+    const auto due = m_last + period;
+    const auto slack =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 240.0));
+    if (due > now + slack) return std::nullopt;
+    m_last = now - due > period ? now : due;
+    return std::max(m_last, now);
+}
+
 } // namespace siren

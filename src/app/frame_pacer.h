@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace siren {
 
@@ -55,6 +56,11 @@ public:
     /// player's first input instead of at its next slow frame, and counts its frames from then;
     /// a loop that is not idle keeps its cadence whatever arrives.
     Clock::time_point wait(int frames_per_second, const Sleeper& sleeper = {});
+
+    /// The non-blocking form for a loop driven by someone else's clock (the browser calls us on
+    /// every display refresh): the time of the frame when one at `frames_per_second` is due at
+    /// `now` (within a quarter of a 60 Hz refresh), else nothing. Keeps the same cadence as wait.
+    std::optional<Clock::time_point> due(int frames_per_second, Clock::time_point now);
 
 private:
     FramePacerSettings m_settings;

@@ -28,7 +28,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#ifndef __EMSCRIPTEN__
 #include <malloc.h>
+#endif
 #include <random>
 #include <system_error>
 #include <unistd.h>
@@ -175,76 +177,25 @@ std::vector<std::filesystem::path> GameApp::gamepad_mapping_folders() const {
     return folders;
 }
 
-int GameApp::run_window(const std::string* script, const WindowBody* body) {
-    WindowSettings ws;
-    ws.width = m_command_line.width;
-    ws.height = m_command_line.height;
-    ws.screenshot_dir = screenshot_folder(m_folders).string();
-    std::string error;
-    auto window = Window::create(ws, m_engine->log(), &error);
-    if (!window) {
-        std::fprintf(stderr, "siren-stunts: cannot open a window: %s\n(try --headless)\n",
-                     error.c_str());
-        return 1;
-    }
-    auto* render = &m_engine->service<RenderSystem>();
-    auto gl = window->create_render_backend();
-    if (!gl.backend) {
-        std::fprintf(stderr, "siren-stunts: no OpenGL 3.3: %s\n", gl.error.c_str());
-        return 1;
-    }
-    render->set_backend(std::move(gl.backend));
-    render->set_drawing(true);
-    Input& input = m_engine->service<Input>();
-    auto& ui = m_engine->service<ui::UiSystem>();
-    ui.set_painting(true);
+// A window and what plays in it: the frame function the desktop loop and the browser's frame
+// callback both call.
+struct GameApp::WindowRun {
     using clock = std::chrono::steady_clock;
-    FramePacer pacer(FramePacerSettings{
-        .display_rate = m_command_line.display_rate.value_or(window->display_rate())});
-    window->set_event_hook([&input, &pacer](const void* e) {
-        if (feed_sdl_event(input, e)) pacer.note_activity(clock::now());
-    });
-    add_gamepad_mappings(gamepad_mapping_folders(), m_engine->log());
-    AudioMixer& mixer = m_engine->service<AudioMixer>();
-    if (auto device = create_sdl_audio_device(mixer, m_engine->log()))
-        mixer.set_device(std::move(device));
 
+    GameApp& app;
+    std::unique_ptr<Window> window;
+    RenderSystem* render = nullptr;
+    Input* input = nullptr;
+    ui::UiSystem* ui = nullptr;
+    FramePacer pacer;
     std::optional<FrameLog> frame_log;
-    if (!m_command_line.frame_log.empty()) frame_log.emplace();
     MemoryReleaser releaser;
     bool release_logged = false;
-    auto save_frame_log = [&] {
-        std::string why;
-        if (frame_log && !frame_log->save(m_command_line.frame_log, &why))
-            std::fprintf(stderr, "siren-stunts: %s\n", why.c_str());
-    };
-    auto frame = [&](float dt) {
-        window->begin_frame(*render);
-        const Vec2 px{static_cast<float>(window->drawable_width()),
-                      static_cast<float>(window->drawable_height())};
-        input.set_screen_size(px);
-        ui.set_screen_size(px);
-        const int generation = m_engine->scene_generation();
-        m_engine->step(dt);
-        const bool swapped = window->end_frame(*render);
-        // A scene change frees the old scene and the new one's build scratch: give the pages
-        // back rather than keep them resident.
-        if (m_engine->scene_generation() != generation) malloc_trim(0);
-        const double now = std::chrono::duration<double>(clock::now().time_since_epoch()).count();
-        if (releaser.after_frame(m_engine->scene_generation(), swapped, now) && !release_logged) {
-            release_logged = true;
-            m_engine->log().info("memory: " + std::to_string(releaser.last_code_bytes() >> 20) +
-                                 " MiB of shader compiler code are dropped from the resident "
-                                 "set once a scene has settled");
-        }
-        if (frame_log) {
-            frame_log->note_scene(m_engine->scene_generation(), m_engine->active_scene_name());
-            if (swapped) frame_log->swap();
-        }
-    };
-    // An idle loop's sleep ends at the player's first input: the events are taken at once (the
-    // hook marks input as activity), and the frame follows if the loop is idle no more.
-    const FramePacer::Sleeper sleeper = [&window, &pacer](clock::time_point until) {
+    clock::time_point last = clock::now();
+    int paced_generation = 0;
+    /// An idle loop's sleep ends at the player's first input: the events are taken at once (the
+    /// hook marks input as activity), and the frame follows if the loop is idle no more.
+    FramePacer::Sleeper sleeper = [this](clock::time_point until) {
         for (;;) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now());
             if (left.count() <= 0 || !window->wait_for_event(static_cast<int>(left.count())))
@@ -254,21 +205,67 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
             if (window->quit_requested() || !pacer.idle(clock::now())) return true;
         }
     };
-    auto last = clock::now();
-    int paced_generation = m_engine->scene_generation();
-    auto play_frame = [&] {
+
+    WindowRun(GameApp& a, std::unique_ptr<Window> w, int display_rate)
+        : app(a), window(std::move(w)), pacer(FramePacerSettings{.display_rate = display_rate}) {}
+
+    void save_frame_log() {
+        std::string why;
+        if (frame_log && !frame_log->save(app.m_command_line.frame_log, &why))
+            std::fprintf(stderr, "siren-stunts: %s\n", why.c_str());
+    }
+
+    /// One frame: events, the engine's step of `dt`, drawing and showing.
+    void frame(float dt) {
+        Engine& engine = *app.m_engine;
+        window->begin_frame(*render);
+        const Vec2 px{static_cast<float>(window->drawable_width()),
+                      static_cast<float>(window->drawable_height())};
+        input->set_screen_size(px);
+        ui->set_screen_size(px);
+        [[maybe_unused]] const int generation = engine.scene_generation();
+        engine.step(dt);
+        const bool swapped = window->end_frame(*render);
+#ifndef __EMSCRIPTEN__
+        // A scene change frees the old scene and the new one's build scratch: give the pages
+        // back rather than keep them resident.
+        if (engine.scene_generation() != generation) malloc_trim(0);
+#endif
+        const double now = std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+        if (releaser.after_frame(engine.scene_generation(), swapped, now) && !release_logged) {
+            release_logged = true;
+            engine.log().info("memory: " + std::to_string(releaser.last_code_bytes() >> 20) +
+                              " MiB of shader compiler code are dropped from the resident "
+                              "set once a scene has settled");
+        }
+        if (frame_log) {
+            frame_log->note_scene(engine.scene_generation(), engine.active_scene_name());
+            if (swapped) frame_log->swap();
+        }
+    }
+
+    /// A frame paced like play. On the desktop it sleeps until the frame is due; in the browser
+    /// (called on every display refresh) it returns without a frame when none is due yet.
+    void play_frame() {
+        Engine& engine = *app.m_engine;
         // A new scene is something happening: its idle limit waits for the player again.
-        if (m_engine->scene_generation() != paced_generation) {
-            paced_generation = m_engine->scene_generation();
+        if (engine.scene_generation() != paced_generation) {
+            paced_generation = engine.scene_generation();
             pacer.note_activity(clock::now());
         }
         pacer.set_in_sight(window->in_sight());
-        input.feed_in_sight(window->in_sight()); // a race out of sight pauses
+        input->feed_in_sight(window->in_sight()); // a race out of sight pauses
         render->set_idle(pacer.idle(clock::now()));
-        const int limit = pacer.frame_rate_limit(
-            m_engine->target_frame_rate(), render->settings().frame_rate_limit,
-            render->settings().idle_frame_rate_limit, clock::now());
+        const int limit =
+            pacer.frame_rate_limit(engine.target_frame_rate(), render->settings().frame_rate_limit,
+                                   render->settings().idle_frame_rate_limit, clock::now());
+#ifdef __EMSCRIPTEN__
+        const std::optional<clock::time_point> due = pacer.due(limit, clock::now());
+        if (!due) return;
+        const auto now = *due;
+#else
         const auto now = pacer.wait(limit, sleeper);
+#endif
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         // Only drawn frames tell what a frame costs (a frame left out costs next to nothing).
@@ -276,39 +273,108 @@ int GameApp::run_window(const std::string* script, const WindowBody* body) {
         frame(dt);
         if (render->last_change() != FrameChange::Nothing)
             pacer.note_frame_cost(FrameLog::process_cpu_seconds() - cpu_before);
-    };
+    }
+};
+
+GameApp::WindowRunPtr GameApp::open_window() {
+    WindowSettings ws;
+    ws.width = m_command_line.width;
+    ws.height = m_command_line.height;
+    ws.screenshot_dir = screenshot_folder(m_folders).string();
+    std::string error;
+    auto window = Window::create(ws, m_engine->log(), &error);
+    if (!window) {
+        std::fprintf(stderr, "siren-stunts: cannot open a window: %s\n(try --headless)\n",
+                     error.c_str());
+        return nullptr;
+    }
+    auto* render = &m_engine->service<RenderSystem>();
+    auto gl = window->create_render_backend();
+    if (!gl.backend) {
+#ifdef __EMSCRIPTEN__
+        std::fprintf(stderr, "siren-stunts: no WebGL2: %s\n", gl.error.c_str());
+#else
+        std::fprintf(stderr, "siren-stunts: no OpenGL 3.3: %s\n", gl.error.c_str());
+#endif
+        return nullptr;
+    }
+    render->set_backend(std::move(gl.backend));
+    render->set_drawing(true);
+    const int rate = m_command_line.display_rate.value_or(window->display_rate());
+    WindowRunPtr run(new WindowRun(*this, std::move(window), rate));
+    run->render = render;
+    run->input = &m_engine->service<Input>();
+    run->ui = &m_engine->service<ui::UiSystem>();
+    run->ui->set_painting(true);
+    run->paced_generation = m_engine->scene_generation();
+    FramePacer& pacer = run->pacer;
+    Input& input = *run->input;
+    run->window->set_event_hook([&input, &pacer](const void* e) {
+        if (feed_sdl_event(input, e)) pacer.note_activity(WindowRun::clock::now());
+    });
+    add_gamepad_mappings(gamepad_mapping_folders(), m_engine->log());
+    AudioMixer& mixer = m_engine->service<AudioMixer>();
+    if (auto device = create_sdl_audio_device(mixer, m_engine->log()))
+        mixer.set_device(std::move(device));
+    if (!m_command_line.frame_log.empty()) run->frame_log.emplace();
+    return run;
+}
+
+void GameApp::WindowRunDeleter::operator()(WindowRun* run) const {
+    delete run;
+}
+
+bool GameApp::play_window_frame(WindowRun& run) {
+    if (run.window->quit_requested() || quit_requested()) return false;
+    // A drawn frame waits until what it may show is saved (the browser build): no new frame.
+    if (run.window->frame_waiting()) {
+        run.window->show_waiting_frame(*run.render);
+        return true;
+    }
+    if (const std::optional<float> seconds = m_command_line.seconds;
+        seconds && m_engine->time().unscaled_time >= static_cast<double>(*seconds))
+        return false;
+    run.play_frame();
+    return true;
+}
+
+int GameApp::close_window(WindowRunPtr run) {
+    // The GL objects go while the window's context is still there.
+    run->render->set_backend(nullptr);
+    run->save_frame_log();
+    run.reset();
+    return m_prefs->save() ? kExitOk : kExitNotSaved;
+}
+
+int GameApp::run_window(const std::string* script, const WindowBody* body) {
+    WindowRunPtr run = open_window();
+    if (!run) return 1;
     if (body) {
-        const int code = (*body)([&](float) { play_frame(); },
-                                 [&] { return window->quit_requested() || quit_requested(); });
-        render->set_backend(nullptr);
-        save_frame_log();
+        const int code = (*body)([&run](float) { run->play_frame(); },
+                                 [&] { return run->window->quit_requested() || quit_requested(); });
+        run->render->set_backend(nullptr);
+        run->save_frame_log();
         return m_prefs->save() ? code : 1;
     }
     if (script) {
-        ScriptHooks hooks =
-            make_game_hooks(*m_engine, frame, [this](const std::string& file, std::string& why) {
-                return screenshot(file, why);
-            });
-        hooks.real_time_step = play_frame;
-        hooks.mark = [&frame_log](const std::string& name) {
-            if (frame_log) frame_log->mark(name);
+        WindowRun& r = *run;
+        ScriptHooks hooks = make_game_hooks(
+            *m_engine, [&r](float dt) { r.frame(dt); },
+            [this](const std::string& file, std::string& why) { return screenshot(file, why); });
+        hooks.real_time_step = [&r] { r.play_frame(); };
+        hooks.mark = [&r](const std::string& name) {
+            if (r.frame_log) r.frame_log->mark(name);
         };
-        const ScriptResult r = run_script(*script, *m_engine, *m_prefs, hooks, std::cout);
-        if (!r.ok) std::fprintf(stderr, "siren-stunts: %s\n", r.message.c_str());
-        render->set_backend(nullptr);
+        const ScriptResult res = run_script(*script, *m_engine, *m_prefs, hooks, std::cout);
+        if (!res.ok) std::fprintf(stderr, "siren-stunts: %s\n", res.message.c_str());
+        run->render->set_backend(nullptr);
         m_prefs->save();
-        save_frame_log();
-        return r.ok ? 0 : 1;
+        run->save_frame_log();
+        return res.ok ? 0 : 1;
     }
-    const std::optional<float> seconds = m_command_line.seconds;
-    while (!window->quit_requested() && !quit_requested()) {
-        if (seconds && m_engine->time().unscaled_time >= static_cast<double>(*seconds)) break;
-        play_frame();
+    while (play_window_frame(*run)) {
     }
-    // The GL objects go while the window's context is still there.
-    render->set_backend(nullptr);
-    save_frame_log();
-    return m_prefs->save() ? kExitOk : kExitNotSaved;
+    return close_window(std::move(run));
 }
 
 int GameApp::run_headless(std::optional<float> seconds, float frame_delta) {

@@ -63,6 +63,21 @@ public:
     /// True once the game asked to quit.
     bool quit_requested();
 
+    /// The window played frame by frame, for a loop that is not ours (the browser's frame
+    /// callback); run_window's loop is made of the same calls.
+    struct WindowRun;
+    struct WindowRunDeleter {
+        void operator()(WindowRun* run) const;
+    };
+    using WindowRunPtr = std::unique_ptr<WindowRun, WindowRunDeleter>;
+    /// Opens the window, its renderer and sound; nullptr (the reason printed) when it cannot.
+    WindowRunPtr open_window();
+    /// Plays one frame paced like play; false once the window or the game asks to quit (or
+    /// --seconds have passed), when no frame was played.
+    bool play_window_frame(WindowRun& run);
+    /// Lets the renderer go and saves; returns the exit code.
+    int close_window(WindowRunPtr run);
+
 private:
     CommandLine m_command_line;
     GameFolders m_folders;

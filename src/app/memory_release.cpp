@@ -100,10 +100,16 @@ bool MemoryReleaser::after_frame(int scene_generation, bool drawn, double now_se
         m_settled = false;
     }
     if (!drawn) return false;
+#ifdef __EMSCRIPTEN__
+    // In the browser the WebAssembly heap only grows and no code pages are ours to drop.
+    return false;
+#endif
     if (!m_settled) {
         if (++m_drawn < m_settings.settle_frames) return false;
         m_settled = true;
+#ifndef __EMSCRIPTEN__
         malloc_trim(0);
+#endif
         if (!m_scanned && !m_settings.code_libraries.empty()) {
             m_scanned = true;
             std::ifstream in("/proc/self/smaps");

@@ -161,5 +161,25 @@ TEST(FramePacer, AnIdleLoopWakesForTheFirstInputAndABusyOneKeepsItsCadence) {
     EXPECT_GE(quiet, quiet_from + 20ms);
 }
 
+TEST(FramePacer, ACallerDrivenLoopGetsAFrameOnlyWhenOneIsDue) {
+    // The browser calls the frame on every display refresh (60 Hz here, a little early or
+    // late); a scene limited to 30 FPS plays every second call, keeping the cadence.
+    using namespace std::chrono_literals;
+    FramePacer pacer;
+    const auto t0 = FramePacer::Clock::now();
+    ASSERT_TRUE(pacer.due(30, t0)) << "the first call plays";
+    int played = 0;
+    for (int i = 1; i <= 60; ++i) {
+        const auto jitter = (i % 2 == 0) ? 1ms : -1ms;
+        if (pacer.due(30, t0 + i * 16667us + jitter)) ++played;
+    }
+    EXPECT_EQ(played, 30);
+    // A caller that fell behind by more than a frame counts again from now, without a burst.
+    const auto late = t0 + 5s;
+    ASSERT_TRUE(pacer.due(30, late));
+    EXPECT_FALSE(pacer.due(30, late + 16ms));
+    EXPECT_TRUE(pacer.due(30, late + 34ms));
+}
+
 } // namespace
 } // namespace siren

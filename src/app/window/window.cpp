@@ -8,9 +8,18 @@
 #include <algorithm>
 #include <filesystem>
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 // OpenGL straight from the headers: Mesa's libOpenGL exports every core function.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
+#endif
+
+#ifdef __EMSCRIPTEN__
+// tools/web/siren_web.js: 1 while a commit of the saved state is not yet durable.
+extern "C" int siren_web_persist_pending();
+#endif
 
 namespace siren {
 
@@ -23,9 +32,16 @@ SDL_Window* sdl(void* w) {
 /// The attributes of every context we make; call before creating the window.
 void set_gl_attributes() {
     SDL_GL_ResetAttributes();
+#ifdef __EMSCRIPTEN__
+    // The browser: WebGL2, which is OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -161,7 +177,24 @@ bool Window::end_frame(RenderSystem& render) {
     }
     // Nothing changed: the picture on screen is still right, and the back buffer holds none.
     if (render.last_change() == FrameChange::Nothing) return false;
+#ifdef __EMSCRIPTEN__
+    // The browser shows whatever is in the canvas when the frame callback returns, so the
+    // renderer draws into its own framebuffer, copied to the canvas once it may be shown.
+    m_frame_waiting = true;
+    return show_waiting_frame(render);
+#else
     SDL_GL_SwapWindow(sdl(m_window));
+    return true;
+#endif
+}
+
+bool Window::show_waiting_frame(RenderSystem& render) {
+    if (!m_frame_waiting) return false;
+#ifdef __EMSCRIPTEN__
+    if (siren_web_persist_pending()) return false;
+#endif
+    render.backend().present();
+    m_frame_waiting = false;
     return true;
 }
 
@@ -202,7 +235,10 @@ void Window::save_screenshot(RenderSystem& render) {
 GlBackendResult Window::create_render_backend() {
     SDL_GL_MakeCurrent(sdl(m_window), static_cast<SDL_GLContext>(m_context));
     GlBackendSettings s;
+    // (The browser's frames are copied to the canvas later: see end_frame.)
+#ifndef __EMSCRIPTEN__
     s.present_to_default_framebuffer = true;
+#endif
     return create_gl_backend(m_log, s);
 }
 

@@ -73,6 +73,12 @@ public:
     bool end_frame(RenderSystem& render);
     /// The refresh rate of the window's display in Hz (60 when the system does not say).
     int display_rate() const;
+    /// The browser build shows a frame only once the saved state it may tell of is durable
+    /// (the page's copy to IndexedDB has completed): true while a drawn frame waits for that.
+    /// The frame loop plays no further frame meanwhile; show_waiting_frame() tries again.
+    bool frame_waiting() const { return m_frame_waiting; }
+    /// Shows the waiting frame once it may be shown; true when it was.
+    bool show_waiting_frame(RenderSystem& render);
 
     /// True once the user closed the window or the system asked the game to quit.
     bool quit_requested() const { return m_quit; }
@@ -119,6 +125,7 @@ private:
     bool m_fullscreen = false;
     bool m_screenshot_requested = false;
     bool m_exposed = false;
+    bool m_frame_waiting = false;
     int m_drawable_w = 0;
     int m_drawable_h = 0;
     std::string m_last_screenshot;

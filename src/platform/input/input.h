@@ -102,6 +102,11 @@ public:
     std::uint64_t scene_steps() const { return m_steps - m_scene_base; }
     /// The kind of device of the last press (key, button, touch, mouse click, stick move).
     InputDevice last_device() const { return m_last_device; }
+    /// The device taken as the last used before any input arrives (a touch screen's browser
+    /// starts as Touch, so on-screen controls show from the start); input then decides.
+    void assume_device(InputDevice device) {
+        if (m_last_device == InputDevice::None) m_last_device = device;
+    }
 
     // --- feeding --------------------------------------------------------------------------
     /// Size of the screen in pixels, used to place touches given in 0..1 coordinates.

@@ -3,6 +3,7 @@
 
 #include "platform/core/log.h"
 #include "platform/net/http_client.h"
+#include "platform/net/http_url.h"
 #include "platform/net/picture_decoder.h"
 #include "platform/render/texture.h"
 
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <curl/curl.h>
-#include <filesystem>
 #include <mutex>
 
 namespace siren {
@@ -18,15 +18,10 @@ namespace siren {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t kMaxUrlBytes = 2048;
 
 void init_curl_once() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool has_prefix(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
 }
 
 long to_millis(float seconds) {
@@ -34,50 +29,10 @@ long to_millis(float seconds) {
     return static_cast<long>(std::min(seconds, 3600.0f) * 1000.0f);
 }
 
-// A shown address: printable, bounded, so a hostile one cannot garble the log.
-std::string shown(std::string_view url) {
-    std::string s(url.substr(0, 200));
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
-    return s;
-}
+using net_url::has_prefix;
+using net_url::shown;
 
 } // namespace
-
-bool is_fetchable_url(std::string_view url, bool allow_file) {
-    if (url.empty() || url.size() > kMaxUrlBytes) return false;
-    for (const char ch : url) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c >= 0x7f) return false;
-    }
-    if (has_prefix(url, "http://")) return url.size() > 7 && url[7] != '/';
-    if (has_prefix(url, "https://")) return url.size() > 8 && url[8] != '/';
-    // Only local files named by an absolute path; no host part.
-    if (allow_file && has_prefix(url, "file:///")) return url.size() > 8;
-    return false;
-}
-
-std::string file_url(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(path, ec);
-    const std::string text =
-        (ec ? std::filesystem::path(path) : p.lexically_normal()).generic_string();
-    std::string out = "file://";
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-';
-        if (plain) {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
-}
 
 struct Transfer {
     std::shared_ptr<HttpRequestState> state;

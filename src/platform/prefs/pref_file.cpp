@@ -18,6 +18,11 @@
 #include <unistd.h>
 #include <utility>
 
+#ifdef __EMSCRIPTEN__
+// tools/web/siren_web.js: copies the data folder to IndexedDB.
+extern "C" void siren_web_persist();
+#endif
+
 namespace siren {
 
 namespace fs = std::filesystem;
@@ -81,6 +86,16 @@ bool store_files_regular(const fs::path& path, std::string& error) {
         if (!missing_or_regular(with_suffix(path, suffix), error)) return false;
     return true;
 }
+
+#ifdef __EMSCRIPTEN__
+// The browser build keeps the file in the page's memory (copied to IndexedDB after each
+// commit), where a WAL's shared-memory index cannot be mapped: a rollback journal instead.
+constexpr const char* kJournalPragma = "PRAGMA journal_mode = DELETE";
+constexpr std::string_view kJournalMode = "delete";
+#else
+constexpr const char* kJournalPragma = "PRAGMA journal_mode = WAL";
+constexpr std::string_view kJournalMode = "wal";
+#endif
 
 class Statement {
 public:
@@ -200,7 +215,8 @@ Outcome load_rows(sqlite3* db, const fs::path& path, Log& log, std::vector<PrefE
             value = PrefValue(std::in_place_index<0>, static_cast<std::int32_t>(clamped));
         } else if (type == 1 && storage == SQLITE_FLOAT) {
             const double v = sqlite3_column_double(st, 2);
-            if (!std::isfinite(v) || std::fabs(v) <= double{std::numeric_limits<float>::max()})
+            if (!std::isfinite(v) ||
+                std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))
                 value = PrefValue(std::in_place_index<1>, static_cast<float>(v));
         } else if (type == 1 && storage == SQLITE_NULL) {
             // SQLite stores a NaN as NULL.
@@ -531,9 +547,9 @@ struct PrefFile::Connection {
         }
 
         std::vector<std::string> mode;
-        if ((rc = query_lines(db, "PRAGMA journal_mode = WAL", mode)) != SQLITE_OK)
+        if ((rc = query_lines(db, kJournalPragma, mode)) != SQLITE_OK)
             return fail(db, rc, "cannot set the journal mode");
-        if (mode.empty() || mode.front() != "wal")
+        if (mode.empty() || mode.front() != kJournalMode)
             log.warning("Preference store " + path.string() + ": WAL journal unavailable, using " +
                         escaped(mode.empty() ? "?" : mode.front()));
         if ((rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) !=
@@ -763,7 +779,7 @@ bool PrefFile::put(std::string_view key, const PrefValue& value, std::string& er
             if (std::isnan(*f))
                 sqlite3_bind_null(upsert, 3);
             else
-                sqlite3_bind_double(upsert, 3, double{*f});
+                sqlite3_bind_double(upsert, 3, static_cast<double>(*f));
         } else {
             const std::string& text = std::get<std::string>(value);
             sqlite3_bind_text64(upsert, 3, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -781,7 +797,14 @@ bool PrefFile::put(std::string_view key, const PrefValue& value, std::string& er
 bool PrefFile::commit(std::string& error) {
     int rc = fault(PrefFileStep::Commit);
     if (rc == SQLITE_OK) rc = sqlite3_exec(m_connection->db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return true;
+    if (rc == SQLITE_OK) {
+#ifdef __EMSCRIPTEN__
+        // The file lives in the page's memory: the commit is durable once the page's copy to
+        // IndexedDB has completed, which the page waits for before anything is reported.
+        siren_web_persist();
+#endif
+        return true;
+    }
     error = "cannot commit: " + describe(m_connection->db, rc);
     return false;
 }

@@ -78,6 +78,7 @@ public:
     const char* name() const override { return "gl"; }
     void render_frame(const FrameData& frame) override;
     bool read_pixels(PixelImage& out) override;
+    void present() override;
     void finish() override;
     const BackendStats& stats() const override { return m_stats; }
 

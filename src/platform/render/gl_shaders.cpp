@@ -1,10 +1,8 @@
 #include "platform/render/gl_shaders.h"
 
-#include <string>
+#include "platform/render/gl_api.h"
 
-// OpenGL straight from the headers: Mesa's libOpenGL exports every core function.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
+#include <string>
 
 namespace siren::gl_shaders {
 
@@ -315,14 +313,14 @@ vec3 to_srgb(vec3 c) {
 }
 )";
 
-const char* const kShadowVertex = R"(#version 330 core
+const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 a_position;
 uniform mat4 u_model;
 uniform mat4 u_light_view_projection;
 void main() { gl_Position = u_light_view_projection * (u_model * vec4(a_position, 1.0)); }
 )";
 
-const char* const kShadowFragment = R"(#version 330 core
+const char* const kShadowFragment = R"(
 void main() {}
 )";
 
@@ -398,7 +396,7 @@ vec3 sky(vec3 dir) {
 }
 )";
 
-const char* const kOverlayVertex = R"(#version 330 core
+const char* const kOverlayVertex = R"(
 layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
@@ -413,7 +411,7 @@ void main() {
 }
 )";
 
-const char* const kOverlayFragment = R"(#version 330 core
+const char* const kOverlayFragment = R"(
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_texture;
@@ -442,7 +440,7 @@ GLuint compile_shader(GLenum type, const char* source, std::string& error) {
 } // namespace
 
 unsigned link_program(const char* vertex, const char* fragment, std::string& error) {
-    return link_program(vertex, fragment, std::string(), error);
+    return link_program(vertex, fragment, std::string(gl_api::kGlslHeader), error);
 }
 
 unsigned link_program(const char* vertex, const char* fragment, const std::string& prefix,

@@ -9,8 +9,9 @@
 
 namespace siren::gl_shaders {
 
-/// Compiles and links a program from two sources on the current context. Returns its name, or
-/// 0 with the compiler's message in `error`.
+/// Compiles and links a program from two sources on the current context, after the shading
+/// language's first lines for this platform (gl_api.h). Returns its name, or 0 with the
+/// compiler's message in `error`.
 unsigned link_program(const char* vertex, const char* fragment, std::string& error);
 /// The same with `prefix` (a #version line and #defines) put before both sources.
 unsigned link_program(const char* vertex, const char* fragment, const std::string& prefix,

@@ -2,6 +2,28 @@
 
 #include <cstdio>
 
+#ifdef __EMSCRIPTEN__
+
+namespace siren {
+
+// A page draws only into its canvas: there is no context without one.
+std::unique_ptr<OffscreenGlContext> OffscreenGlContext::create(std::string* error) {
+    if (error) *error = "the browser build draws only into its page's canvas";
+    return nullptr;
+}
+
+OffscreenGlContext::~OffscreenGlContext() {
+    m_display = m_context = nullptr;
+}
+
+bool OffscreenGlContext::make_current() {
+    return m_context != nullptr && m_display != nullptr;
+}
+
+} // namespace siren
+
+#else
+
 // OpenGL straight from the headers: Mesa's libOpenGL exports every core function.
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
@@ -103,3 +125,5 @@ bool OffscreenGlContext::make_current() {
 }
 
 } // namespace siren
+
+#endif

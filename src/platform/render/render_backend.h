@@ -110,6 +110,10 @@ public:
     virtual bool read_pixels(PixelImage& out) = 0;
     /// Waits until the graphics driver has finished the frames drawn so far (benchmarks).
     virtual void finish() {}
+    /// Copies the last finished frame to the default framebuffer, for a window that shows a
+    /// frame later than it is drawn (the browser's, once what it shows is saved). Backends
+    /// that present as they draw, or have no window, do nothing.
+    virtual void present() {}
     virtual const BackendStats& stats() const = 0;
 };
 

@@ -16,6 +16,7 @@
 // before shading does not pay: with lighting at the vertices a pixel costs little more to
 // shade than to test (quality 2's four lookups included: 44.7 FPS with it, 48.8 without).
 
+#include "platform/render/gl_api.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/gl_shaders.h"
 
@@ -29,10 +30,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-// OpenGL straight from the headers: Mesa's libOpenGL exports every core function.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
 
 namespace siren {
 
@@ -118,9 +115,10 @@ bool GlBackend::init(std::string& error) {
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
-    if (major * 10 + minor < 33) {
+    if (major * 10 + minor < (gl_api::kEs ? 30 : 33)) {
         const GLubyte* version = glGetString(GL_VERSION);
-        error = std::string("OpenGL 3.3 core is needed; the context offers ") +
+        error = std::string(gl_api::kEs ? "OpenGL ES 3.0 (WebGL2)" : "OpenGL 3.3 core") +
+                " is needed; the context offers " +
                 (version ? reinterpret_cast<const char*>(version) : "no OpenGL at all");
         return false;
     }
@@ -178,11 +176,12 @@ bool GlBackend::init(std::string& error) {
 
     // Samplers of different kinds may not share a unit, so unit 1 always holds a depth texture
     // even when no shadow map is drawn.
-    const float far_depth = 1.0f;
+    // (16-bit unsigned depth: a format and type OpenGL ES accepts as well.)
+    const std::uint16_t far_depth = 0xffff;
     glGenTextures(1, &m_dummy_shadow);
     glBindTexture(GL_TEXTURE_2D, m_dummy_shadow);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 &far_depth);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 1, 1, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, &far_depth);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -261,7 +260,7 @@ bool GlBackend::ensure_shadow_map(int resolution) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindFramebuffer(GL_FRAMEBUFFER, m_shadow.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadow.depth, 0);
-    glDrawBuffer(GL_NONE);
+    gl_api::draw_buffer(GL_NONE);
     glReadBuffer(GL_NONE);
     m_shadow.width = m_shadow.height = resolution;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -354,13 +353,34 @@ GLuint GlBackend::texture_for(const Texture* texture) {
     if (!gpu.id) glGenTextures(1, &gpu.id);
     glBindTexture(GL_TEXTURE_2D, gpu.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // A coverage mask keeps one byte a texel in GL too; the swizzle makes it white of that alpha.
     const bool alpha = texture->format() == TextureFormat::Alpha8;
-    glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, texture->width(), texture->height(), 0,
-                 alpha ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, texture->pixels().data());
-    const GLint swizzle_alpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-    const GLint swizzle_rgba[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, alpha ? swizzle_alpha : swizzle_rgba);
+    if constexpr (gl_api::kEs) {
+        // WebGL2 has no texture swizzle: a coverage mask goes up as white of that alpha (on
+        // upload only, never in a steady frame).
+        if (alpha) {
+            const auto& mask = texture->pixels();
+            std::vector<std::uint8_t> rgba(mask.size() * 4, 255);
+            for (std::size_t i = 0; i < mask.size(); ++i)
+                rgba[i * 4 + 3] = mask[i];
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, texture->pixels().data());
+        }
+    } else {
+        // A coverage mask keeps one byte a texel in GL too; the swizzle makes it white of that
+        // alpha.
+        glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, texture->width(),
+                     texture->height(), 0, alpha ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE,
+                     texture->pixels().data());
+#ifndef __EMSCRIPTEN__
+        const GLint swizzle_alpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        const GLint swizzle_rgba[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA,
+                         alpha ? swizzle_alpha : swizzle_rgba);
+#endif
+    }
     GLint min_filter = GL_LINEAR, mag_filter = GL_LINEAR;
     switch (texture->filter()) {
     case TextureFilter::Nearest:
@@ -411,9 +431,11 @@ void GlBackend::render_frame(const FrameData& frame) {
     m_stats = BackendStats{};
     m_stats.frames = frames;
     // Errors left by someone else are not ours to count. (Bounded: a lost context may keep
-    // reporting.)
-    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
-    }
+    // reporting.) In the browser every glGet* waits for the GPU process: no error checks in a
+    // frame there.
+    if constexpr (!gl_api::kEs)
+        for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+        }
 
     const int width = std::max(frame.width, 1), height = std::max(frame.height, 1);
     const float scale = frame.quality.render_scale;
@@ -454,12 +476,12 @@ void GlBackend::render_frame(const FrameData& frame) {
 
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
-    if (scene_fbo == 0) glDrawBuffer(GL_BACK);
+    if (scene_fbo == 0) gl_api::draw_buffer(GL_BACK);
     glViewport(0, 0, scene_w, scene_h);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearDepth(1.0);
+    gl_api::clear_depth(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     for (const ViewData& view : frame.views)
@@ -475,7 +497,10 @@ void GlBackend::render_frame(const FrameData& frame) {
     glBindVertexArray(0);
     glUseProgram(0);
 
-    for (GLenum e = glGetError(); e != GL_NO_ERROR && m_stats.errors < 32; e = glGetError()) {
+    // (In the browser only the first frame is checked: see above.)
+    const bool check_errors = !gl_api::kEs || m_frame == 1;
+    for (GLenum e = check_errors ? glGetError() : GL_NO_ERROR;
+         e != GL_NO_ERROR && m_stats.errors < 32; e = glGetError()) {
         ++m_stats.errors;
         problem(kProblemGlError, "OpenGL error " + std::to_string(e) + " while drawing a frame");
     }
@@ -545,7 +570,7 @@ bool GlBackend::ensure_still_shadow(int resolution) {
     glBindFramebuffer(GL_FRAMEBUFFER, m_still_shadow.fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                               m_still_shadow.depth);
-    glDrawBuffer(GL_NONE);
+    gl_api::draw_buffer(GL_NONE);
     glReadBuffer(GL_NONE);
     m_still_shadow.width = m_still_shadow.height = resolution;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -703,9 +728,19 @@ void GlBackend::resolve_scene() {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_resolve.fbo);
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_output_fbo);
-    if (m_output_fbo == 0) glDrawBuffer(GL_BACK);
+    if (m_output_fbo == 0) gl_api::draw_buffer(GL_BACK);
     glBlitFramebuffer(0, 0, m_scene.width, m_scene.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                       scaled ? GL_LINEAR : GL_NEAREST);
+}
+
+void GlBackend::present() {
+    if (m_settings.present_to_default_framebuffer || !m_has_frame || m_output.fbo == 0) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_output.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_api::draw_buffer(GL_BACK);
+    glBlitFramebuffer(0, 0, m_output.width, m_output.height, 0, 0, m_output.width, m_output.height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 bool GlBackend::read_pixels(PixelImage& out) {

@@ -1,6 +1,7 @@
 // The OpenGL backend's shader programs (a mesh program per variant, the sky's two), the sky and
 // the screen overlays. See render_gl.cpp for the frame.
 
+#include "platform/render/gl_api.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/gl_shaders.h"
 
@@ -9,10 +10,6 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 #include <vector>
-
-// OpenGL straight from the headers: Mesa's libOpenGL exports every core function.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
 
 namespace siren::gl_backend {
 
@@ -26,7 +23,7 @@ bool GlBackend::build_sky(std::string& error) {
         };
         const std::string vs = with_common(gl_shaders::kSkyVertex);
         const std::string fs = with_common(gl_shaders::kSkyFragment);
-        const std::string prefix = std::string("#version 330 core\n#define SUN_PASS ") +
+        const std::string prefix = std::string(gl_api::kGlslHeader) + "#define SUN_PASS " +
                                    (pass == 1 ? "1" : "0") + "\n" + gl_shaders::kSrgbCommon;
         SkyProgram& p = m_sky[pass];
         p.id = gl_shaders::link_program(vs.c_str(), fs.c_str(), prefix, error);
@@ -102,14 +99,15 @@ GlBackend::MeshProgram* GlBackend::mesh_program(unsigned key) {
     const unsigned fog = (key >> 4) & 3u;
     const bool per_vertex = (key >> 6) & 1u;
     const bool pixel_fog = (key >> 7) & 1u;
-    const std::string prefix =
-        "#version 330 core\n#define LIT " + std::to_string(lit ? 1 : 0) + "\n#define SHADOW_TAPS " +
-        std::to_string(taps == 2   ? 4
-                       : taps == 1 ? 1
-                                   : 0) +
-        "\n#define TEXTURED " + std::to_string(textured ? 1 : 0) + "\n#define FOG " +
-        std::to_string(fog) + "\n#define PIXEL_FOG " + (pixel_fog ? "1" : "0") + "\n" +
-        gl_shaders::kSrgbCommon + gl_shaders::kFogFactor;
+    const std::string prefix = std::string(gl_api::kGlslHeader) + "#define LIT " +
+                               std::to_string(lit ? 1 : 0) + "\n#define SHADOW_TAPS " +
+                               std::to_string(taps == 2   ? 4
+                                              : taps == 1 ? 1
+                                                          : 0) +
+                               "\n#define TEXTURED " + std::to_string(textured ? 1 : 0) +
+                               "\n#define FOG " + std::to_string(fog) + "\n#define PIXEL_FOG " +
+                               (pixel_fog ? "1" : "0") + "\n" + gl_shaders::kSrgbCommon +
+                               gl_shaders::kFogFactor;
     std::string error;
     p.id = per_vertex ? gl_shaders::link_program(gl_shaders::kVertexLitVertex,
                                                  gl_shaders::kVertexLitFragment, prefix, error)
@@ -262,6 +260,9 @@ void GlBackend::draw_overlay(const DrawList2D& list) {
     }
     const GLenum index_type = list.wide_indices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const std::size_t vertex_total = list.vertices.size();
+#ifdef __EMSCRIPTEN__
+    std::int64_t bound_base = -1; // the first vertex the attributes point at (-1: not known)
+#endif
 
     for (const DrawCommand2D& cmd : list.commands) {
         if (cmd.index_count == 0) continue;
@@ -281,9 +282,24 @@ void GlBackend::draw_overlay(const DrawList2D& list) {
         glScissor(static_cast<GLint>(x0), static_cast<GLint>(out_h - y1),
                   static_cast<GLsizei>(x1 - x0 + 0.5f), static_cast<GLsizei>(y1 - y0 + 0.5f));
         glBindTexture(GL_TEXTURE_2D, texture_for(cmd.texture));
+        const void* indices = gl_offset(static_cast<std::size_t>(cmd.index_offset) * index_size);
+#ifdef __EMSCRIPTEN__
+        // OpenGL ES 3.0 has no base vertex: the attributes start at the command's first vertex.
+        if (static_cast<std::int64_t>(cmd.vertex_offset) != bound_base) {
+            bound_base = static_cast<std::int64_t>(cmd.vertex_offset);
+            const std::size_t base = static_cast<std::size_t>(cmd.vertex_offset) * sizeof(Vertex2D);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D),
+                                  gl_offset(base + offsetof(Vertex2D, pos)));
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D),
+                                  gl_offset(base + offsetof(Vertex2D, uv)));
+            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex2D),
+                                  gl_offset(base + offsetof(Vertex2D, rgba)));
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.index_count), index_type, indices);
+#else
         glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.index_count), index_type,
-                                 gl_offset(static_cast<std::size_t>(cmd.index_offset) * index_size),
-                                 static_cast<GLint>(cmd.vertex_offset));
+                                 indices, static_cast<GLint>(cmd.vertex_offset));
+#endif
         ++m_stats.overlay_draw_calls;
     }
     glDisable(GL_SCISSOR_TEST);

@@ -2,10 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
+#ifdef __EMSCRIPTEN__
+// tools/web/siren_web.js: opens a link in a new tab.
+extern "C" void siren_web_open_link(const char* url);
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 
 extern char** environ;
+#endif
 
 namespace siren {
 
@@ -41,6 +46,12 @@ bool SystemServices::open_url(std::string_view url) {
         m_log->info("Link recorded: " + std::string(url));
         return true;
     }
+#ifdef __EMSCRIPTEN__
+    // In the browser a link opens in a new tab, cut off from the game's page.
+    const std::string link(url);
+    siren_web_open_link(link.c_str());
+    return true;
+#else
     std::string program = m_settings.opener;
     std::string argument(url);
     char* argv[] = {program.data(), argument.data(), nullptr};
@@ -53,9 +64,11 @@ bool SystemServices::open_url(std::string_view url) {
     }
     m_openers.push_back({pid, std::string(url)});
     return true;
+#endif
 }
 
 void SystemServices::reap_openers() {
+#ifndef __EMSCRIPTEN__
     // Openers may run as long as the browser they start: collect the finished ones without
     // waiting, and without touching the process-wide SIGCHLD disposition.
     for (std::size_t i = 0; i < m_openers.size();) {
@@ -77,6 +90,7 @@ void SystemServices::reap_openers() {
         m_openers[i] = m_openers.back();
         m_openers.pop_back();
     }
+#endif
 }
 
 SystemServices::~SystemServices() {
