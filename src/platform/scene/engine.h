@@ -18,6 +18,8 @@
 #include "platform/scene/scene_load.h"
 #include "platform/scene/time.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
