@@ -1,6 +1,7 @@
 #include "race/continue_offer.h"
 
 #include "platform/core/assert.h"
+#include "platform/input/input.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "race/rewarded_ads.h"
@@ -26,6 +27,9 @@ void ContinueOffer::on_enable() {
 
 void ContinueOffer::on_update() {
     if (m_left <= 0.0f) return;
+    // Out of sight (a hidden or minimised window, another in front) the offer holds: a player
+    // who looked away finds it where they left it. Optional: a race without input has a sight.
+    if (const Input* input = engine().find_service<Input>(); input && !input->in_sight()) return;
     m_left -= engine().time().delta_time;
     if (m_left <= 0.0f) {
         m_left = 0.0f;

@@ -2,9 +2,12 @@
 // open x what happens, each case in a fresh game.
 
 #include "ads/ads_manager.h"
+#include "app/script/object_path.h"
 #include "game_fixture.h"
 #include "platform/ads/ad_service.h"
 #include "platform/input/input.h"
+#include "platform/ui/text.h"
+#include "race/continue_offer.h"
 #include "race/in_race_ui_script.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +202,31 @@ TEST(EscapeAndFocus, EveryKindOfSceneWithWhatIsOpenAndWhatHappens) {
             EXPECT_FALSE(play.game().active("MenuCanvas/SettingsPanel"));
         }
     }
+}
+
+// The fail screen's continue offer counts down; looked away from, it holds, and it runs on
+// from where it was once the window is back.
+TEST(EscapeAndFocus, TheContinueOfferHoldsWhileTheWindowIsOutOfSight) {
+    Play play(Scene::Ramp);
+    ASSERT_TRUE(play.enter());
+    HeadlessGame& g = play.game();
+    Input& input = g.engine().service<Input>();
+    auto* fail = find_by_path(g.engine(), "ControlsCanvas/FailScreen");
+    ASSERT_NE(fail, nullptr);
+    fail->set_active(true);
+    play.frames(30);
+    std::vector<ContinueOffer*> offers;
+    g.engine().find_objects_of_type<ContinueOffer>(offers, false);
+    ASSERT_EQ(offers.size(), 1u);
+    ASSERT_TRUE(offers[0]->countdownText);
+    const std::string left = offers[0]->countdownText->text;
+    input.feed_in_sight(false);
+    g.engine().simulate(30.0f);
+    EXPECT_TRUE(offers[0]->game_object().active_in_hierarchy()) << "the offer ran out unseen";
+    EXPECT_EQ(offers[0]->countdownText->text, left);
+    input.feed_in_sight(true);
+    g.engine().simulate(12.0f);
+    EXPECT_FALSE(offers[0]->game_object().active_in_hierarchy()) << "back in sight, it ran out";
 }
 
 } // namespace
