@@ -6,6 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+// libdbus, which SDL starts under a desktop session (xvfb-run gives one), keeps a buffer for the
+// life of the process: a known one, suppressed as in the window tests; any other leak reports.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace siren {
 namespace {
 
