@@ -3,7 +3,7 @@
 #include "content/game_content.h"
 #include "content/levels/world_table.h"
 #include "content/promo_popup.h"
-#include "content/screens/start_up_screen.h"
+#include "content/screens/start_up_screen_builder.h"
 #include "menu/fb_init.h"
 #include "progress/career_manager.h"
 #include "progress/load_controller.h"

@@ -1,6 +1,6 @@
 #include "content/race_camera.h"
 
-#include "content/screens/race_screen.h"
+#include "content/screens/race_screen_builder.h"
 #include "content/ui_bind.h"
 #include "content/ui_kit.h"
 #include "vehicle/camera_controller.h"

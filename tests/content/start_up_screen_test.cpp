@@ -1,7 +1,7 @@
 // The start-up screen at the sizes and shapes of the screens the game runs on: the two lamps
 // of the light bar stand clear of the title and its line.
 
-#include "content/screens/start_up_screen.h"
+#include "content/screens/start_up_screen_builder.h"
 #include "platform/render/camera.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"

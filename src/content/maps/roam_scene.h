@@ -4,7 +4,7 @@
 // source (the drift detector unless the scene wires its own).
 
 #include "content/scene_kit.h"
-#include "content/screens/score_run_screen.h"
+#include "content/screens/score_run_screen_builder.h"
 #include "platform/render/render_settings.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "content/screens/level_panel.h"
+#include "content/screens/level_panel_builder.h"
 
 #include "content/levels/world_table.h"
 #include "content/ui_bind.h"
@@ -66,7 +66,7 @@ LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage) {
     kit::bind(bumps, grid, &LevelSelection::SetGameplayType,
               saved_state::stored(GameplayType::Bumps));
     navigation.family_marks[1] = &selection_mark(bumps, {190, 60});
-    // FREE ROAM and HIGHWAY open the mode panels (content/screens/map_panel.h binds them).
+    // FREE ROAM and HIGHWAY open the mode panels (content/screens/map_panel_builder.h binds them).
     kit::button(panel, {.name = "FreeRoam",
                         .text = "FREE ROAM",
                         .anchor = {1.0f, 0.0f},

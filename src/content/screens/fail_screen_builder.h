@@ -2,7 +2,7 @@
 // The fail screen: opened by a fail volume (or the fourth hurdle hit), it shows the continue
 // offer with its countdown, the lose panel (restart, garage, skip) and the no-internet notice.
 
-#include "content/screens/race_screen.h"
+#include "content/screens/race_screen_builder.h"
 
 namespace siren {
 

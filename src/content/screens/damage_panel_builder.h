@@ -3,7 +3,7 @@
 // and the cracked-screen overlay over the view. Bump levels only: on ramp levels the panel
 // removes itself at start.
 
-#include "content/screens/race_screen.h"
+#include "content/screens/race_screen_builder.h"
 
 namespace siren {
 

@@ -1,4 +1,4 @@
-#include "content/screens/garage_backdrop.h"
+#include "content/screens/garage_backdrop_builder.h"
 
 #include "content/scene_kit.h"
 #include "menu/camera_selection.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The race's pause: the pause button on the driving controls, the back key and the panel.
 
-#include "content/screens/race_screen.h"
+#include "content/screens/race_screen_builder.h"
 
 namespace siren {
 

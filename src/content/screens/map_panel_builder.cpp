@@ -1,4 +1,4 @@
-#include "content/screens/map_panel.h"
+#include "content/screens/map_panel_builder.h"
 
 #include "content/levels/world_table.h"
 #include "content/screens/menu_widgets.h"

@@ -1,4 +1,4 @@
-#include "content/screens/end_screen.h"
+#include "content/screens/end_screen_builder.h"
 
 #include "content/ui_bind.h"
 #include "content/ui_kit.h"

@@ -1,4 +1,4 @@
-#include "content/screens/garage_screen.h"
+#include "content/screens/garage_screen_builder.h"
 
 #include "content/police_car.h"
 #include "content/screens/menu_widgets.h"

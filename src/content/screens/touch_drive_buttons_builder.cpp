@@ -1,4 +1,4 @@
-#include "content/screens/touch_drive_buttons.h"
+#include "content/screens/touch_drive_buttons_builder.h"
 
 #include "content/ui_bind.h"
 #include "content/ui_kit.h"

@@ -1,6 +1,6 @@
-#include "content/screens/social_icons.h"
+#include "content/screens/social_icons_builder.h"
 
-#include "content/screens/garage_screen.h"
+#include "content/screens/garage_screen_builder.h"
 #include "content/ui_bind.h"
 #include "content/ui_kit.h"
 #include "menu/facebook_star_rewarder.h"

@@ -1,4 +1,4 @@
-#include "content/screens/shop_screen.h"
+#include "content/screens/shop_screen_builder.h"
 
 #include "content/ui_bind.h"
 #include "content/ui_kit.h"
@@ -51,7 +51,7 @@ GameObject& build_shop_screen(GameObject& canvas, UIController& controller) {
                                  .color = kGreen,
                                  .font_size = 32.0f}),
               controller, &UIController::ShowRewardedVideo);
-    // Bound to the gifts panel by wire_top_bar (content/screens/social_icons.h).
+    // Bound to the gifts panel by wire_top_bar (content/screens/social_icons_builder.h).
     kit::button(card, {.name = "Gifts",
                        .text = "FREE GIFTS",
                        .anchor = {1.0f, 1.0f},

@@ -1,4 +1,4 @@
-#include "content/screens/settings_panel.h"
+#include "content/screens/settings_panel_builder.h"
 
 #include "content/game_settings.h"
 #include "content/screens/menu_widgets.h"

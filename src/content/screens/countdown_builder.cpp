@@ -1,4 +1,4 @@
-#include "content/screens/countdown.h"
+#include "content/screens/countdown_builder.h"
 
 #include "content/game_sounds.h"
 #include "content/ui_kit.h"

@@ -1,7 +1,7 @@
-#include "content/screens/customization_panel.h"
+#include "content/screens/customization_panel_builder.h"
 
 #include "content/levels/car_table.h"
-#include "content/screens/garage_screen.h"
+#include "content/screens/garage_screen_builder.h"
 #include "content/screens/menu_widgets.h"
 #include "content/ui_bind.h"
 #include "menu/car_customization_loader.h"

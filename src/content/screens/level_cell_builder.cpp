@@ -1,4 +1,4 @@
-#include "content/screens/level_cell.h"
+#include "content/screens/level_cell_builder.h"
 
 #include "content/ui_kit.h"
 #include "menu/level_cell.h"

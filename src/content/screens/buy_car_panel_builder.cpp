@@ -1,4 +1,4 @@
-#include "content/screens/buy_car_panel.h"
+#include "content/screens/buy_car_panel_builder.h"
 
 #include "content/levels/car_table.h"
 #include "content/ui_bind.h"

@@ -1,4 +1,4 @@
-#include "content/screens/pause_panel.h"
+#include "content/screens/pause_panel_builder.h"
 
 #include "content/ui_bind.h"
 #include "content/ui_kit.h"

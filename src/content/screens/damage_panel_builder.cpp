@@ -1,4 +1,4 @@
-#include "content/screens/damage_panel.h"
+#include "content/screens/damage_panel_builder.h"
 
 #include "content/screens/damage_pictures.h"
 #include "content/ui_kit.h"

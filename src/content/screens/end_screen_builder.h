@@ -1,7 +1,7 @@
 #pragma once
 // The end screen: the level's result and the way on.
 
-#include "content/screens/race_screen.h"
+#include "content/screens/race_screen_builder.h"
 
 namespace siren {
 

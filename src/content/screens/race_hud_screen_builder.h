@@ -3,7 +3,7 @@
 // who gets the keys in a race (RaceFocus), built into the race screen after its panels.
 
 #include "content/game_settings.h"
-#include "content/screens/race_screen.h"
+#include "content/screens/race_screen_builder.h"
 
 #include <string>
 

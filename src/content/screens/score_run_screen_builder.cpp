@@ -1,6 +1,6 @@
-#include "content/screens/score_run_screen.h"
+#include "content/screens/score_run_screen_builder.h"
 
-#include "content/screens/touch_drive_buttons.h"
+#include "content/screens/touch_drive_buttons_builder.h"
 #include "content/ui_bind.h"
 #include "content/ui_kit.h"
 #include "platform/car/touch_drive_panel.h"

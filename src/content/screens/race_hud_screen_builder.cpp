@@ -1,4 +1,4 @@
-#include "content/screens/race_hud_screen.h"
+#include "content/screens/race_hud_screen_builder.h"
 
 #include "content/game_sounds.h"
 #include "content/ui_kit.h"

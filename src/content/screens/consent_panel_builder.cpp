@@ -1,4 +1,4 @@
-#include "content/screens/consent_panel.h"
+#include "content/screens/consent_panel_builder.h"
 
 #include "content/screens/menu_widgets.h"
 #include "content/ui_bind.h"

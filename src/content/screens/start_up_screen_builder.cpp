@@ -1,4 +1,4 @@
-#include "content/screens/start_up_screen.h"
+#include "content/screens/start_up_screen_builder.h"
 
 #include "content/scene_kit.h"
 #include "content/ui_kit.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The start countdown's labels ("READY", "GO!") and the end countdown's number.
 
-#include "content/screens/race_screen.h"
+#include "content/screens/race_screen_builder.h"
 
 namespace siren {
 

@@ -1,4 +1,4 @@
-#include "content/screens/fail_screen.h"
+#include "content/screens/fail_screen_builder.h"
 
 #include "content/screens/damage_pictures.h"
 #include "content/ui_bind.h"
