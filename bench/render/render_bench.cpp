@@ -112,9 +112,9 @@ struct Scene {
         engine.set_quality_level(quality);
         render = &engine.add_system<RenderSystem>(engine, std::move(backend));
         render->set_output_size(1280, 720);
-        renderers = render_test::build_demo_scene(engine);
-        render_test::add_camera(engine, {3.0f, 4.5f, -6.0f}, {0.0f, 1.0f, 8.0f});
-        render_test::add_sun(engine);
+        renderers = testkit::build_demo_scene(engine);
+        testkit::add_camera(engine, {3.0f, 4.5f, -6.0f}, {0.0f, 1.0f, 8.0f});
+        testkit::add_sun(engine);
         car = &engine.find("Car")->transform();
 
         GameObject& bar = engine.create_object("Bar");

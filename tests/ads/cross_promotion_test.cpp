@@ -14,7 +14,7 @@
 namespace siren {
 namespace {
 
-using test::HttpRoute;
+using testkit::HttpRoute;
 
 std::string entry(const std::string& name, const std::string& id_json,
                   const std::string& extra = {}) {
@@ -38,7 +38,7 @@ protected:
     Engine engine;
     HttpClient* http = nullptr;
     std::shared_ptr<CrossPromotion_Database> db = std::make_shared<CrossPromotion_Database>();
-    test::LocalHttpServer server{30.0};
+    testkit::LocalHttpServer server{30.0};
 
     void SetUp() override {
         NetSettings s;
@@ -182,7 +182,7 @@ TEST_F(CrossPromotionTest, HexColours) {
 }
 
 TEST_F(CrossPromotionTest, FillsThePopupFromTheFeedAndItsPicture) {
-    const std::string picture = test::read_file_for_tests("assets/promo/pixel_peaks.png");
+    const std::string picture = testkit::read_file_for_tests("assets/promo/pixel_peaks.png");
     server.route("/peaks.png", HttpRoute().with_body(picture).with_type("image/png"));
     db->percentage = 100;
     serve_feed("{\"newGame\":{\"name\":\"Peaks\",\"image\":\"" + server.url("/peaks.png") +
@@ -300,9 +300,9 @@ TEST_F(CrossPromotionTest, EveryFaultEndsAsTheFailureTableSays) {
         f.replace(f.find("IMAGE"), 5, image);
         return f;
     };
-    const std::string secret = test::source_path("assets/promo/feed.json");
+    const std::string secret = testkit::source_path("assets/promo/feed.json");
     const std::string big(300 * 1024, ' ');
-    const std::string jpeg = test::read_file_for_tests("assets/promo/neon_drift.jpg");
+    const std::string jpeg = testkit::read_file_for_tests("assets/promo/neon_drift.jpg");
     server.route("/big", HttpRoute().with_body(big));
     server.route("/big-chunked", HttpRoute().with_body(big).with_chunked());
     server.route("/to-file", HttpRoute().with_status(302).with_location("file://" + secret));
@@ -314,7 +314,7 @@ TEST_F(CrossPromotionTest, EveryFaultEndsAsTheFailureTableSays) {
     server.route("/deep",
                  HttpRoute().with_body(std::string(100000, '[') + std::string(100000, ']')));
     server.route("/page.png", HttpRoute().with_body("<html>not a picture</html>"));
-    server.route("/huge.png", HttpRoute().with_body(test::png_header_for_tests(100000, 100000)));
+    server.route("/huge.png", HttpRoute().with_body(testkit::png_header_for_tests(100000, 100000)));
     server.route("/cut.jpg", HttpRoute().with_body(jpeg.substr(0, jpeg.size() / 3)));
     server.route("/slow.png", HttpRoute().with_body(jpeg).with_trickle(1.0));
     server.route("/big.png",
@@ -405,7 +405,7 @@ TEST_F(CrossPromotionTest, TheRoutinesEndWithTheirObjectAndApplyNothing) {
 TEST_F(CrossPromotionTest, TheBundledFeedWorksOffline) {
     db->jsonRawURL.clear();
     db->gameID = 7;
-    db->bundled_feed_path = test::source_path("assets/promo/feed.json");
+    db->bundled_feed_path = testkit::source_path("assets/promo/feed.json");
     for (int run = 0; run < 6; ++run) {
         CrossPromotion& p = make();
         ASSERT_TRUE(run_until([&] { return !p.Image_Background->sprite.empty(); }))

@@ -17,7 +17,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 #ifdef SIREN_LEVEL_PLAY_SAMPLE
 constexpr double kSessionSeconds = 8.0 * 60.0; // the sanitizers run ten to twenty times slower

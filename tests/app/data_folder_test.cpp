@@ -17,8 +17,8 @@ namespace siren {
 namespace {
 
 namespace fs = std::filesystem;
-using test::GameProcess;
-using test::run_game;
+using testkit::GameProcess;
+using testkit::run_game;
 
 struct TempDir {
     fs::path path;

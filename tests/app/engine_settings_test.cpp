@@ -53,7 +53,7 @@ TEST(EngineQuality, StoredQualitySettingsIsRestoredAtEveryStart) {
 // Headless, nothing shows: the UI builds no draw lists, yet clicks still reach the widgets
 // (the level panel opens), and a screenshot's picture gets the UI painted for it.
 TEST(EngineQuality, HeadlessPaintsNothingButStillTakesClicks) {
-    testing_game::HeadlessGame game("paint");
+    testkit::HeadlessGame game("paint");
     game.app->boot();
     ASSERT_TRUE(
         game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\nclick MenuCanvas/GarageScreen/Play\n")

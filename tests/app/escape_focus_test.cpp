@@ -17,7 +17,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 enum class Scene { Ramp, Bump, FreeRoam, Map, Highway, Garage };
 enum class Before { Driving, PauseButton, Card, ClosableCard, Settings };

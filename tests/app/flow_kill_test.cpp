@@ -36,7 +36,7 @@ namespace siren {
 namespace {
 
 namespace fs = std::filesystem;
-using test::GameProcess;
+using testkit::GameProcess;
 using Clock = std::chrono::steady_clock;
 using State = std::map<std::string, std::string>; // key -> value text, "-" when missing
 
@@ -414,7 +414,7 @@ struct Harness {
         }
         // The next start reads the same state and leaves it alone.
         std::string ignored;
-        if (test::run_game({"--headless", "--seconds", "4", "--data-dir", dir.string()}) != 0)
+        if (testkit::run_game({"--headless", "--seconds", "4", "--data-dir", dir.string()}) != 0)
             fail(what + ": the restart failed");
         const State again = read_store(dir / "prefs.sqlite3", f.keys, ignored);
         ++t.restarts;

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-namespace siren::testing_game {
+namespace siren::testkit {
 
 struct HeadlessGame {
     testkit::TempFolder dir;
@@ -64,4 +64,4 @@ struct HeadlessGame {
     }
 };
 
-} // namespace siren::testing_game
+} // namespace siren::testkit

@@ -11,7 +11,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 TEST(GameFlow, FreshStoreMenuToFinishToNextLevel) {
     HeadlessGame game("flow");
@@ -82,7 +82,7 @@ namespace siren {
 namespace {
 
 TEST(GameFlow, BackClosesTheLevelPanelAndPausesARace) {
-    testing_game::HeadlessGame game("back", false);
+    testkit::HeadlessGame game("back", false);
     game.app->boot();
     auto r =
         game.run("wait 3.5\nclick MenuCanvas/TOSPanel/Accept\nclick MenuCanvas/GarageScreen/Play\n"
@@ -102,7 +102,7 @@ TEST(GameFlow, BackClosesTheLevelPanelAndPausesARace) {
 }
 
 TEST(GameFlow, HoldingTheOnScreenGasDrivesTheCarAndLettingGoStopsDriving) {
-    testing_game::HeadlessGame game("touch", false);
+    testkit::HeadlessGame game("touch", false);
     game.app->boot();
     ASSERT_TRUE(game.run("wait 3.5\n").ok);
     game.engine().load_scene("RampsScene");

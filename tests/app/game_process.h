@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace siren::test {
+namespace siren::testkit {
 
 inline const char* game_executable() {
     return SIREN_GAME_EXE;
@@ -162,4 +162,4 @@ inline int run_game(const std::vector<std::string>& args, std::vector<std::strin
     return p.exit_code();
 }
 
-} // namespace siren::test
+} // namespace siren::testkit

@@ -8,7 +8,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 TEST(GameSound, MenuPlaysMusicAndARaceAddsTheEngineAndCountdownBeeps) {
     HeadlessGame game("sound");

@@ -12,7 +12,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 // Presses the mouse at a fraction `t` along a slider's bar, as a player's finger would.
 void press_slider(HeadlessGame& game, const std::string& path, float t) {

@@ -26,7 +26,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 enum class TryEnd { Finished, Fell, Stuck, OutOfTime };
 

@@ -35,7 +35,7 @@ std::string folder_name(int worker, const char* kind, int n) {
 }
 
 namespace fs = std::filesystem;
-using test::GameProcess;
+using testkit::GameProcess;
 using Clock = std::chrono::steady_clock;
 
 // Levels per run and kills: under AddressSanitizer the game runs some twenty times slower, so
@@ -187,7 +187,7 @@ void run_and_kill(Folder& f, std::uint64_t seed, int kill_after_line, Clock::dur
                   Tally& tally) {
     GameProcess game(game_args(f, seed));
     if (!game.started()) {
-        tally.fail("cannot start " + std::string(test::game_executable()));
+        tally.fail("cannot start " + std::string(testkit::game_executable()));
         return;
     }
     ++f.runs;
@@ -231,7 +231,7 @@ TEST(GameKill, NothingPrintedIsLostAndNothingIsPaidTwice) {
     Folder probe{root / "probe", {}, 0};
     std::vector<std::string> probe_lines;
     const auto t0 = Clock::now();
-    ASSERT_EQ(test::run_game(game_args(probe, 1), &probe_lines), 0);
+    ASSERT_EQ(testkit::run_game(game_args(probe, 1), &probe_lines), 0);
     const auto run_time = Clock::now() - t0;
     for (const auto& line : probe_lines)
         take(line, probe.reported);

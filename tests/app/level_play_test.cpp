@@ -12,7 +12,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 struct LevelRun {
     std::string file;

@@ -15,7 +15,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 constexpr const char* kPopup = "PromoCanvas/Panel_CrossPromotion";
 

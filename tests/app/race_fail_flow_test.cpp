@@ -15,7 +15,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 // With SIREN_SHOTS set (a folder; run under a display), the flows save their screenshots there.
 void shot(HeadlessGame& game, const char* name) {

@@ -24,7 +24,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 constexpr float kFrame = 1.0f / 60.0f;
 

@@ -20,7 +20,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 // Every respawn point of every shipped level proven: the autopilot drives the level and, each
 // time it has passed a checkpoint, the car is dropped into the nearest fail volume and the run

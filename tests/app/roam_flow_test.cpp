@@ -14,7 +14,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 ScoreCreator& score_of(HeadlessGame& game) {
     GameObject* o = game.engine().find("ScoreController");

@@ -11,7 +11,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 namespace fs = std::filesystem;
 
 TEST(SaveNotice, TheMenuSaysWhyProgressCannotBeSaved) {

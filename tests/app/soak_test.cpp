@@ -19,7 +19,7 @@ extern "C" const char* __asan_default_options() {
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 // Resident set size in kB, from /proc.
 long resident_kb() {

@@ -26,7 +26,7 @@
 namespace siren {
 namespace {
 
-using testing_game::HeadlessGame;
+using testkit::HeadlessGame;
 
 constexpr float kStep = 1.0f / 60.0f;
 constexpr float kHitKmh = 65.0f;

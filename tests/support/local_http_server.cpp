@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace siren::test {
+namespace siren::testkit {
 
 namespace {
 
@@ -232,4 +232,4 @@ void LocalHttpServer::serve(int fd) {
     if (!finished && !stopping()) ++m_dropped;
 }
 
-} // namespace siren::test
+} // namespace siren::testkit

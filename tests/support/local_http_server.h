@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace siren::test {
+namespace siren::testkit {
 
 /// `relative` under the source tree (SIREN_SOURCE_DIR, set by CTest; "." otherwise).
 std::string source_path(const std::string& relative);
@@ -101,4 +101,4 @@ private:
     std::thread m_acceptor;
 };
 
-} // namespace siren::test
+} // namespace siren::testkit

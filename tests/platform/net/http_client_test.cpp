@@ -18,9 +18,9 @@
 namespace siren {
 namespace {
 
-using test::HttpRoute;
-using test::LocalHttpServer;
-using test::wait_for;
+using testkit::HttpRoute;
+using testkit::LocalHttpServer;
+using testkit::wait_for;
 
 // Short limits so the slow cases end in a second or two.
 NetSettings quick_settings() {
@@ -57,11 +57,12 @@ protected:
 TEST_F(HttpClientTest, FetchesTextAndPictures) {
     server.route("/feed.json",
                  HttpRoute().with_body(R"({"newGame":{"id":3}})").with_type("application/json"));
-    server.route("/peaks.png",
-                 HttpRoute().with_body(test::promo_file("pixel_peaks.png")).with_type("image/png"));
+    server.route(
+        "/peaks.png",
+        HttpRoute().with_body(testkit::promo_file("pixel_peaks.png")).with_type("image/png"));
     server.route(
         "/tides.jpg",
-        HttpRoute().with_body(test::promo_file("turbo_tides.jpg")).with_type("image/jpeg"));
+        HttpRoute().with_body(testkit::promo_file("turbo_tides.jpg")).with_type("image/jpeg"));
     HttpRequest text = client.get_text(server.url("/feed.json"));
     HttpRequest png = client.get_image(server.url("/peaks.png"));
     HttpRequest jpeg = client.get_image(server.url("/tides.jpg"));
@@ -100,9 +101,9 @@ TEST_F(HttpClientTest, EveryFaultEndsWithItsOutcomeInTime) {
     server.route("/not-image", HttpRoute().with_body("<html>hello</html>").with_type("image/png"));
     server.route("/huge.png",
                  HttpRoute()
-                     .with_body(test::png_header(100000, 100000, std::string(4096, '\0')))
+                     .with_body(testkit::png_header(100000, 100000, std::string(4096, '\0')))
                      .with_type("image/png"));
-    const std::string jpeg = test::promo_file("neon_drift.jpg");
+    const std::string jpeg = testkit::promo_file("neon_drift.jpg");
     server.route("/cut.jpg",
                  HttpRoute().with_body(jpeg.substr(0, jpeg.size() / 3)).with_type("image/jpeg"));
     server.route("/gone.png", HttpRoute().with_status(404).with_body("no picture here"));
@@ -171,12 +172,12 @@ TEST_F(HttpClientTest, A404KeepsItsStatusAndBody) {
 }
 
 TEST_F(HttpClientTest, ReadsALocalFileOnlyWhereAllowed) {
-    const std::string path = test::source_dir() + "/assets/promo/feed.json";
+    const std::string path = testkit::source_dir() + "/assets/promo/feed.json";
     HttpRequest r = client.get_text(file_url(path), {.allow_file = true});
     const auto t = wait_for(client, r);
     EXPECT_EQ(t.result.outcome, HttpOutcome::Completed) << t.result.error;
     EXPECT_EQ(t.result.status, 200);
-    EXPECT_EQ(t.result.body, test::read_bytes(path));
+    EXPECT_EQ(t.result.body, testkit::read_bytes(path));
     EXPECT_EQ(client.get_text(file_url(path)).result().outcome, HttpOutcome::Refused);
     EXPECT_EQ(client.get_text("file://otherhost/etc/passwd", {.allow_file = true}).result().outcome,
               HttpOutcome::Refused);

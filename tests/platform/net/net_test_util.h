@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace siren::test {
+namespace siren::testkit {
 
 inline std::string source_dir() {
     const char* dir = std::getenv("SIREN_SOURCE_DIR");
@@ -80,4 +80,4 @@ inline Timed wait_for(HttpClient& client, HttpRequest& request, double limit = 1
     return t;
 }
 
-} // namespace siren::test
+} // namespace siren::testkit

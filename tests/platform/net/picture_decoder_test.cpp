@@ -12,7 +12,7 @@ std::span<const std::uint8_t> bytes_of(const std::string& s) {
 
 TEST(PictureDecoder, DecodesTheBundledPngAndJpegPictures) {
     for (const char* name : {"pixel_peaks.png", "turbo_tides.jpg"}) {
-        const std::string file = test::promo_file(name);
+        const std::string file = testkit::promo_file(name);
         ASSERT_FALSE(file.empty()) << name;
         const DecodedPicture d = decode_picture(bytes_of(file), 4096);
         ASSERT_TRUE(d.ok()) << name << ": " << d.message;
@@ -23,7 +23,8 @@ TEST(PictureDecoder, DecodesTheBundledPngAndJpegPictures) {
     }
     // The sea picture's sky is warm at the top and its water blue at the bottom: rows run top
     // to bottom as decoded.
-    const DecodedPicture sea = decode_picture(bytes_of(test::promo_file("turbo_tides.jpg")), 4096);
+    const DecodedPicture sea =
+        decode_picture(bytes_of(testkit::promo_file("turbo_tides.jpg")), 4096);
     EXPECT_GT(sea.image.at(5, 5)[0], 200);
     EXPECT_LT(sea.image.at(5, 355)[0], 60);
     EXPECT_GT(sea.image.at(5, 355)[2], sea.image.at(5, 355)[0]);
@@ -31,17 +32,17 @@ TEST(PictureDecoder, DecodesTheBundledPngAndJpegPictures) {
 
 TEST(PictureDecoder, RefusesOversizedPicturesFromTheirHeaderAlone) {
     // 100000 x 100000 RGBA would be 40 GB; only the header is read.
-    const DecodedPicture png = decode_picture(bytes_of(test::png_header(100000, 100000)), 4096);
+    const DecodedPicture png = decode_picture(bytes_of(testkit::png_header(100000, 100000)), 4096);
     EXPECT_EQ(png.error, PictureError::TooLarge);
     EXPECT_NE(png.message.find("100000 x 100000"), std::string::npos) << png.message;
     EXPECT_TRUE(png.image.rgba.empty());
-    EXPECT_EQ(decode_picture(bytes_of(test::png_header(4097, 16)), 4096).error,
+    EXPECT_EQ(decode_picture(bytes_of(testkit::png_header(4097, 16)), 4096).error,
               PictureError::TooLarge);
-    EXPECT_EQ(decode_picture(bytes_of(test::png_header(0, 16)), 4096).error,
+    EXPECT_EQ(decode_picture(bytes_of(testkit::png_header(0, 16)), 4096).error,
               PictureError::TooLarge);
 
     // A JPEG whose frame header says 60000 x 60000: patch the size of a real picture.
-    std::string jpeg = test::promo_file("rally_rumble.jpg");
+    std::string jpeg = testkit::promo_file("rally_rumble.jpg");
     const std::size_t sof = jpeg.find("\xff\xc0");
     ASSERT_NE(sof, std::string::npos);
     jpeg[sof + 5] = static_cast<char>(0xea); // height 0xea60 = 60000
@@ -53,8 +54,8 @@ TEST(PictureDecoder, RefusesOversizedPicturesFromTheirHeaderAlone) {
 }
 
 TEST(PictureDecoder, TruncatedOrCorruptPicturesFailWhole) {
-    const std::string jpeg = test::promo_file("neon_drift.jpg");
-    const std::string png = test::promo_file("sky_courier.png");
+    const std::string jpeg = testkit::promo_file("neon_drift.jpg");
+    const std::string png = testkit::promo_file("sky_courier.png");
     struct Case {
         const char* what;
         std::string bytes;
@@ -67,7 +68,7 @@ TEST(PictureDecoder, TruncatedOrCorruptPicturesFailWhole) {
         {"jpeg without its end marker", jpeg.substr(0, jpeg.size() - 2), PictureError::Corrupt},
         {"jpeg signature only", jpeg.substr(0, 3), PictureError::Corrupt},
         {"png cut in half", png.substr(0, png.size() / 2), PictureError::Corrupt},
-        {"png header then nothing", test::png_header(64, 64), PictureError::Corrupt},
+        {"png header then nothing", testkit::png_header(64, 64), PictureError::Corrupt},
         {"png with a damaged data chunk", bad_crc, PictureError::Corrupt},
         {"html page", "<html><body>Not found</body></html>", PictureError::NotAPicture},
         {"empty", "", PictureError::NotAPicture},

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace siren::test {
+namespace siren::testkit {
 
 inline constexpr int kCrashNoteKeys = 16;
 
@@ -23,4 +23,4 @@ inline std::string crash_note(std::int32_t i) {
            std::string(static_cast<std::size_t>(150 + i % 200), static_cast<char>('a' + i % 26));
 }
 
-} // namespace siren::test
+} // namespace siren::testkit

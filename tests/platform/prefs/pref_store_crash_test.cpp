@@ -25,11 +25,11 @@ extern char** environ;
 namespace siren {
 namespace {
 
-using test::crash_check;
-using test::crash_note;
-using test::crash_note_key;
-using test::kCrashNoteKeys;
-using test::RawDatabase;
+using testkit::crash_check;
+using testkit::crash_note;
+using testkit::crash_note_key;
+using testkit::kCrashNoteKeys;
+using testkit::RawDatabase;
 using testkit::TempFolder;
 
 struct WriterRun {

@@ -19,7 +19,7 @@ namespace siren {
 namespace {
 
 namespace fs = std::filesystem;
-using test::RawDatabase;
+using testkit::RawDatabase;
 using testkit::TempFolder;
 
 std::string read_bytes(const fs::path& path) {

@@ -14,7 +14,7 @@
 namespace siren {
 namespace {
 
-using test::RawDatabase;
+using testkit::RawDatabase;
 using testkit::TempFolder;
 
 std::uint32_t bits(float value) {

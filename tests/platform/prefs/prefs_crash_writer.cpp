@@ -20,9 +20,9 @@ int main(int argc, char** argv) {
 
     for (std::int32_t i = store.get_int("balance") + 1;; ++i) {
         store.set_int("balance", i);
-        store.set_int("check", siren::test::crash_check(i));
+        store.set_int("check", siren::testkit::crash_check(i));
         store.set_string("balance_text", std::to_string(i));
-        store.set_string(siren::test::crash_note_key(i), siren::test::crash_note(i));
+        store.set_string(siren::testkit::crash_note_key(i), siren::testkit::crash_note(i));
         store.set_float("half", static_cast<float>(i) * 0.5f);
         // A commit that meets a lock left by the killed writer before us fails and keeps its
         // changes; retry it rather than stop, as the game does at its next frame.

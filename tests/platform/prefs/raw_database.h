@@ -6,7 +6,7 @@
 #include <sqlite3.h>
 #include <string>
 
-namespace siren::test {
+namespace siren::testkit {
 
 class RawDatabase {
 public:
@@ -45,4 +45,4 @@ private:
     int m_rc = SQLITE_ERROR;
 };
 
-} // namespace siren::test
+} // namespace siren::testkit

@@ -10,7 +10,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
 
-namespace siren::render_test {
+namespace siren::testkit {
 
 inline GameObject& add_mesh(Engine& engine, const char* name, std::shared_ptr<Mesh> mesh,
                             std::shared_ptr<Material> material, Vec3 position,
@@ -103,4 +103,4 @@ inline int build_demo_scene(Engine& engine) {
     return count;
 }
 
-} // namespace siren::render_test
+} // namespace siren::testkit

@@ -85,8 +85,8 @@ protected:
     }
 
     GameObject& box(Vec3 position, Vec3 size, Color color, ShaderKind kind = ShaderKind::Lit) {
-        return render_test::add_mesh(engine, "Box", make_box(size), Material::create(kind, color),
-                                     position);
+        return testkit::add_mesh(engine, "Box", make_box(size), Material::create(kind, color),
+                                 position);
     }
 
     static std::unique_ptr<OffscreenGlContext> s_context;
@@ -102,8 +102,8 @@ class GlRenderQuality : public GlRender, public ::testing::WithParamInterface<in
 
 TEST_P(GlRenderQuality, RedBoxAtTheCentreAndLeftRightUpDownKept) {
     engine.set_quality_level(GetParam());
-    Camera& cam = render_test::add_camera(engine, {0, 0, 0}, {0, 0, 1});
-    render_test::add_sun(engine);
+    Camera& cam = testkit::add_camera(engine, {0, 0, 0}, {0, 0, 1});
+    testkit::add_sun(engine);
     box({0, 0, 4}, {1, 1, 1}, {0.9f, 0.05f, 0.05f, 1});
     // Markers right of and above the centre: a mirrored conversion to OpenGL would swap them.
     box({1.4f, 0, 5}, {0.4f, 0.4f, 0.4f}, {0, 1, 0, 1}, ShaderKind::Unlit);
@@ -128,10 +128,10 @@ TEST_P(GlRenderQuality, RedBoxAtTheCentreAndLeftRightUpDownKept) {
 INSTANTIATE_TEST_SUITE_P(Levels, GlRenderQuality, ::testing::Values(0, 1, 2));
 
 TEST_F(GlRender, LitBoxFacesDifferInBrightness) {
-    Camera& cam = render_test::add_camera(engine, {-2.5f, 2.5f, -2.5f}, {0, 0, 0});
+    Camera& cam = testkit::add_camera(engine, {-2.5f, 2.5f, -2.5f}, {0, 0, 0});
     // Down at 50 degrees and turned 30 degrees right: n.l is 0.77 on top, 0.56 on the -Z face
     // and 0.32 on the -X face.
-    render_test::add_sun(engine, {50, 30, 0}).intensity = 1.0f;
+    testkit::add_sun(engine, {50, 30, 0}).intensity = 1.0f;
     box({0, 0, 0}, {1.5f, 1.5f, 1.5f}, {0.8f, 0.8f, 0.8f, 1});
     const PixelImage img = frame();
     const glm::ivec2 top_px = pixel_of(cam, {0, 0.75f, 0});
@@ -144,10 +144,10 @@ TEST_F(GlRender, LitBoxFacesDifferInBrightness) {
 }
 
 TEST_F(GlRender, ShadowDarkensTheGroundBelowAnObjectWhenTheQualityHasShadows) {
-    Camera& cam = render_test::add_camera(engine, {0, 3, -6}, {0, 0, 0});
-    render_test::add_sun(engine, {90, 0, 0}); // straight down
-    render_test::add_mesh(engine, "Ground", make_plane({40, 40}),
-                          Material::create(ShaderKind::Lit, {0.7f, 0.7f, 0.7f, 1}), {0, 0, 0});
+    Camera& cam = testkit::add_camera(engine, {0, 3, -6}, {0, 0, 0});
+    testkit::add_sun(engine, {90, 0, 0}); // straight down
+    testkit::add_mesh(engine, "Ground", make_plane({40, 40}),
+                      Material::create(ShaderKind::Lit, {0.7f, 0.7f, 0.7f, 1}), {0, 0, 0});
     box({0, 2, 0}, {1, 1, 1}, {0.2f, 0.4f, 0.9f, 1});
     const glm::ivec2 below = pixel_of(cam, {0, 0, 0});
     const glm::ivec2 beside = pixel_of(cam, {2.5f, 0, 0});
@@ -166,16 +166,16 @@ TEST_F(GlRender, ShadowDarkensTheGroundBelowAnObjectWhenTheQualityHasShadows) {
 // frame before the moving ones are drawn: the picture must be the one drawing them all gives.
 TEST_F(GlRender, StillCastersKeptInTheirLayerGiveTheSameShadowsAsDrawingAll) {
     auto build = [](Engine& e) {
-        render_test::add_camera(e, {0, 5, -7}, {0, 0, 0});
-        render_test::add_sun(e, {70, 20, 0});
-        render_test::add_mesh(e, "Ground", make_plane({40, 40}),
-                              Material::create(ShaderKind::Lit, {0.7f, 0.7f, 0.7f, 1}), {0, 0, 0});
-        render_test::add_mesh(e, "Still", make_box({1, 1, 1}),
-                              Material::create(ShaderKind::Lit, {0.2f, 0.4f, 0.9f, 1}),
-                              {-1.5f, 1.5f, 0});
-        return &render_test::add_mesh(e, "Moving", make_box({1, 1, 1}),
-                                      Material::create(ShaderKind::Lit, {0.9f, 0.4f, 0.2f, 1}),
-                                      {1.5f, 1.5f, 0})
+        testkit::add_camera(e, {0, 5, -7}, {0, 0, 0});
+        testkit::add_sun(e, {70, 20, 0});
+        testkit::add_mesh(e, "Ground", make_plane({40, 40}),
+                          Material::create(ShaderKind::Lit, {0.7f, 0.7f, 0.7f, 1}), {0, 0, 0});
+        testkit::add_mesh(e, "Still", make_box({1, 1, 1}),
+                          Material::create(ShaderKind::Lit, {0.2f, 0.4f, 0.9f, 1}),
+                          {-1.5f, 1.5f, 0});
+        return &testkit::add_mesh(e, "Moving", make_box({1, 1, 1}),
+                                  Material::create(ShaderKind::Lit, {0.9f, 0.4f, 0.2f, 1}),
+                                  {1.5f, 1.5f, 0})
                     .transform();
     };
     engine.set_quality_level(1);
@@ -226,9 +226,9 @@ TEST_F(GlRender, VertexLightingGivesThePictureOfPixelLighting) {
         r.settings().fog_mode = FogMode::Linear;
         r.settings().fog_start = 15.0f;
         r.settings().fog_end = 220.0f;
-        render_test::add_camera(e, {6.0f, 5.0f, -8.0f}, {0.0f, 0.5f, 12.0f});
-        render_test::add_sun(e);
-        render_test::build_demo_scene(e);
+        testkit::add_camera(e, {6.0f, 5.0f, -8.0f}, {0.0f, 0.5f, 12.0f});
+        testkit::add_sun(e);
+        testkit::build_demo_scene(e);
         e.set_quality_level(quality);
         e.step(kDt);
         PixelImage img;
@@ -265,7 +265,7 @@ TEST_F(GlRender, VertexLightingGivesThePictureOfPixelLighting) {
 }
 
 TEST_F(GlRender, FogFadesDistantObjectsTowardTheFogColour) {
-    render_test::add_camera(engine, {0, 0, 0}, {0, 0, 1});
+    testkit::add_camera(engine, {0, 0, 0}, {0, 0, 1});
     rs->settings().fog_mode = FogMode::Linear;
     rs->settings().fog_start = 10;
     rs->settings().fog_end = 300;
@@ -281,7 +281,7 @@ TEST_F(GlRender, FogFadesDistantObjectsTowardTheFogColour) {
 }
 
 TEST_F(GlRender, MeshAndMaterialChangesShowInTheNextFrame) {
-    render_test::add_camera(engine, {0, 0, 0}, {0, 0, 1});
+    testkit::add_camera(engine, {0, 0, 0}, {0, 0, 1});
     GameObject& b = box({0, 0, 4}, {1, 1, 1}, {1, 0, 0, 1}, ShaderKind::Unlit);
     EXPECT_TRUE(is_red(at(frame(), kW / 2, kH / 2)));
 
@@ -300,7 +300,7 @@ TEST_F(GlRender, MeshAndMaterialChangesShowInTheNextFrame) {
 }
 
 TEST_F(GlRender, SpriteShowsItsPictureUprightAndItsRectangle) {
-    Camera& cam = render_test::add_camera(engine, {0, 0, 0}, {0, 0, 1});
+    Camera& cam = testkit::add_camera(engine, {0, 0, 0}, {0, 0, 1});
     cam.clear = CameraClear::SolidColor;
     cam.background = Color::black();
     auto tex = two_rows({1, 0, 0, 1}, {0, 0, 1, 1}); // top row red, bottom row blue
@@ -400,9 +400,9 @@ TEST_F(GlRender, OverlayCommandOutsideItsListsIsSkipped) {
 
 TEST_F(GlRender, DemoSceneScreenshotIsWrittenAsPng) {
     rs->set_output_size(320, 180);
-    const int renderers = render_test::build_demo_scene(engine);
-    render_test::add_camera(engine, {3.0f, 4.5f, -6.0f}, {0.0f, 1.0f, 8.0f});
-    render_test::add_sun(engine);
+    const int renderers = testkit::build_demo_scene(engine);
+    testkit::add_camera(engine, {3.0f, 4.5f, -6.0f}, {0.0f, 1.0f, 8.0f});
+    testkit::add_sun(engine);
     const PixelImage img = frame();
     EXPECT_EQ(rs->stats().renderers, renderers);
     EXPECT_GT(rs->stats().shadow_casters, 0);

@@ -4,6 +4,8 @@
 namespace siren::ui {
 namespace {
 
+using testkit::UiFixture;
+
 class Picker final : public Behaviour {
 public:
     std::string picked;

@@ -9,6 +9,8 @@
 namespace siren::ui {
 namespace {
 
+using testkit::UiFixture;
+
 using Events = std::vector<std::string>;
 
 TEST_F(UiFixture, TheTopmostWidgetTakesThePress) {

@@ -9,6 +9,8 @@
 namespace siren::ui {
 namespace {
 
+using testkit::UiFixture;
+
 void expect_rect(const UiRect& r, Vec2 min, Vec2 max, const char* what) {
     EXPECT_NEAR(r.min.x, min.x, 1e-3f) << what;
     EXPECT_NEAR(r.min.y, min.y, 1e-3f) << what;

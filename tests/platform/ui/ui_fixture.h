@@ -12,18 +12,18 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace siren::ui {
+namespace siren::testkit {
 
 struct UiFixture : ::testing::Test {
     Engine engine;
     Input& input = engine.add_system<Input>();
-    UiSystem& ui = engine.add_system<UiSystem>(engine);
+    ui::UiSystem& ui = engine.add_system<ui::UiSystem>(engine);
 
     void frame() { engine.step(1.0f / 60.0f); }
 
     GameObject& make_canvas(const std::string& name = "Canvas", int sort_order = 0) {
         GameObject& o = engine.create_object(name);
-        Canvas& c = o.add<Canvas>();
+        ui::Canvas& c = o.add<ui::Canvas>();
         c.sort_order = sort_order;
         c.reference_resolution = {1280.0f, 720.0f};
         return o;
@@ -31,15 +31,15 @@ struct UiFixture : ::testing::Test {
     /// A fixed-size widget whose top-left corner is at `top_left` from its parent's top-left.
     GameObject& make_rect(const std::string& name, GameObject& parent, Vec2 top_left, Vec2 size) {
         GameObject& o = engine.create_object(name, &parent.transform());
-        RectTransform& rt = o.add<RectTransform>();
+        ui::RectTransform& rt = o.add<ui::RectTransform>();
         rt.set_fixed({0.0f, 0.0f}, size, top_left);
         return o;
     }
-    Button& make_button(const std::string& name, GameObject& parent, Vec2 top_left,
-                        Vec2 size = {100.0f, 50.0f}) {
+    ui::Button& make_button(const std::string& name, GameObject& parent, Vec2 top_left,
+                            Vec2 size = {100.0f, 50.0f}) {
         GameObject& o = make_rect(name, parent, top_left, size);
-        o.add<Image>();
-        return o.add<Button>();
+        o.add<ui::Image>();
+        return o.add<ui::Button>();
     }
 
     void mouse_down(Vec2 p) {
@@ -62,4 +62,4 @@ struct UiFixture : ::testing::Test {
     }
 };
 
-} // namespace siren::ui
+} // namespace siren::testkit
