@@ -10,7 +10,7 @@
 // printed (else a printed change was lost); and a restart must leave it as it is.
 //
 // SIREN_FLOW_KILLS sets the number of kills (a small sample by default; the figures in
-// docs/architecture.md come from SIREN_FLOW_KILLS=720).
+// docs/architecture.md come from SIREN_FLOW_KILLS=980).
 
 #include "app/game_process.h"
 #include "platform/core/random.h"
