@@ -2,6 +2,8 @@
 // viewport (915x412 CSS pixels, touch, 2.6 pixels a CSS pixel), against build/web/ served on
 // 127.0.0.1. Taps go to the canvas where the game's buttons are (the page tells where a UI
 // object is, by the scripts' object paths); the game's own console lines tell what happened.
+// Then the smallest phones held sideways (kSmallPhones): the buttons' sizes and overlaps, and a
+// race paused while its tab is hidden.
 //   node tools/web/browser_test.mjs [build/web]     (SIREN_WEB_SCREENSHOTS=dir to keep pictures)
 // Ends with "N passed, N failed"; exit status 1 when a check failed.
 import fs from "node:fs";
