@@ -254,7 +254,6 @@ struct GameApp::WindowRun {
             pacer.note_activity(clock::now());
         }
         pacer.set_in_sight(window->in_sight());
-        input->feed_in_sight(window->in_sight()); // a race out of sight pauses
         render->set_idle(pacer.idle(clock::now()));
         const int limit =
             pacer.frame_rate_limit(engine.target_frame_rate(), render->settings().frame_rate_limit,
@@ -266,6 +265,9 @@ struct GameApp::WindowRun {
 #else
         const auto now = pacer.wait(limit, sleeper);
 #endif
+        // A race out of sight pauses, also for a look away between two frames (a browser tab
+        // gets none while hidden): taken once a played frame, so no skipped one swallows it.
+        input->feed_in_sight(window->take_sight());
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         // Only drawn frames tell what a frame costs (a frame left out costs next to nothing).

@@ -9,6 +9,8 @@
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/ui_system.h"
 #include "progress/saved_state.h"
 
 #include <algorithm>
@@ -80,6 +82,58 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* siren_web_find(const char* path) {
     auto css = [ratio](float v) { return std::to_string(static_cast<double>(v) / ratio); };
     answer = "{\"active\":true,\"x\":" + css(r.min.x) + ",\"y\":" + css(r.min.y) +
              ",\"w\":" + css(r.width()) + ",\"h\":" + css(r.height()) + "}";
+    return answer.c_str();
+}
+
+// Every widget a finger can press now, for the page's layout checks: a JSON array of
+// {"path":..,"x":..,"y":..,"w":..,"h":..} in CSS pixels, the part of each on screen and inside
+// its parents' clipping. A widget counts when it is interactive, was laid out in the last frame
+// and a press at the middle of that part reaches it (nothing covers it there).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* siren_web_buttons() {
+    static std::string answer;
+    answer = "[";
+    if (!g_page || !g_page->app) return (answer += "]").c_str();
+    auto* ui = g_page->app->engine().find_service<ui::UiSystem>();
+    if (!ui) return (answer += "]").c_str();
+    const double ratio = std::max(siren_web_pixel_ratio(), 0.1);
+    auto css = [ratio](float v) { return std::to_string(static_cast<double>(v) / ratio); };
+    const Vec2 screen = ui->screen_size();
+    bool first = true;
+    for (ui::Selectable* s : ui->selectables()) {
+        if (!s || !s->is_interactive()) continue;
+        const ui::RectTransform* rect = s->rect_transform();
+        if (!rect || rect->layout_frame() != ui->layout_frame()) continue;
+        ui::UiRect r = rect->screen_rect();
+        const ui::UiRect& clip = rect->clip_rect();
+        r.min = glm::max(glm::max(r.min, clip.min), Vec2(0.0f));
+        r.max = glm::min(glm::min(r.max, clip.max), screen);
+        if (!(r.width() > 0.0f && r.height() > 0.0f)) continue;
+        if (ui->pointer_target(r.center()) != s) continue;
+        answer += first ? "" : ",";
+        first = false;
+        answer += "{\"path\":\"" + path_of(s->game_object()) + "\",\"x\":" + css(r.min.x) +
+                  ",\"y\":" + css(r.min.y) + ",\"w\":" + css(r.width()) +
+                  ",\"h\":" + css(r.height()) + "}";
+    }
+    return (answer += "]").c_str();
+}
+
+// The game's state for the page's tests: {"scene":..,"time_scale":..,"in_sight":..,"w":..,
+// "h":..}, the last two the UI's screen in CSS pixels. A paused race runs at a time scale of 0.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* siren_web_state() {
+    static std::string answer;
+    answer = "{}";
+    if (!g_page || !g_page->app) return answer.c_str();
+    Engine& engine = g_page->app->engine();
+    answer = "{\"scene\":\"" + engine.active_scene_name() +
+             "\",\"time_scale\":" + std::to_string(engine.time_scale()) +
+             ",\"in_sight\":" + (engine.service<Input>().in_sight() ? "true" : "false");
+    if (auto* ui = engine.find_service<ui::UiSystem>()) {
+        const double ratio = std::max(siren_web_pixel_ratio(), 0.1);
+        answer += ",\"w\":" + std::to_string(ui->screen_size().x / ratio) +
+                  ",\"h\":" + std::to_string(ui->screen_size().y / ratio);
+    }
+    answer += "}";
     return answer.c_str();
 }
 

@@ -2,6 +2,8 @@
 // viewport (915x412 CSS pixels, touch, 2.6 pixels a CSS pixel), against build/web/ served on
 // 127.0.0.1. Taps go to the canvas where the game's buttons are (the page tells where a UI
 // object is, by the scripts' object paths); the game's own console lines tell what happened.
+// Then the smallest phones held sideways (kSmallPhones): the buttons' sizes and overlaps, and a
+// race paused while its tab is hidden.
 //   node tools/web/browser_test.mjs [build/web]     (SIREN_WEB_SCREENSHOTS=dir to keep pictures)
 // Ends with "N passed, N failed"; exit status 1 when a check failed.
 import fs from "node:fs";
@@ -111,6 +113,146 @@ export async function tap(page, objectPath, seconds = 15) {
     await sleep(150);
   }
   return false;
+}
+
+/// Every widget a finger can press now (interactive, shown, not covered), in CSS pixels.
+export async function buttons(page) {
+  const json = await page.evaluate(() => Module.ccall("siren_web_buttons", "string", [], []));
+  return JSON.parse(json);
+}
+
+/// The game's state: {scene, time_scale, in_sight}.
+export async function gameState(page) {
+  return JSON.parse(await page.evaluate(() => Module.ccall("siren_web_state", "string", [], [])));
+}
+
+// The widgets still under 44 CSS pixels a side on the small phones, where the layout has half
+// a CSS pixel a canvas unit (1280x720 units fitted into 640x360): each needs 88 units a side.
+// A widget leaves this list when its screen gives it the room (the check then says so); no
+// other widget may join it.
+export const kThumbTooSmallToday = new Set([
+  "TopBar/Shop", "TopBar/Gifts", "TopBar/Settings", "GarageScreen/CustomizeTabs/TuningTab",
+  "GarageScreen/CustomizeTabs/RimsTab", "GarageScreen/CustomizeTabs/PaintTab",
+  "GarageScreen/FollowIcon", "GarageScreen/RateIcon", "LevelPanel/Ramps", "LevelPanel/Bumps",
+  "LevelPanel/FreeRoam", "LevelPanel/Highway", "LevelPanel/Next", "LevelPanel/Back",
+  "UiCanvas/Pause", "UiCanvas/View", "PausePanel/Box/Resume", "PausePanel/Box/Restart",
+  "PausePanel/Box/Garage",
+]);
+
+/// What a thumb could not do on this screen: widgets under 44x44 CSS pixels (`small`, by name
+/// below the canvas) and pairs of widgets that overlap by more than half a pixel each way.
+export function thumbProblems(list) {
+  const problems = [];
+  const small = [];
+  const name = (b) => b.path.replace(/^[^/]*\//, "");
+  for (const b of list)
+    if (b.w < 43.5 || b.h < 43.5) small.push(`${name(b)} is ${b.w.toFixed(0)}x${b.h.toFixed(0)}`);
+  for (let i = 0; i < list.length; ++i)
+    for (let j = i + 1; j < list.length; ++j) {
+      const a = list[i], b = list[j];
+      const ox = Math.min(a.x + a.w, b.x + b.w) - Math.max(a.x, b.x);
+      const oy = Math.min(a.y + a.h, b.y + b.h) - Math.max(a.y, b.y);
+      if (ox > 0.5 && oy > 0.5) problems.push(`${name(a)} overlaps ${name(b)}`);
+    }
+  return { overlaps: problems, small };
+}
+
+// Phones held sideways: 16:9, 19.5:9 and 4:3 at their smallest, 2 to 3 pixels a CSS pixel.
+export const kSmallPhones = [
+  { width: 640, height: 360, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  { width: 780, height: 360, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  { width: 640, height: 480, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+];
+
+/// Small phones (kSmallPhones): in the garage, the level panel, the ramp levels, a race's HUD
+/// and its pause panel every widget a thumb can press is 44x44 CSS pixels or more and none
+/// overlaps another (pictures at 640x360). Then the race out of sight: with the tab hidden it
+/// pauses, and shown again it stays paused until the player taps RESUME.
+export async function smallPhones(root, check, picture) {
+  const [server, address] = await serve(root);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "siren-web-profile-"));
+  const b = await launch(dir);
+  try {
+    const page = await open(b, "small", kSmallPhones[0]);
+    await page.goto(address + "?autoplay=1");
+    await line(page, /^Menu: money/, 60);
+    await tap(page, "MenuCanvas/TOSPanel/Accept", 3);
+    await sleep(500);
+    const screens = async (what, shot) => {
+      for (const v of kSmallPhones) {
+        await page.setViewport(v);
+        let state = null;
+        for (let i = 0; i < 30; ++i) { // the game's screen follows the page's size
+          await sleep(100);
+          state = await gameState(page);
+          if (Math.abs(state.w - v.width) < 1 && Math.abs(state.h - v.height) < 1) break;
+        }
+        await sleep(300);
+        const list = await buttons(page);
+        const { overlaps, small } = thumbProblems(list);
+        const where = `${what} at ${v.width}x${v.height}`;
+        check(Math.abs(state.w - v.width) < 1 && Math.abs(state.h - v.height) < 1 &&
+              list.length > 0 && overlaps.length === 0,
+              `${where}: ${list.length} buttons on a ${state.w.toFixed(0)}x${state.h.toFixed(0)} ` +
+              "screen, none overlapping" + (overlaps.length ? ": " + overlaps.join("; ") : ""));
+        const names = new Set(small.map((t) => t.replace(/ is .*/, "")));
+        const joined = small.filter((t) => !kThumbTooSmallToday.has(t.replace(/ is .*/, "")));
+        const fixed = list.filter((b) => {
+          const n = b.path.replace(/^[^/]*\//, "");
+          return kThumbTooSmallToday.has(n) && !names.has(n);
+        }).map((b) => b.path.replace(/^[^/]*\//, ""));
+        check(joined.length === 0 && fixed.length === 0,
+              `${where}: every other button is 44x44 CSS pixels or more` +
+              (joined.length ? "; too small: " + joined.join(", ") : "") +
+              (fixed.length ? "; fit a thumb now (take them off the list): " + fixed.join(", ") : "") +
+              (small.length && !joined.length ? ` (still too small: ${small.join(", ")})` : ""));
+        if (v === kSmallPhones[0] && shot) await picture(page, shot);
+      }
+    };
+    await screens("the garage", "small-garage.png");
+    check(await tap(page, "MenuCanvas/GarageScreen/Play"), "PLAY tapped");
+    await sleep(500);
+    await screens("the level panel", "small-level-panel.png");
+    check(await tap(page, "MenuCanvas/LevelPanel/Ramps"), "the ramp levels tapped");
+    await sleep(500);
+    await screens("the ramp levels", "");
+    const from = page.lines.length;
+    check(await tap(page, "MenuCanvas/LevelPanel/LevelsGrid/#0"), "LEVEL 1 tapped");
+    await tap(page, "AdCard/Close", 6);
+    check(await line(page, /^Checkpoint 1$/, 60, from), "the race is on");
+    await screens("a race's HUD with the touch buttons", "small-level.png");
+
+    // The tab out of sight: another tab in front, then this one again.
+    const other = await b.newPage();
+    await other.bringToFront();
+    await sleep(800);
+    const hidden = await page.evaluate(() => document.visibilityState);
+    await page.bringToFront();
+    await sleep(800);
+    const shown = await page.evaluate(() => document.visibilityState);
+    await other.close();
+    const paused = await gameState(page);
+    const panel = await find(page, "ControlsCanvas/PausePanel");
+    check(hidden === "hidden" && shown === "visible" && paused.time_scale === 0 && panel !== null,
+          `the race paused while the tab was hidden (${hidden}, then ${shown}; time scale ` +
+          `${paused.time_scale}, the pause panel ${panel ? "shows" : "does not show"})`);
+    await sleep(1500);
+    const still = await gameState(page);
+    check(still.time_scale === 0 && await find(page, "ControlsCanvas/PausePanel") !== null,
+          "shown again, it stays paused until the player resumes");
+    await screens("the pause panel", "small-pause.png");
+    check(await tap(page, "ControlsCanvas/PausePanel/Box/Resume"), "RESUME tapped");
+    await sleep(500);
+    const resumed = await gameState(page);
+    check(resumed.time_scale === 1 && await find(page, "ControlsCanvas/PausePanel") === null,
+          "RESUME plays on: time scale " + resumed.time_scale);
+  } catch (e) {
+    check(false, "the small phones' check ran to its end: " + (e && e.stack || e));
+  } finally {
+    await b.close();
+    server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 async function main() {
@@ -238,6 +380,8 @@ async function main() {
       fs.rmSync(dir, { recursive: true, force: true });
     }
   }
+
+  await smallPhones(root, check, picture);
 
   // What the page says when it cannot start: a download missing, no WebGL2.
   const broken = fs.mkdtempSync(path.join(os.tmpdir(), "siren-web-broken-"));

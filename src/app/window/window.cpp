@@ -136,13 +136,18 @@ void Window::pump_events() {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) m_quit = true;
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) m_exposed = true;
             if (e.window.event == SDL_WINDOWEVENT_HIDDEN ||
-                e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                 m_shown = false;
+                m_left_sight = true;
+            }
             if (e.window.event == SDL_WINDOWEVENT_SHOWN ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED ||
                 e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
                 m_shown = true;
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m_focused = false;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                m_focused = false;
+                m_left_sight = true;
+            }
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) m_focused = true;
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 e.window.event == SDL_WINDOWEVENT_RESIZED)

@@ -85,6 +85,16 @@ public:
     /// False while the window is hidden or minimised, or after it lost the keyboard focus
     /// (until it gets it back). A window that never had the focus counts as in sight.
     bool in_sight() const { return m_shown && m_focused; }
+    /// Whether the window stayed in sight since the last call: false while it is out of sight,
+    /// and once after it went out of sight and came back between two calls (a browser tab gets
+    /// no frames while hidden, so its hide and its show arrive in the same frame's events; a
+    /// quick switch away on the desktop too). The frame loop asks once a frame, so a race
+    /// still pauses for a look away that no frame saw.
+    bool take_sight() {
+        const bool stayed = in_sight() && !m_left_sight;
+        m_left_sight = false;
+        return stayed;
+    }
     void clear_quit_request() { m_quit = false; }
 
     /// Size of the drawable area in pixels (larger than the window size on high-DPI screens).
@@ -121,6 +131,7 @@ private:
     bool m_quit = false;
     bool m_shown = true;
     bool m_focused = true;
+    bool m_left_sight = false;  // went out of sight since the last take_sight()
     bool m_controllers = false; // the gamepad subsystem was started for this window
     bool m_fullscreen = false;
     bool m_screenshot_requested = false;

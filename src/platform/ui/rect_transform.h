@@ -42,6 +42,9 @@ public:
     const UiRect& screen_rect() const { return m_screen; }
     /// Pixels per canvas unit at this object (canvas scale times transform scales).
     Vec2 screen_scale() const { return m_scale; }
+    /// The screen rectangle (pixels) its parents' clipping leaves it to draw and take pointers
+    /// in, at the last layout; unbounded when nothing clips it.
+    const UiRect& clip_rect() const { return m_clip; }
     /// The UI render that last laid this object out (0: never); compare with
     /// UiSystem::layout_frame() to know whether it was shown in the last frame.
     std::uint64_t layout_frame() const { return m_layout_frame; }

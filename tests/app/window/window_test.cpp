@@ -19,6 +19,7 @@
 #include <regex>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 // Sanitizer settings for a real window: tests/support/window_sanitizer_options.cpp.
 
@@ -211,6 +212,30 @@ TEST_P(WindowOnDriver, QuitRequestsAndF11AreHandled) {
     EXPECT_GE(events, 3);
     window->clear_quit_request();
     EXPECT_FALSE(window->quit_requested());
+}
+
+// A look away between two frames (a browser tab hidden and shown again gets no frame between,
+// so both events arrive in one pump) still counts once: the frame loop's take_sight() says so
+// and a race pauses; the next frame is in sight again.
+TEST_P(WindowOnDriver, ALookAwayBetweenTwoFramesIsTakenOnce) {
+    window->pump_events();
+    window->take_sight();
+    EXPECT_TRUE(window->take_sight());
+    for (const auto& [away, back] :
+         {std::pair{SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN},
+          std::pair{SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+          std::pair{SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}}) {
+        for (const auto event : {away, back}) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = static_cast<Uint8>(event);
+            SDL_PushEvent(&e);
+        }
+        window->pump_events();
+        EXPECT_TRUE(window->in_sight()) << "back in sight: " << int(away);
+        EXPECT_FALSE(window->take_sight()) << "the look away counts: " << int(away);
+        EXPECT_TRUE(window->take_sight()) << "once: " << int(away);
+    }
 }
 
 // An idle loop sleeps in wait_for_event: an event that arrives meanwhile (here from another
