@@ -1,5 +1,6 @@
 #include "platform/core/log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace siren {
@@ -16,13 +17,37 @@ const char* log_level_name(LogLevel level) {
     return "info";
 }
 
+void LogHistory::push(LogLevel level, std::string_view text, std::size_t limit) {
+    std::size_t slot = 0;
+    if (m_count < m_slots.size()) {
+        slot = (m_first + m_count) % m_slots.size();
+        ++m_count;
+    } else if (m_slots.size() < limit) {
+        // Growing: lay the ring out oldest first again, so the new slot goes at its end.
+        std::rotate(m_slots.begin(), m_slots.begin() + static_cast<std::ptrdiff_t>(m_first),
+                    m_slots.end());
+        m_first = 0;
+        m_slots.emplace_back();
+        slot = m_slots.size() - 1;
+        ++m_count;
+    } else {
+        // Full: the newest line takes the oldest one's slot.
+        slot = m_first;
+        m_first = (m_first + 1) % m_slots.size();
+    }
+    LogEntry& entry = m_slots[slot];
+    entry.level = level;
+    entry.text.assign(text.data(), text.size());
+}
+
 Log::Log(std::size_t history_limit) : m_limit(history_limit == 0 ? 1 : history_limit) {
     m_held.reserve(16);
+    // Room for a session's lines up front: the ring grows (allocates) only past them.
+    m_entries.reserve(std::min<std::size_t>(m_limit, kHistoryReserve));
 }
 
 void Log::write(LogLevel level, std::string_view text) {
-    if (m_entries.size() >= m_limit) m_entries.pop_front();
-    m_entries.push_back({level, std::string(text)});
+    m_entries.push(level, text, m_limit);
     if (m_in_gate || m_releasing) {
         // A line of the gate itself (a commit's error): it goes out right after the gate.
         m_held.push_back({level, std::string(text)});

@@ -3,7 +3,6 @@
 // in-memory history that tests read, and is passed to the attached sinks (stderr, a file).
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,12 +20,60 @@ struct LogEntry {
     std::string text;
 };
 
+/// The newest lines, oldest first. Once it holds its limit it writes over its oldest slot,
+/// reusing the slot's string storage, so a game that logs as it plays (the tag of everything the
+/// car touches) does so without allocating in a steady frame.
+class LogHistory {
+public:
+    class const_iterator {
+    public:
+        using value_type = LogEntry;
+        const LogEntry& operator*() const { return m_history->at(m_index); }
+        const LogEntry* operator->() const { return &m_history->at(m_index); }
+        const_iterator& operator++() {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+
+    private:
+        friend class LogHistory;
+        const_iterator(const LogHistory* history, std::size_t index)
+            : m_history(history), m_index(index) {}
+        const LogHistory* m_history;
+        std::size_t m_index;
+    };
+
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, m_count}; }
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    /// The i-th line from the oldest kept (i < size()).
+    const LogEntry& at(std::size_t i) const { return m_slots[(m_first + i) % m_slots.size()]; }
+    const LogEntry& front() const { return at(0); }
+    const LogEntry& back() const { return at(m_count - 1); }
+    void clear() {
+        m_first = 0;
+        m_count = 0;
+    }
+    void reserve(std::size_t lines) { m_slots.reserve(lines); }
+    /// Adds a line, dropping the oldest once `limit` lines are kept.
+    void push(LogLevel level, std::string_view text, std::size_t limit);
+
+private:
+    std::vector<LogEntry> m_slots; // a ring of at most the limit's slots
+    std::size_t m_first = 0;       // the oldest line's slot
+    std::size_t m_count = 0;
+};
+
 class Log {
 public:
     using Sink = std::function<void(LogLevel, std::string_view)>;
 
     /// history_limit: how many of the newest lines the history keeps (older ones are dropped).
     explicit Log(std::size_t history_limit = 20000);
+    /// Lines the history has room for from the start (a level logs a few dozen).
+    static constexpr std::size_t kHistoryReserve = 4096;
 
     void info(std::string_view text) { write(LogLevel::Info, text); }
     void warning(std::string_view text) { write(LogLevel::Warning, text); }
@@ -48,7 +95,7 @@ public:
     /// A sink that prints "[level] text" lines to stderr.
     static Sink stderr_sink(LogLevel min_level = LogLevel::Info);
 
-    const std::deque<LogEntry>& entries() const { return m_entries; }
+    const LogHistory& entries() const { return m_entries; }
     /// True when a kept line equals text exactly (and has the level, when given).
     bool has_line(std::string_view text) const;
     bool has_line(LogLevel level, std::string_view text) const;
@@ -60,7 +107,7 @@ public:
 
 private:
     std::size_t m_limit;
-    std::deque<LogEntry> m_entries;
+    LogHistory m_entries;
     std::vector<Sink> m_sinks;
     std::vector<LogEntry> m_held; ///< lines the sinks have not seen yet, in order
     std::function<bool(std::size_t)> m_gate;
