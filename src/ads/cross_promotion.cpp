@@ -58,6 +58,19 @@ bool plain_file_name(std::string_view name) {
     return true;
 }
 
+// One game of the feed as it stands there (its texts are checked where they are used).
+CrossPromotion_Game read_game(const JsonNode& entry) {
+    CrossPromotion_Game g;
+    g.name = entry.member("name").text();
+    g.image_url = entry.member("image").text();
+    g.play_store_ID = entry.member("playStoreID").text();
+    g.app_store_ID = entry.member("appStoreID").text();
+    g.hexColor = entry.member("hexColor").text();
+    g.price = entry.member("price").text();
+    g.id = entry.member("id").text();
+    return g;
+}
+
 } // namespace
 
 void CrossPromotion::on_start() {
@@ -117,15 +130,8 @@ const CrossPromotion_Game* CrossPromotion::GetGame(std::string_view jsonString) 
             key = "game" + std::to_string(random.range(0, std::max(0, members - 2) + 1));
         const JsonNode entry = root.member(key);
         if (entry.is_missing()) break;
-        CrossPromotion_Game& g = crossPromotion_JSON;
-        g.name = entry.member("name").text();
-        g.image_url = entry.member("image").text();
-        g.play_store_ID = entry.member("playStoreID").text();
-        g.app_store_ID = entry.member("appStoreID").text();
-        g.hexColor = entry.member("hexColor").text();
-        g.price = entry.member("price").text();
-        g.id = entry.member("id").text();
-        if (g.id != own_id) return &crossPromotion_JSON;
+        crossPromotion_JSON = read_game(entry);
+        if (crossPromotion_JSON.id != own_id) return &crossPromotion_JSON;
     }
     log.warning("Game is null!");
     return nullptr;
@@ -168,14 +174,7 @@ std::vector<CrossPromotion_Game> CrossPromotion::ListGames(std::string_view json
             if (i < 0) continue;
             break;
         }
-        CrossPromotion_Game g;
-        g.name = entry.member("name").text();
-        g.image_url = entry.member("image").text();
-        g.play_store_ID = entry.member("playStoreID").text();
-        g.app_store_ID = entry.member("appStoreID").text();
-        g.hexColor = entry.member("hexColor").text();
-        g.price = entry.member("price").text();
-        g.id = entry.member("id").text();
+        CrossPromotion_Game g = read_game(entry);
         if (g.id != own) games.push_back(std::move(g));
     }
     return games;
