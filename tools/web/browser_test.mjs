@@ -196,7 +196,8 @@ export async function smallPhones(root, check, picture) {
           return kThumbTooSmallToday.has(n) && !names.has(n);
         }).map((b) => b.path.replace(/^[^/]*\//, ""));
         check(joined.length === 0 && fixed.length === 0,
-              `${where}: every other button is 44x44 CSS pixels or more` +
+              `${where}: every ${kThumbTooSmallToday.size ? "other " : ""}button is 44x44 ` +
+              "CSS pixels or more" +
               (joined.length ? "; too small: " + joined.join(", ") : "") +
               (fixed.length ? "; fit a thumb now (take them off the list): " + fixed.join(", ") : "") +
               (small.length && !joined.length ? ` (still too small: ${small.join(", ")})` : ""));
