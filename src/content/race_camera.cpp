@@ -21,8 +21,8 @@ void build_view_button(const RaceScreen& race, CameraController& camera) {
     ui::Button& b = kit::button(*race.driving, {.name = "View",
                                                 .text = "VIEW",
                                                 .anchor = {1.0f, 0.0f},
-                                                .size = {110, 80},
-                                                .position = {-118, 20},
+                                                .size = {110, 88},
+                                                .position = {-126, 20},
                                                 .color = {0.1f, 0.12f, 0.18f, 0.6f},
                                                 .font_size = 24.0f});
     b.navigable = false;

@@ -290,7 +290,7 @@ TEST(Layout, NoWidgetsOverlapOnAnyScreenAtAnySize) {
                 ASSERT_NE(view, nullptr);
                 const float scale = std::min(px.x / 1280.0f, px.y / 720.0f);
                 EXPECT_NEAR(view->get<ui::RectTransform>()->screen_rect().max.x,
-                            px.x - 118.0f * scale, 2.0f)
+                            px.x - 126.0f * scale, 2.0f)
                     << "VIEW is laid out for the new size at once";
                 const Vec2 back{static_cast<float>(size.width), static_cast<float>(size.height)};
                 ui.set_screen_size(back);

@@ -128,16 +128,10 @@ export async function gameState(page) {
 
 // The widgets still under 44 CSS pixels a side on the small phones, where the layout has half
 // a CSS pixel a canvas unit (1280x720 units fitted into 640x360): each needs 88 units a side.
-// A widget leaves this list when its screen gives it the room (the check then says so); no
-// other widget may join it.
-export const kThumbTooSmallToday = new Set([
-  "TopBar/Shop", "TopBar/Gifts", "TopBar/Settings", "GarageScreen/CustomizeTabs/TuningTab",
-  "GarageScreen/CustomizeTabs/RimsTab", "GarageScreen/CustomizeTabs/PaintTab",
-  "GarageScreen/FollowIcon", "GarageScreen/RateIcon", "LevelPanel/Ramps", "LevelPanel/Bumps",
-  "LevelPanel/FreeRoam", "LevelPanel/Highway", "LevelPanel/Next", "LevelPanel/Back",
-  "UiCanvas/Pause", "UiCanvas/View", "PausePanel/Box/Resume", "PausePanel/Box/Restart",
-  "PausePanel/Box/Garage",
-]);
+// Empty: every button on the garage, the level panel and a race's HUD and pause panel is 88
+// units a side or more. A widget leaves this list when its screen gives it the room (the check
+// then says so); no other widget may join it.
+export const kThumbTooSmallToday = new Set([]);
 
 /// What a thumb could not do on this screen: widgets under 44x44 CSS pixels (`small`, by name
 /// below the canvas) and pairs of widgets that overlap by more than half a pixel each way.
@@ -202,7 +196,8 @@ export async function smallPhones(root, check, picture) {
           return kThumbTooSmallToday.has(n) && !names.has(n);
         }).map((b) => b.path.replace(/^[^/]*\//, ""));
         check(joined.length === 0 && fixed.length === 0,
-              `${where}: every other button is 44x44 CSS pixels or more` +
+              `${where}: every ${kThumbTooSmallToday.size ? "other " : ""}button is 44x44 ` +
+              "CSS pixels or more" +
               (joined.length ? "; too small: " + joined.join(", ") : "") +
               (fixed.length ? "; fit a thumb now (take them off the list): " + fixed.join(", ") : "") +
               (small.length && !joined.length ? ` (still too small: ${small.join(", ")})` : ""));

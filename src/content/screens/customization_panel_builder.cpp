@@ -30,7 +30,7 @@ Tab tab(GameObject& row, const char* name, const char* text, float x) {
     ui::Button& b = kit::button(row, {.name = name,
                                       .text = text,
                                       .anchor = {0.0f, 0.5f},
-                                      .size = {140, 64},
+                                      .size = {140, 88},
                                       .position = {x, 0},
                                       .color = kPanelLight,
                                       .font_size = 24.0f});
@@ -73,8 +73,8 @@ CustomizationScript& build_customization_panel(GarageScreen& garage, VehicleSele
 
     GameObject& tabs = kit::box(screen, {.name = "CustomizeTabs",
                                          .anchor = {0.0f, 1.0f},
-                                         .size = {436, 64},
-                                         .position = {30, -40}});
+                                         .size = {436, 88},
+                                         .position = {30, -32}});
     Tab tuning = tab(tabs, "TuningTab", "TUNING", 0);
     Tab rims = tab(tabs, "RimsTab", "RIMS", 148);
     Tab paint = tab(tabs, "PaintTab", "PAINT", 296);
@@ -87,7 +87,7 @@ CustomizationScript& build_customization_panel(GarageScreen& garage, VehicleSele
         GameObject& p = kit::panel(screen, {.name = name,
                                             .anchor = {0.0f, 1.0f},
                                             .size = size,
-                                            .position = {30, -120},
+                                            .position = {30, -136},
                                             .color = kPanel,
                                             .corner = 18.0f})
                             .game_object();
@@ -101,16 +101,16 @@ CustomizationScript& build_customization_panel(GarageScreen& garage, VehicleSele
         return p;
     };
     const GarageCustomizerSettings& range = customizer.settings;
-    GameObject& tuning_panel = make_panel("TuningPanel", "TUNING", {440, 380});
+    GameObject& tuning_panel = make_panel("TuningPanel", "TUNING", {440, 362});
     script.m_Sticker = &tuning_panel;
-    script.FrontCamber = &tuning_slider(tuning_panel, "FrontCamber", "FRONT CAMBER", 62,
+    script.FrontCamber = &tuning_slider(tuning_panel, "FrontCamber", "FRONT CAMBER", 56,
                                         range.camber_min, range.camber_max, {1, "°"});
-    script.RearCamber = &tuning_slider(tuning_panel, "RearCamber", "REAR CAMBER", 140,
+    script.RearCamber = &tuning_slider(tuning_panel, "RearCamber", "REAR CAMBER", 130,
                                        range.camber_min, range.camber_max, {1, "°"});
     script.FrontSuspension =
-        &tuning_slider(tuning_panel, "FrontSuspension", "FRONT SUSPENSION", 218,
+        &tuning_slider(tuning_panel, "FrontSuspension", "FRONT SUSPENSION", 204,
                        range.suspension_min, range.suspension_max, {2, " m"});
-    script.RearSuspension = &tuning_slider(tuning_panel, "RearSuspension", "REAR SUSPENSION", 296,
+    script.RearSuspension = &tuning_slider(tuning_panel, "RearSuspension", "REAR SUSPENSION", 278,
                                            range.suspension_min, range.suspension_max, {2, " m"});
     kit::bind_value(script.FrontCamber->on_value_changed, customizer,
                     &GarageCustomizer::FrontCamberChanged);

@@ -92,49 +92,49 @@ GarageScreen build_garage_screen(GameObject& canvas, UIController& controller,
                      .font_size = 40.0f,
                      .anchor = {0.0f, 0.0f},
                      .size = {460, 60},
-                     .position = {30, 20},
+                     .position = {30, 30},
                      .align = ui::TextAnchor::MiddleLeft});
     // The money panel keeps its place on the canvas: scripts and tests find it there.
     GameObject& money = kit::panel(canvas, {.name = "MoneyPanel",
                                             .anchor = {1.0f, 0.0f},
-                                            .size = {260, 56},
-                                            .position = {-24, 20},
+                                            .size = {260, 88},
+                                            .position = {-24, 16},
                                             .color = kPanel,
-                                            .corner = 28.0f})
+                                            .corner = 44.0f})
                             .game_object();
     kit::panel(money, {.name = "Coin",
                        .anchor = {0.0f, 0.5f},
-                       .size = {38, 38},
-                       .position = {10, 0},
+                       .size = {52, 52},
+                       .position = {18, 0},
                        .color = kGold,
-                       .corner = 19.0f})
+                       .corner = 26.0f})
         .raycast_target = false;
     controller.m_MoneyText = &kit::label(money, {.name = "MoneyText",
                                                  .text = "0",
                                                  .font_size = 32.0f,
                                                  .anchor = {1.0f, 0.5f},
-                                                 .size = {190, 50},
-                                                 .position = {-18, 0},
+                                                 .size = {160, 60},
+                                                 .position = {-26, 0},
                                                  .align = ui::TextAnchor::MiddleRight});
     ui::Button& shop = kit::button(bar, {.name = "Shop",
                                          .text = "+",
                                          .anchor = {1.0f, 0.0f},
-                                         .size = {56, 56},
-                                         .position = {-294, 20},
+                                         .size = {88, 88},
+                                         .position = {-296, 16},
                                          .color = kGreen,
                                          .font_size = 36.0f});
     ui::Button& gifts = kit::button(bar, {.name = "Gifts",
                                           .text = "GIFTS",
                                           .anchor = {1.0f, 0.0f},
-                                          .size = {120, 56},
-                                          .position = {-362, 20},
+                                          .size = {130, 88},
+                                          .position = {-396, 16},
                                           .color = kGold,
                                           .font_size = 22.0f});
     ui::Button& settings = kit::button(bar, {.name = "Settings",
                                              .text = "SETTINGS",
                                              .anchor = {1.0f, 0.0f},
-                                             .size = {150, 56},
-                                             .position = {-494, 20},
+                                             .size = {170, 88},
+                                             .position = {-538, 16},
                                              .color = kGrey,
                                              .font_size = 22.0f});
 
@@ -145,13 +145,13 @@ GarageScreen build_garage_screen(GameObject& canvas, UIController& controller,
                                          .font_size = 48.0f,
                                          .anchor = {0.0f, 0.0f},
                                          .size = {520, 64},
-                                         .position = {30, 92},
+                                         .position = {30, 110},
                                          .align = ui::TextAnchor::MiddleLeft});
     ui::Text& status = kit::label(garage, {.name = "CarStatus",
                                            .font_size = 22.0f,
                                            .anchor = {0.0f, 0.0f},
                                            .size = {520, 34},
-                                           .position = {32, 150},
+                                           .position = {32, 168},
                                            .align = ui::TextAnchor::MiddleLeft,
                                            .bold = false});
     status.color = {0.8f, 0.85f, 0.95f, 1.0f};
@@ -159,7 +159,7 @@ GarageScreen build_garage_screen(GameObject& canvas, UIController& controller,
     GameObject& figures = kit::panel(garage, {.name = "CarInfo",
                                               .anchor = {0.0f, 0.0f},
                                               .size = {400, 190},
-                                              .position = {30, 196},
+                                              .position = {30, 214},
                                               .color = kPanel,
                                               .corner = 18.0f})
                               .game_object();

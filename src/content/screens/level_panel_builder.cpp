@@ -33,8 +33,8 @@ GameObject& selection_mark(ui::Button& button, Vec2 size) {
 
 LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage) {
     GameObject& panel = kit::panel(canvas, {.name = "LevelPanel",
-                                            .size = {1000, 616},
-                                            .position = {0, 46},
+                                            .size = {1000, 600},
+                                            .position = {0, 50},
                                             .color = kPanel,
                                             .corner = 24.0f})
                             .game_object();
@@ -46,38 +46,38 @@ LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage) {
                        .text = "SELECT LEVEL",
                        .font_size = 40.0f,
                        .anchor = {0.5f, 0.0f},
-                       .size = {600, 56},
-                       .position = {0, 12}});
+                       .size = {600, 50},
+                       .position = {0, 10}});
     ui::Button& ramps = kit::button(panel, {.name = "Ramps",
                                             .text = "RAMPS",
                                             .anchor = {0.0f, 0.0f},
-                                            .size = {190, 60},
-                                            .position = {40, 76},
+                                            .size = {190, 88},
+                                            .position = {40, 70},
                                             .color = kBlue});
     kit::bind(ramps, grid, &LevelSelection::SetGameplayType,
               saved_state::stored(GameplayType::Ramps));
-    navigation.family_marks[0] = &selection_mark(ramps, {190, 60});
+    navigation.family_marks[0] = &selection_mark(ramps, {190, 88});
     ui::Button& bumps = kit::button(panel, {.name = "Bumps",
                                             .text = "BUMPS",
                                             .anchor = {0.0f, 0.0f},
-                                            .size = {190, 60},
-                                            .position = {246, 76},
+                                            .size = {190, 88},
+                                            .position = {246, 70},
                                             .color = kRed});
     kit::bind(bumps, grid, &LevelSelection::SetGameplayType,
               saved_state::stored(GameplayType::Bumps));
-    navigation.family_marks[1] = &selection_mark(bumps, {190, 60});
+    navigation.family_marks[1] = &selection_mark(bumps, {190, 88});
     // FREE ROAM and HIGHWAY open the mode panels (content/screens/map_panel_builder.h binds them).
     kit::button(panel, {.name = "FreeRoam",
                         .text = "FREE ROAM",
                         .anchor = {1.0f, 0.0f},
-                        .size = {200, 60},
-                        .position = {-256, 76},
+                        .size = {200, 88},
+                        .position = {-256, 70},
                         .color = kGreen});
     kit::button(panel, {.name = "Highway",
                         .text = "HIGHWAY",
                         .anchor = {1.0f, 0.0f},
-                        .size = {200, 60},
-                        .position = {-40, 76},
+                        .size = {200, 88},
+                        .position = {-40, 70},
                         .color = kGold});
 
     const int world_count = world_table::kWorldCount;
@@ -86,7 +86,7 @@ LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage) {
         ui::Button& b = kit::button(panel, {.name = "World" + std::to_string(w + 1),
                                             .anchor = {0.0f, 0.0f},
                                             .size = {292, 104},
-                                            .position = {x, 154},
+                                            .position = {x, 170},
                                             .color = kPanelLight});
         GameObject& world = b.game_object();
         kit::label(world, {.name = "Name",
@@ -143,7 +143,7 @@ LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage) {
         navigation.world_marks.emplace_back(&selection_mark(b, {292, 104}));
     }
     GameObject& cells = kit::box(
-        panel, {.name = LevelSelection::kGridName, .size = {720, 190}, .position = {0, 96}});
+        panel, {.name = LevelSelection::kGridName, .size = {720, 190}, .position = {0, 81}});
     auto& layout = cells.add<ui::GridLayout>();
     layout.cell_size = {220.0f, 170.0f};
     layout.spacing = {20.0f, 0.0f};
@@ -153,8 +153,8 @@ LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage) {
     ui::Button& previous = kit::button(panel, {.name = "Previous",
                                                .text = "<",
                                                .anchor = {0.0f, 0.5f},
-                                               .size = {70, 120},
-                                               .position = {40, 96},
+                                               .size = {88, 120},
+                                               .position = {40, 81},
                                                .color = kPanelLight,
                                                .font_size = 36.0f});
     kit::bind(previous, grid, &LevelSelection::PreviousPage);
@@ -162,8 +162,8 @@ LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage) {
     ui::Button& next = kit::button(panel, {.name = "Next",
                                            .text = ">",
                                            .anchor = {1.0f, 0.5f},
-                                           .size = {70, 120},
-                                           .position = {-40, 96},
+                                           .size = {88, 120},
+                                           .position = {-40, 81},
                                            .color = kPanelLight,
                                            .font_size = 36.0f});
     kit::bind(next, grid, &LevelSelection::NextPage);
@@ -171,8 +171,8 @@ LevelPanel& build_level_panel(GameObject& canvas, GameObject& garage) {
     kit::bind(kit::button(panel, {.name = "Back",
                                   .text = "BACK",
                                   .anchor = {0.5f, 1.0f},
-                                  .size = {220, 60},
-                                  .position = {0, -18},
+                                  .size = {220, 88},
+                                  .position = {0, -16},
                                   .color = kGrey}),
               navigation, &LevelPanel::Close);
     panel.set_active(false);

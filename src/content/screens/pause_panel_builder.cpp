@@ -14,7 +14,7 @@ void build_pause_panel(const RaceScreen& race) {
     // Over the race, dimming it; nothing under it can be pressed.
     GameObject& panel =
         kit::modal_panel(
-            controls, {.name = "PausePanel", .size = {560, 420}, .color = kPanel, .corner = 26.0f})
+            controls, {.name = "PausePanel", .size = {560, 450}, .color = kPanel, .corner = 26.0f})
             .game_object();
     GameObject& shade = panel.transform().parent()->game_object();
     auto& pause = controls.add<PauseMenu>();
@@ -25,27 +25,27 @@ void build_pause_panel(const RaceScreen& race) {
                        .font_size = 52.0f,
                        .anchor = {0.5f, 0.0f},
                        .size = {500, 70},
-                       .position = {0, 30}});
+                       .position = {0, 24}});
     kit::bind(kit::button(panel, {.name = "Resume",
                                   .text = "RESUME",
                                   .anchor = {0.5f, 0.0f},
-                                  .size = {380, 80},
-                                  .position = {0, 120},
+                                  .size = {380, 88},
+                                  .position = {0, 108},
                                   .color = kGreen,
                                   .font_size = 34.0f}),
               pause, &PauseMenu::Resume);
     kit::bind(kit::button(panel, {.name = "Restart",
                                   .text = "RESTART",
                                   .anchor = {0.5f, 0.0f},
-                                  .size = {380, 70},
-                                  .position = {0, 215},
+                                  .size = {380, 88},
+                                  .position = {0, 208},
                                   .color = kBlue}),
               pause, &PauseMenu::Restart);
     kit::bind(kit::button(panel, {.name = "Garage",
                                   .text = "GARAGE",
                                   .anchor = {0.5f, 0.0f},
-                                  .size = {380, 70},
-                                  .position = {0, 300},
+                                  .size = {380, 88},
+                                  .position = {0, 308},
                                   .color = kGrey}),
               pause, &PauseMenu::Garage);
     shade.set_active(false);
@@ -53,7 +53,7 @@ void build_pause_panel(const RaceScreen& race) {
     kit::bind(kit::button(*race.driving, {.name = "Pause",
                                           .text = "II",
                                           .anchor = {1.0f, 0.0f},
-                                          .size = {80, 80},
+                                          .size = {88, 88},
                                           .position = {-24, 20},
                                           .color = pad,
                                           .font_size = 34.0f}),

@@ -17,15 +17,15 @@ FacebookStarRewarder& add_social_icons(GarageScreen& garage, UIController& contr
     ui::Button& follow = kit::button(garage.screen, {.name = "FollowIcon",
                                                      .text = "FOLLOW +10000",
                                                      .anchor = {1.0f, 0.0f},
-                                                     .size = {230, 56},
-                                                     .position = {-24, 96},
+                                                     .size = {230, 88},
+                                                     .position = {-24, 116},
                                                      .color = kBlue,
                                                      .font_size = 20.0f});
     ui::Button& rate = kit::button(garage.screen, {.name = "RateIcon",
                                                    .text = "RATE +10000",
                                                    .anchor = {1.0f, 0.0f},
-                                                   .size = {230, 56},
-                                                   .position = {-24, 162},
+                                                   .size = {230, 88},
+                                                   .position = {-24, 214},
                                                    .color = kGold,
                                                    .font_size = 20.0f});
     rewarder.m_FacebookIcon = &follow.game_object();
