@@ -238,7 +238,9 @@ TEST(Layout, NoWidgetsOverlapOnAnyScreenAtAnySize) {
             const Panel panels[] = {{"MenuCanvas/TopBar/Settings", "settings"},
                                     {"MenuCanvas/TopBar/Gifts", "gifts"},
                                     {"MenuCanvas/TopBar/Shop", "shop"},
-                                    {"MenuCanvas/GarageScreen/CustomizeTabs/TuningTab", "tuning"}};
+                                    {"MenuCanvas/GarageScreen/CustomizeTabs/TuningTab", "tuning"},
+                                    {"MenuCanvas/GarageScreen/CustomizeTabs/RimsTab", "rims"},
+                                    {"MenuCanvas/GarageScreen/CustomizeTabs/PaintTab", "paint"}};
             for (const Panel& p : panels) {
                 if (!find_by_path(game.engine(), p.open)) {
                     ADD_FAILURE() << "no " << p.open;

@@ -121,27 +121,28 @@ CustomizationScript& build_customization_panel(GarageScreen& garage, VehicleSele
     kit::bind_value(script.RearSuspension->on_value_changed, customizer,
                     &GarageCustomizer::RearSuspensionChanged);
 
-    GameObject& rims_panel = make_panel("RimsPanel", "RIMS", {490, 170});
+    // Every choice a thumb's size on a small phone (88 units: 44 CSS pixels at 640 x 360).
+    GameObject& rims_panel = make_panel("RimsPanel", "RIMS", {512, 190});
     script.m_Rims = &rims_panel;
     const std::size_t sets = screen.engine().service<CarSceneManager>().wheel_sets().size();
     for (std::size_t i = 0; i < sets && i < table.wheel_sets.size(); ++i)
         kit::bind(kit::button(rims_panel, {.name = "Rim" + std::to_string(i),
                                            .text = table.wheel_sets[i].name,
                                            .anchor = {0.0f, 1.0f},
-                                           .size = {86, 70},
-                                           .position = {16.0f + static_cast<float>(i) * 93.0f, -24},
+                                           .size = {88, 88},
+                                           .position = {16.0f + static_cast<float>(i) * 96.0f, -20},
                                            .color = kPanelLight,
                                            .font_size = 18.0f}),
                   customizer, &GarageCustomizer::WheelSetChanged, static_cast<float>(i));
 
-    GameObject& paint_panel = make_panel("PaintPanel", "PAINT", {440, 230});
+    GameObject& paint_panel = make_panel("PaintPanel", "PAINT", {520, 268});
     script.m_Paint = &paint_panel;
     for (std::size_t i = 0; i < table.paints.size(); ++i) {
-        const float x = 24.0f + static_cast<float>(i % 5) * 82.0f;
-        const float y = 64.0f + static_cast<float>(i / 5) * 80.0f;
+        const float x = 24.0f + static_cast<float>(i % 5) * 96.0f;
+        const float y = 64.0f + static_cast<float>(i / 5) * 96.0f;
         ui::Button& swatch = kit::button(paint_panel, {.name = "Paint" + std::to_string(i),
                                                        .anchor = {0.0f, 0.0f},
-                                                       .size = {66, 66},
+                                                       .size = {88, 88},
                                                        .position = {x, y},
                                                        .color = table.paints[i]});
         swatch.colors.highlighted = {0.85f, 0.85f, 0.85f, 1.0f};
