@@ -38,8 +38,10 @@ bool PlayerDriver::in_play() const {
 
 float PlayerDriver::ramp(const SteeringSettings& s, float current, float held, float speed,
                          float dt) {
-    const float travel = std::max(
-        s.min_travel, 1.0f / (1.0f + std::fabs(speed) / std::max(0.01f, s.speed_half_travel)));
+    const float v = std::fabs(speed);
+    float travel = 1.0f / (1.0f + v / std::max(0.01f, s.speed_half_travel));
+    if (v > s.speed_steady_turn) travel *= s.speed_steady_turn / v;
+    travel = std::max(s.min_travel, travel);
     const float target = held * travel;
     float rate = s.ramp_up_per_second;
     if (held == 0.0f || std::fabs(target) < std::fabs(current)) rate = s.ramp_back_per_second;

@@ -25,7 +25,12 @@ struct SteeringSettings {
     float ramp_back_per_second = 8.0f; ///< 1/s: a released key is straight again in 0.125 s
     float counter_per_second = 10.0f;  ///< 1/s: while the other side is pressed, past centre
     float speed_half_travel = 3.5f;    ///< m/s at which digital steering has half its travel
-    float min_travel = 0.12f;          ///< the least travel (0..1) at any speed
+    /// m/s (54 km/h) up to which a held key turns the car at about the same rate; above it the
+    /// travel shrinks further with speed, so that the turn rate falls as the speed rises (a
+    /// held key turns the police car about 26 degrees a second at 45 km/h, 13 at 85 km/h): a
+    /// correction on a fast straight or a ramp's run-up stays small.
+    float speed_steady_turn = 15.0f;
+    float min_travel = 0.06f;      ///< the least travel (0..1) at any speed
     float stick_dead_zone = 0.05f; ///< stick travel (0..1) ignored past the input's own dead zone
     float stick_exponent = 1.6f;   ///< response curve of the stick: out = in^exponent
 };

@@ -56,6 +56,11 @@ TEST(SteeringRamp, RatesRiseFallAndShrinkWithSpeed) {
     for (int i = 0; i < 200; ++i)
         v = PlayerDriver::ramp(s, v, -1.0f, s.speed_half_travel, 0.02f);
     EXPECT_NEAR(v, -0.5f, 1e-5f);
+    // Above speed_steady_turn it shrinks with the speed once more (the turn rate falls).
+    const float fast = 1.5f * s.speed_steady_turn;
+    for (int i = 0; i < 200; ++i)
+        v = PlayerDriver::ramp(s, v, -1.0f, fast, 0.02f);
+    EXPECT_NEAR(v, -1.0f / (1.0f + fast / s.speed_half_travel) / 1.5f, 1e-5f);
     for (int i = 0; i < 200; ++i)
         v = PlayerDriver::ramp(s, v, 1.0f, 1000.0f, 0.02f);
     EXPECT_NEAR(v, s.min_travel, 1e-5f);
@@ -113,6 +118,36 @@ TEST_F(PlayerDriverTest,
     EXPECT_LT(std::fabs(yaw_rate), 2.0f) << "the car must settle straight after the release";
     // An 8 m road, the car 2 m wide: its centre within 3 m of the centre line.
     EXPECT_LT(worst_offset, 3.0f);
+}
+
+// A held key turns the car at about the same rate from 20 to 55 km/h (enough for every corner at
+// the speed the road asks) and more slowly above: on a fast run-up to a ramp a key held a
+// little too long is a correction, not a swerve toward the edge.
+TEST_F(PlayerDriverTest, AHeldKeyTurnsTheCarMoreSlowlyOnAFastStraightThanInACorner) {
+    const auto held_rate = [&](float kmh) {
+        for (int i = 0; i < 2000 && car->speed_kmh() < kmh; ++i)
+            step_at(kmh);
+        for (int i = 0; i < 25; ++i)
+            step_at(kmh);
+        input.feed_key(Key::Right, true);
+        for (int i = 0; i < 25; ++i)
+            step_at(kmh); // the wheels reach their travel
+        const float h0 = heading();
+        for (int i = 0; i < 25; ++i)
+            step_at(kmh);
+        const float rate = (heading() - h0) / 0.5f;
+        input.feed_key(Key::Right, false);
+        for (int i = 0; i < 100; ++i)
+            step_at(kmh);
+        return rate;
+    };
+    const float corner = held_rate(45.0f);
+    const float fast = held_rate(85.0f);
+    std::printf("a held key turns the car %.1f deg/s at 45 km/h, %.1f deg/s at 85 km/h\n",
+                static_cast<double>(corner), static_cast<double>(fast));
+    EXPECT_GT(corner, 20.0f) << "enough for a corner pad's bend";
+    EXPECT_LT(fast, 0.8f * corner);
+    EXPECT_GT(fast, 8.0f) << "still enough to correct the line";
 }
 
 // At speed a held key turns the wheels a little, but asks for full lock: the body's drift look
