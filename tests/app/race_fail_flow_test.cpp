@@ -84,9 +84,9 @@ TEST(RaceFailFlow, FourHurdlesDrivenIntoOnABumpLevelWreckTheCarOnTheLosePanel) {
         side -= along * glm::dot(side, along);
         side.y = 0.0f;
         side = glm::length(side) > 0.1f ? glm::normalize(side) : Vec3{along.z, 0.0f, -along.x};
-        // Clip the hurdle's free end with a fifth of a metre of the car's side, and swing out by
+        // Clip the hurdle's free end with half a metre of the car's side, and swing out by
         // the bar, so the car is hit and slides past rather than stopping against it.
-        const float edge = hurdles[i].size.x * 0.5f + 0.7f;
+        const float edge = hurdles[i].size.x * 0.5f + 0.5f;
         line.push_back({h - along * 9.0f + side * edge, 25.0f});
         line.push_back({h + side * (edge + 0.6f), 25.0f});
         line.push_back({h + along * 4.0f + side * 3.0f, 20.0f});
@@ -102,9 +102,9 @@ TEST(RaceFailFlow, FourHurdlesDrivenIntoOnABumpLevelWreckTheCarOnTheLosePanel) {
     shot(game, "damage-panel.png");
     ASSERT_TRUE(game.run_until_active("ControlsCanvas/FailScreen/LosePanel", 90.0f))
         << "damage " << game.find("ControlsCanvas/DamagePanel/Health")->get<ui::Text>()->text;
-    EXPECT_TRUE(game.run("expect-text ControlsCanvas/DamagePanel/Health 0%\n"
-                         "expect-active ControlsCanvas/FailScreen/ContinueOffer false\n")
-                    .ok);
+    const auto wrecked = game.run("expect-text ControlsCanvas/DamagePanel/Health 0%\n"
+                                  "expect-active ControlsCanvas/FailScreen/ContinueOffer false\n");
+    EXPECT_TRUE(wrecked.ok) << wrecked.message;
     EXPECT_GE(game.engine().log().count("HurdleCrash"), 4u);
     shot(game, "lose-panel.png");
     // The lose panel's RESTART plays the level again from scratch.

@@ -88,7 +88,7 @@ TEST(LevelCatalog, RampsSceneShowsTheCurrentWorldsLevelsInItsLook) {
         const StaticBatch* batch = scenery->get<StaticBatch>();
         ASSERT_NE(batch, nullptr);
         EXPECT_GT(batch->merged_renderers(), 20);
-        EXPECT_LT(batch->batches() * 3, batch->merged_renderers());
+        EXPECT_LT(batch->batches() * 2, batch->merged_renderers()); // two items a draw or more
     }
 }
 

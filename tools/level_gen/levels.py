@@ -20,12 +20,14 @@ LEVELS = 20
 # first slalom and before the finish).
 STEP = 9
 RAMP_GROWTH = 10
-BUMP_GROWTH = 10
+BUMP_GROWTH = 14
 
 
 def growth(D, metres):
     return metres * (D % STEP)
 VERGE = 2.0  # m of verge the game lays beside each side of a road
+WEAVE = 4.2  # m of road a slalom gives per metre across from one hurdle to the next
+LANDING_RUNOUT = 30.0  # m of road as wide as the landing after it
 ACCEL0, TOP = 4.69, 43.6  # the checker's model of the sedan (m/s², m/s)
 
 RAMP_NAMES = ["First Flight", "Double Hop", "Step Down", "Narrow Road", "Plank Run", "Long Leap",
@@ -106,7 +108,9 @@ def obstacle_zone(t, speed, count, from_speed=None):
 
 def ramp_level(world, n):
     D = n + WORLD_STEP * world
-    t = gen.Track(width=max(5.0, 8.0 - 0.1 * D))
+    # The road narrows with difficulty down to 6 m: a newcomer's car weaves a metre or so
+    # either side of its line at jump speeds, and a 6 m road with its verges holds that.
+    t = gen.Track(width=max(6.0, 8.0 - 0.1 * D))
     jumps = 1 + D // STEP
     turns = min(jumps, (D + 2) // 4)
     markers = 1 + D // 3
@@ -138,8 +142,13 @@ def ramp_level(world, n):
         run = round(runup(0, v) * 1.15 + 10)
         t.road(run, v, from_speed=speed_before)
         jump(t, angle, v, gap, drop=drop, land=land)
-        t.road(10, v)
-        t.checkpoint()
+        # A run-out as wide as the landing: a car that came down off its line (a crooked
+        # take-off drifts a few metres in the air) has a second and more to steer back before
+        # the road narrows, onto the verges of the road after it at worst.
+        wide = t.width + 2 * VERGE
+        t.road(10, v, width=wide)
+        t.checkpoint(width=wide)
+        t.road(LANDING_RUNOUT - 10, v, width=wide)
         if k < turns:
             r = max(16.0, 24.0 - 0.3 * D)
             vt = math.floor(math.sqrt(0.8 * gen.G * r) * 3.6 * 0.9)
@@ -210,9 +219,10 @@ def bump_level(world, n):
     markers = 1 + D // 3
     speed = min(46.0, 38.0 + 0.25 * D)
     # Hurdles come closer with difficulty, but the weave between two of them always takes at
-    # least 3.6 m of road per metre across.
+    # least 4.2 m of road per metre across (a newcomer's car, a little late on each key, swings
+    # wide of its line between two hurdles; at 3.6 m it ran onto the verge past the hurdle).
     o = t.width / 2 - 1.25
-    spacing = round(max(19.0, 26.0 - 0.25 * D, 8.0 + 3.6 * 2 * o))
+    spacing = round(max(19.0, 26.0 - 0.25 * D, 8.0 + WEAVE * 2 * o))
     t.lead_in()
     # Every level a little longer than the one before it: the slaloms tighten with difficulty,
     # and the straights grow by more than they lose.
