@@ -10,6 +10,7 @@
 #include "platform/render/static_batch.h"
 #include "race/check_point.h"
 #include "race/check_point_script.h"
+#include "race/fall_watch.h"
 #include "race/level_finish.h"
 #include "race/player_reposition.h"
 #include "vehicle/verge_grip.h"
@@ -66,7 +67,8 @@ void add_verges(Engine& e, Transform& road, const TrackPiece& p, const WorldInfo
     }
 }
 
-void piece(Engine& e, Transform& parent, const TrackPiece& p, int index, const WorldInfo& world) {
+GameObject& piece(Engine& e, Transform& parent, const TrackPiece& p, int index,
+                  const WorldInfo& world) {
     GameObject& o =
         e.create_object(std::string(piece_type_name(p.type)) + std::to_string(index), &parent);
     o.transform().set_local_position(p.position);
@@ -97,7 +99,7 @@ void piece(Engine& e, Transform& parent, const TrackPiece& p, int index, const W
                 .get<MeshRenderer>()
                 ->set_static_batching(true);
         }
-        return;
+        return o;
     }
     GameObject& shape = kit::mesh_object(
         e, {.parent = &o.transform(),
@@ -130,6 +132,7 @@ void piece(Engine& e, Transform& parent, const TrackPiece& p, int index, const W
                 .get<MeshRenderer>()
                 ->set_static_batching(true);
     }
+    return o;
 }
 
 } // namespace
@@ -143,8 +146,14 @@ GameObject& build_level(Engine& e, const LevelData& level, Transform& parent,
 
     GameObject& track = e.create_object("Track", &rt);
     track.add<StaticBatch>(); // the pieces are static: a few draws per look
-    for (std::size_t i = 0; i < level.pieces.size(); ++i)
-        piece(e, track.transform(), level.pieces[i], static_cast<int>(i), world);
+    std::vector<FallSurface> surfaces;
+    for (std::size_t i = 0; i < level.pieces.size(); ++i) {
+        const TrackPiece& p = level.pieces[i];
+        GameObject& o = piece(e, track.transform(), p, static_cast<int>(i), world);
+        if (p.type != PieceType::Wall)
+            surfaces.push_back({&o, p.size, p.type == PieceType::Road ? kVergeWidth : 0.0f,
+                                p.type == PieceType::Ramp});
+    }
 
     GameObject& checkpoints = e.create_object("Checkpoints", &rt);
     for (std::size_t i = 0; i < level.checkpoints.size(); ++i) {
@@ -167,6 +176,8 @@ GameObject& build_level(Engine& e, const LevelData& level, Transform& parent,
                          .position = {0.0f, ground.size.y * 0.5f, 0.0f}});
     volume(e, fails.transform(), "GroundFail", ground_fail_volume(level), true)
         .add<PlayerReposition>();
+    // And the fall rule: the car's body more than a metre below the track's surface.
+    fails.add<FallWatch>().surfaces = std::move(surfaces);
 
     if (level.finish) {
         GameObject& f = volume(e, rt, "Finish", *level.finish, true);

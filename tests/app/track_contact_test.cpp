@@ -13,6 +13,7 @@
 #include "platform/car/car_scene_manager.h"
 #include "platform/input/input.h"
 #include "platform/physics/rigidbody.h"
+#include "race/fall_watch.h"
 #include "race/player_reposition.h"
 #include "vehicle/verge_grip.h"
 
@@ -97,12 +98,22 @@ struct Yard {
         input().feed_key(Key::Right, steer > 0);
         input().feed_key(Key::Left, steer < 0);
     }
-    int falls() {
+    /// Falls told by the fail volumes (the ground's) and by the fall rule.
+    int falls() { return volume_falls() + rule_falls(); }
+    int volume_falls() {
         std::vector<PlayerReposition*> fails;
         engine().find_objects_of_type<PlayerReposition>(fails);
         int n = 0;
         for (auto* f : fails)
             n += f->falls;
+        return n;
+    }
+    int rule_falls() {
+        std::vector<FallWatch*> watches;
+        engine().find_objects_of_type<FallWatch>(watches);
+        int n = 0;
+        for (auto* w : watches)
+            n += w->falls;
         return n;
     }
 };
@@ -295,6 +306,117 @@ TEST(TrackContact, WheelsOnTheVergeAreNoFallButSlowTheCarAndPastTheVergeItFalls)
     EXPECT_GT(four.lowest, -0.5f);
     EXPECT_LT(four.kmh, two.kmh - 3.0f);
     EXPECT_GT(past.falls, 0);
+}
+
+} // namespace
+} // namespace siren
+
+namespace siren {
+namespace {
+
+// The fall rule on the real physics: a fall is the car leaving the track for good (its body
+// more than a metre below the track's surface, or resting on the ground under the level); one
+// or two wheels on the verge, a corner cut over it, or a jump down onto a lower landing is not.
+struct FallCase {
+    const char* name;
+    std::vector<TrackPiece> pieces;
+    Vec3 start; ///< the car's place, relative to the yard
+    float yaw;  ///< degrees from +Z toward +X
+    float kmh;  ///< speed along the heading at the start
+    int steer;  ///< key held: -1 left, 0 none, 1 right
+    bool throttle;
+    bool falls; ///< a fall is expected
+};
+
+struct FallResult {
+    int rule = 0;        ///< falls told by the fall rule
+    int volume = 0;      ///< falls told by the ground's fail volume
+    float told_at = NAN; ///< the body's height when the first fall was told (m)
+    float lowest = 0.0f; ///< the body's lowest height (m)
+    float end_kmh = 0.0f;
+};
+
+FallResult drive(const FallCase& c) {
+    Yard yard;
+    yard.build(c.pieces);
+    yard.place(c.start, c.yaw, c.kmh);
+    yard.keys(c.throttle, c.steer);
+    FallResult r;
+    r.lowest = c.start.y;
+    for (float t = 0.0f; t < 4.0f; t += kStep) {
+        yard.engine().step(kStep);
+        const float y = yard.position().y;
+        r.lowest = std::min(r.lowest, y);
+        if (std::getenv("SIREN_CONTACT_TRACE"))
+            std::printf("  %s t %.2f at %.1f %.2f %.1f\n", c.name, static_cast<double>(t),
+                        static_cast<double>(yard.position().x), static_cast<double>(y),
+                        static_cast<double>(yard.position().z));
+        if (std::isnan(r.told_at) && yard.falls() > 0) r.told_at = y;
+    }
+    r.rule = yard.rule_falls();
+    r.volume = yard.volume_falls();
+    r.end_kmh = yard.car().speed_kmh();
+    yard.keys(false, 0);
+    return r;
+}
+
+TEST(TrackContact, AFallIsTheCarLeavingTheTrackForGoodNotAWheelOnTheVergeOrAJumpDown) {
+    const TrackPiece road = box(PieceType::Road, {0, -0.5f, 40.0f}, {8.0f, 0.5f, 120.0f});
+    // An L of two 8 m roads meeting at a square corner pad (its inside corner at x 4, z 56):
+    // the car crosses the inside corner over both roads' verges.
+    std::vector<TrackPiece> corner{
+        box(PieceType::Road, {0, -0.5f, 28.0f}, {8.0f, 0.5f, 56.0f}),
+        box(PieceType::Platform, {0, -0.5f, 60.0f}, {8.0f, 0.5f, 8.0f}),
+        box(PieceType::Road, {40.0f, -0.5f, 60.0f}, {8.0f, 0.5f, 72.0f})};
+    corner.back().rotation = {0.0f, 90.0f, 0.0f}; // along +X
+    // An 8 m high platform, the level's lowest road far from it.
+    const std::vector<TrackPiece> high{
+        box(PieceType::Platform, {0, 0.0f, 20.0f}, {10.0f, 8.0f, 40.0f}),
+        box(PieceType::Road, {0, -0.5f, -120.0f}, {8.0f, 0.5f, 40.0f})};
+    // A platform 5 m high, an 8 m gap, and a landing 3 m lower (2 m high) beyond it.
+    const std::vector<TrackPiece> drop{
+        box(PieceType::Platform, {0, 0.0f, 0.0f}, {8.0f, 5.0f, 40.0f}),
+        box(PieceType::Platform, {0, 0.0f, 88.0f}, {12.0f, 2.0f, 120.0f})};
+    const FallCase cases[] = {
+        {"two wheels on the verge", {road}, {4.0f, 0.45f, 0.0f}, 0.0f, 60.0f, 0, true, false},
+        {"all four on the verge", {road}, {5.0f, 0.45f, 0.0f}, 0.0f, 60.0f, 0, true, false},
+        {"a corner cut over the verge",
+         corner,
+         {3.5f, 0.45f, 52.5f},
+         55.0f,
+         22.0f,
+         0,
+         false,
+         false},
+        {"dropped beside a platform", high, {6.6f, 8.45f, 20.0f}, 90.0f, 5.0f, 0, false, true},
+        {"a jump down to a lower landing", drop, {0.0f, 5.45f, 10.0f}, 0.0f, 75.0f, 0, true, false},
+        {"off the end of the road", {road}, {0.0f, 0.45f, 90.0f}, 0.0f, 60.0f, 0, true, true},
+    };
+    std::ostringstream table;
+    table << "falls on the real physics (the fall rule: the body a metre below the track)\n";
+    char row[200];
+    std::snprintf(row, sizeof row, "%-32s %6s %6s %8s %8s %8s\n", "case", "rule", "ground",
+                  "told m", "lowest m", "km/h");
+    table << row;
+    for (const FallCase& c : cases) {
+        const FallResult r = drive(c);
+        std::snprintf(row, sizeof row, "%-32s %6d %6d %8.2f %8.2f %8.1f\n", c.name, r.rule,
+                      r.volume, static_cast<double>(r.told_at), static_cast<double>(r.lowest),
+                      static_cast<double>(r.end_kmh));
+        table << row;
+        if (!c.falls) {
+            EXPECT_EQ(r.rule + r.volume, 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.rule, 1) << c.name << ": the fall is told once by the rule";
+        ASSERT_FALSE(std::isnan(r.told_at)) << c.name;
+        // Told as soon as the body is a metre under the surface it left (within a step's fall),
+        // long before the ground.
+        const float surface = c.start.y - 0.45f;
+        EXPECT_LT(r.told_at, surface - 1.0f + 0.45f) << c.name;
+        EXPECT_GT(r.told_at, surface - 2.0f) << c.name;
+    }
+    std::printf("\n%s", table.str().c_str());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "race/check_point.h"
 #include "race/continue_offer.h"
 #include "race/end_level_script.h"
+#include "race/fall_watch.h"
 #include "race/player_reposition.h"
 #include "race/respawn_key.h"
 #include "race/rewarded_ads.h"
@@ -150,6 +151,7 @@ void fit(Transform& t, RewardedAds& rewarded, const std::shared_ptr<Sprite>& ope
          const std::shared_ptr<Sprite>& passed) {
     GameObject& o = t.game_object();
     if (auto* fail = o.get<PlayerReposition>()) fail->canvasFail = &rewarded.game_object();
+    if (auto* fall = o.get<FallWatch>()) fall->canvasFail = &rewarded.game_object();
     if (auto* checkpoint = o.get<CheckPoint>()) {
         // The mark floats above the checkpoint, facing along the track.
         GameObject& mark = o.engine().create_object("Tick", &t);
