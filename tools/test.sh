@@ -31,8 +31,8 @@ cmake --build build/release -j "$jobs"
 run_suite build/release
 # The keyboard pilot's table of every level (written by the keyboard play tests).
 cat build/release/tests/app/keyboard_play_*.txt
-# The newcomer pilot's tables, when its climb ran (SIREN_NEWCOMER_PLAY=1).
-cat build/release/tests/app/newcomer_play_*.txt 2>/dev/null || true
+# And the newcomer pilot's.
+cat build/release/tests/app/newcomer_play_*.txt
 bash tests/install/install_test.sh build/release
 # The browser build, played in headless chromium.
 bash tools/web/test.sh

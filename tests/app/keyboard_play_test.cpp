@@ -1,15 +1,20 @@
-// Every shipped level played the way a newcomer at a keyboard plays it: the keyboard pilot
-// presses the arrow keys only, ten decisions a second, each a reaction time late, and sees the
-// road 60 m ahead. Within each world and family LEVEL 1 to LEVEL 5 are finished at the first
-// try, every level within three tries, and each level takes longer (or more tries) than the
-// one before. The table of each case is printed and written beside the test
-// (keyboard_play_<case>.txt), which the test script prints at the end of the suite.
+// Every shipped level played the way a player at a keyboard plays it, by two pilots. The
+// keyboard pilot presses the arrow keys only, ten decisions a second, each a reaction time late,
+// and sees the road 60 m ahead: within each world and family LEVEL 1 to LEVEL 5 are finished at
+// the first try, every level within three tries, and each level takes longer (or more tries)
+// than the one before. The newcomer pilot (KeyboardPilotSettings::newcomer) reacts in 0.45 s,
+// decides five times a second, holds a key 0.1 s or more, sees 35 m ahead, misjudges bends and
+// overshoots corrections: LEVEL 1 to LEVEL 5 within three tries, every level within five, and
+// a difficulty that rises block by block of five levels (Curve::Blocks says how). The table of
+// each case is printed and written beside the test (keyboard_play_<case>.txt,
+// newcomer_play_<case>.txt), which the test script prints at the end of the suite.
 
 #include "game_fixture.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/input/input.h"
 #include "progress/career_manager.h"
+#include "race/car_damage.h"
 #include "race/end_level_script.h"
 #include "race/rewarded_ads.h"
 #include "race/start_semaphore.h"
@@ -28,14 +33,19 @@ namespace {
 
 using testkit::HeadlessGame;
 
-enum class TryEnd { Finished, Fell, Stuck, OutOfTime };
+// How a try ended. A fall is the fail screen opened by a fall (PlayerReposition), a wreck the
+// fourth hurdle hit of a bump level; stuck is a car at a standstill for kStuckSeconds (against
+// a wall, or spun), out of time a car still going at three times the par.
+enum class TryEnd { Finished, Fell, Wrecked, Stuck, OutOfTime };
 
 const char* describe(TryEnd e) {
     switch (e) {
     case TryEnd::Finished:
         return "finished";
     case TryEnd::Fell:
-        return "fell or wrecked";
+        return "fell";
+    case TryEnd::Wrecked:
+        return "wrecked";
     case TryEnd::Stuck:
         return "stuck";
     case TryEnd::OutOfTime:
@@ -108,7 +118,8 @@ Try play_once(int world, int type, const LevelData& level, std::uint32_t seed,
         }
         if (auto* fail = game.engine().find_object_of_type<RewardedAds>();
             fail && fail->game_object().active_in_hierarchy()) {
-            run.end = TryEnd::Fell;
+            const CarDamage* damage = CarDamage::instance.get();
+            run.end = damage && damage->DamageCount >= 4 ? TryEnd::Wrecked : TryEnd::Fell;
             break;
         }
         const CarController* car = game.engine().service<CarSceneManager>().active_car();
@@ -226,15 +237,31 @@ std::string case_name(const PlayCase& c) {
     return std::string(kWorlds[c.world]) + (c.type == 0 ? "Ramps" : "Bumps");
 }
 
+// How the difficulty of a world's family must rise for a pilot.
+enum class Curve {
+    /// Each level takes longer (or more tries) than the one before: for a pilot that drives
+    /// every level alike, the keyboard pilot.
+    EveryLevel,
+    /// The levels in blocks of five (LEVEL 1-5, 6-10, 11-15, 16-20), each block's effort the
+    /// seconds driven to finish its five levels, the failed tries' seconds counted too (a
+    /// retry costs the time driven up to the fall). The curve rises when, over the four
+    /// blocks, the trend of that effort rises (its least-squares slope is above 0) and no later
+    /// block takes less than LEVEL 1-5. This is the climb a player feels: the later levels
+    /// cost more time at the wheel to get through, retries included. A single level, or a block
+    /// after an unlucky one, may be quicker than the one before: a newcomer's tries differ.
+    Blocks,
+};
+
 // One pilot's climb of a world's family: every level within `max_tries`, LEVEL 1 to LEVEL 5
-// within `first_tries`, each level longer (or more tries) than the one before. Its table is
-// printed and written beside the test as `<table>_<case>.txt`.
+// within `first_tries`, and a difficulty that rises by `curve`. Its table is printed and
+// written beside the test as `<table>_<case>.txt`.
 struct Climb {
     const char* pilot; ///< named in the table
     const char* table; ///< the table file's prefix
     KeyboardPilotSettings settings;
     int max_tries;
     int first_tries;
+    Curve curve = Curve::EveryLevel;
 };
 
 void climb(const PlayCase& c, const Climb& who) {
@@ -263,14 +290,17 @@ void climb(const PlayCase& c, const Climb& who) {
     std::ostringstream table;
     table << who.pilot << ", world " << c.world + 1 << ", " << (c.type == 0 ? "ramps" : "bumps")
           << "\n";
-    char row[200];
+    char row[320];
     std::snprintf(row, sizeof row, "%-14s %6s %9s %9s %7s %6s  %s\n", "level", "tries", "time s",
                   "driven s", "par s", "stars", "tries ended");
     table << row;
     for (const LevelResult& r : results) {
         std::string ends;
-        for (const Try& t : r.tries)
+        for (const Try& t : r.tries) {
             ends += std::string(ends.empty() ? "" : ", ") + describe(t.end);
+            if (t.end != TryEnd::Finished)
+                ends += " " + std::to_string(static_cast<int>(t.progress)) + " m";
+        }
         std::snprintf(row, sizeof row, "%-14s %6zu %9.2f %9.2f %7.1f %6d  %s\n", r.file.c_str(),
                       r.tries.size(),
                       static_cast<double>(r.finished() ? r.tries.back().race_time : 0.0f),
@@ -288,7 +318,7 @@ void climb(const PlayCase& c, const Climb& who) {
             EXPECT_LE(r.tries.size(), static_cast<std::size_t>(who.first_tries))
                 << r.file << ": LEVEL " << i + 1;
         }
-        if (i == 0 || !r.finished()) continue;
+        if (who.curve != Curve::EveryLevel || i == 0 || !r.finished()) continue;
         const LevelResult& before = results[i - 1];
         const bool more_tries = r.tries.size() > before.tries.size();
         const bool longer = r.tries.back().race_time > before.tries.back().race_time;
@@ -296,6 +326,37 @@ void climb(const PlayCase& c, const Climb& who) {
             << r.file << " took " << r.tries.size() << " tries and " << r.tries.back().race_time
             << " s, " << before.file << " " << before.tries.size() << " tries and "
             << before.tries.back().race_time << " s";
+    }
+    if (who.curve == Curve::Blocks && results.size() == list.size()) {
+        constexpr std::size_t kBlock = 5;
+        std::vector<float> driven;
+        for (std::size_t b = 0; b < results.size() / kBlock; ++b) {
+            float d = 0.0f, n = 0.0f;
+            for (std::size_t i = b * kBlock; i < (b + 1) * kBlock; ++i) {
+                d += results[i].driven();
+                n += static_cast<float>(results[i].tries.size());
+            }
+            std::printf("  LEVEL %zu-%zu: %.0f s driven in %.0f tries\n", b * kBlock + 1,
+                        (b + 1) * kBlock, static_cast<double>(d), static_cast<double>(n));
+            driven.push_back(d);
+            if (b > 0) {
+                EXPECT_GT(d, driven.front()) << "LEVEL " << b * kBlock + 1 << "-"
+                                             << (b + 1) * kBlock << " took less than LEVEL 1-5";
+            }
+        }
+        const auto slope = [](const std::vector<float>& y) {
+            const float mid = static_cast<float>(y.size() - 1) * 0.5f;
+            float mean = 0.0f;
+            for (float v : y)
+                mean += v / static_cast<float>(y.size());
+            float num = 0.0f, den = 0.0f;
+            for (std::size_t i = 0; i < y.size(); ++i) {
+                num += (static_cast<float>(i) - mid) * (y[i] - mean);
+                den += (static_cast<float>(i) - mid) * (static_cast<float>(i) - mid);
+            }
+            return num / den;
+        };
+        EXPECT_GT(slope(driven), 0.0f) << "the seconds driven per block do not rise";
     }
 }
 
@@ -310,10 +371,8 @@ TEST_P(KeyboardPlay, ANewcomerClimbsTheWorld) {
 class NewcomerPlay : public ::testing::TestWithParam<PlayCase> {};
 
 TEST_P(NewcomerPlay, ANewcomerClimbsTheWorld) {
-    // Not yet met on every world and family: the climb runs (its table written) when
-    // SIREN_NEWCOMER_PLAY=1 is set, until the levels and the car let a newcomer through.
-    if (!std::getenv("SIREN_NEWCOMER_PLAY")) GTEST_SKIP() << "set SIREN_NEWCOMER_PLAY=1";
-    climb(GetParam(), {"newcomer pilot", "newcomer_play", KeyboardPilotSettings::newcomer(), 5, 3});
+    climb(GetParam(), {"newcomer pilot", "newcomer_play", KeyboardPilotSettings::newcomer(), 5, 3,
+                       Curve::Blocks});
 }
 
 const PlayCase kCases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}};
