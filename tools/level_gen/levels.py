@@ -213,7 +213,8 @@ def gates(t, count, speed, spacing):
 
 def bump_level(world, n):
     D = n + WORLD_STEP * world
-    t = gen.Track(width=max(6.5, 8.0 - 0.07 * D))
+    # Down to 7 m: past a hurdle a newcomer's car swings a metre or two wider than its line.
+    t = gen.Track(width=max(7.0, 8.0 - 0.07 * D))
     groups = 1 + D // STEP
     turns = min(groups, (D + 1) // 4)
     markers = 1 + D // 3
