@@ -162,9 +162,13 @@ LevelResult play_level(int world, int type, const LevelData& level,
     LevelResult r;
     r.file = level.file_name.substr(level.file_name.find_last_of('/') + 1);
     r.par = level.par_time;
+    // SIREN_KEYBOARD_SEEDS=N seeds the tries from N + 1 on instead of 1 (to see how the tables
+    // stand on other tries; the checks hold on the default seeds).
+    const char* seeds = std::getenv("SIREN_KEYBOARD_SEEDS");
+    const int first = seeds ? std::atoi(seeds) : 0;
     for (int k = 1; k <= max_tries && !r.finished(); ++k)
-        r.tries.push_back(play_once(world, type, level, static_cast<std::uint32_t>(k), nullptr,
-                                    nullptr, settings));
+        r.tries.push_back(play_once(world, type, level, static_cast<std::uint32_t>(first + k),
+                                    nullptr, nullptr, settings));
     return r;
 }
 
