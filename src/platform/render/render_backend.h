@@ -94,8 +94,10 @@ struct BackendStats {
     long long triangles = 0;       ///< triangles of those draws
     int shadow_draw_calls = 0;     ///< meshes drawn into shadow maps
     int overlay_draw_calls = 0;
-    int skipped = 0; ///< items or overlay commands refused (bad ranges, missing data)
-    int errors = 0;  ///< graphics API errors seen while drawing the frame
+    int skipped = 0;         ///< items or overlay commands refused (bad ranges, missing data)
+    int errors = 0;          ///< graphics API errors seen while drawing the frame
+    int uploads = 0;         ///< meshes and textures uploaded (or uploaded again) for the frame
+    int resident_meshes = 0; ///< meshes whose upload the backend keeps, after the frame
 };
 
 class RenderBackend {
