@@ -5,7 +5,8 @@ Starts its own Xvfb at 1280x720, pins the game to CPU cores with taskset (and te
 use as many rasteriser threads as there are pinned cores, LP_NUM_THREADS), forces Mesa's llvmpipe
 software rasteriser, and for each quality level plays one game process through the scenes:
 
-  garage     the garage menu after the start, left idle (and from 4 s on, "idle")
+  garage     the garage menu after the start, its first 4 s
+  idle       the garage from 4 s on, left alone (the game lowers its rate: ~10 FPS by design)
   city       ramp level 3 of the first world, clicked in the level panel, the autopilot driving
   desert     ramp level 1 of the second world, clicked likewise
   snow       ramp level 1 of the third world
@@ -294,7 +295,7 @@ def run_once(args, display, cores, quality, scenes, work):
     menu_at = marks["scene:DemoGlobalMap"][0]
     first_menu_frame = next(t for t, _ in frames if t >= menu_at)
     result = {"start": first_menu_frame - exec_time - HOLD_SECONDS,
-              "garage": phase(frames, marks, "garage", "garage-end"),
+              "garage": phase(frames, marks, "garage", "garage-idle"),
               "idle": phase(frames, marks, "garage-idle", "garage-end")}
     for name in scenes:
         result[name] = phase(frames, marks, name, f"{name}-end")
@@ -387,7 +388,7 @@ def main():
     print("| scene | quality | FPS | median / p95 ms (p95 ÷ median) | stalls > 100 ms | cores "
           "| RSS MiB | allocations a frame | opening: longest frame ms (frames > 33 ms) |")
     print("|---|---|---|---|---|---|---|---|---|")
-    for name in ["garage"] + scenes:
+    for name in ["garage", "idle"] + scenes:
         for q, runs in results.items():
             d = [r[name] for r in runs if r.get(name)]
             if not d:
@@ -395,18 +396,13 @@ def main():
                 continue
             o = [r.get("open:" + name) for r in runs if r.get("open:" + name)]
             opening_text = (f"{med([x['worst'] for x in o]):.0f} ({med([x['over'] for x in o]):.0f})"
-                            if o else f"start {med([r['start'] for r in runs]):.3f} s")
+                            if o else f"start {med([r['start'] for r in runs]):.3f} s"
+                            if name == "garage" else "")
             print(f"| {name} | {q} | {med([x['fps'] for x in d]):.1f} | "
                   f"{med([x['median'] for x in d]):.1f} / {med([x['p95'] for x in d]):.1f} "
                   f"({med([x['p95x'] for x in d]):.2f}) | {med([x['stalls'] for x in d]):.0f} | "
                   f"{med([x['cores'] for x in d]):.2f} | {med([x['rss'] for x in d]):.0f} | "
                   f"{fmt(med([x['allocs'] for x in d]), '.2f')} | {opening_text} |")
-    if any(r.get("idle") for runs in results.values() for r in runs):
-        print()
-        print("Idle garage (from 4 s after it appeared): " + "; ".join(
-            f"quality {q} {med([r['idle']['fps'] for r in runs if r.get('idle')]):.1f} FPS / "
-            f"{med([r['idle']['cores'] for r in runs if r.get('idle')]):.2f} cores"
-            for q, runs in results.items()))
 
 
 if __name__ == "__main__":
