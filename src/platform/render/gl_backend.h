@@ -9,6 +9,7 @@
 #include "platform/render/render_backend.h"
 #include "platform/render/texture.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,8 @@ inline constexpr float kCurvedHighlight = 0.3f;
 
 /// Frames between two sweeps for meshes and textures that died, whose uploads are released.
 inline constexpr std::uint64_t kSweepFrames = 120;
+/// Time a frame may spend uploading meshes out of sight ahead (see FrameData::prefetch).
+inline constexpr std::chrono::microseconds kUploadsAheadTime{1500};
 
 /// Kinds of problems, each logged once per backend.
 enum Problem : unsigned {

@@ -84,6 +84,10 @@ struct FrameData {
     QualityLevelSettings quality;
     std::span<const ViewData> views;      ///< in drawing order; none: the frame is black
     std::span<const DrawList2D> overlays; ///< drawn over the views in order
+    /// Meshes of the scene that no view shows this frame, a few each frame in turn: a backend
+    /// may upload those it has not yet (a few a frame), so that a mesh that comes into sight
+    /// later is drawn without an upload in that frame.
+    std::span<const Mesh* const> prefetch;
 };
 
 /// What the backend did in the last frame.

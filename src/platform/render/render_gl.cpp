@@ -21,6 +21,7 @@
 #include "platform/render/gl_shaders.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -509,6 +510,15 @@ void GlBackend::render_frame(const FrameData& frame) {
         problem(kProblemGlError, "OpenGL error " + std::to_string(e) + " while drawing a frame");
     }
     m_has_frame = true;
+    // Meshes out of sight that were never uploaded go up now, a few a frame, so that turning
+    // toward them later draws them without an upload (and its allocations) in that frame.
+    const auto ahead_until = std::chrono::steady_clock::now() + kUploadsAheadTime;
+    for (const Mesh* mesh : frame.prefetch) {
+        if (!mesh || m_meshes.find(mesh) != m_meshes.end()) continue;
+        mesh_for(*mesh);
+        if (std::chrono::steady_clock::now() >= ahead_until) break;
+    }
+    glBindVertexArray(0);
     if (m_frame % kSweepFrames == 0) evict_unused();
     m_stats.resident_meshes = static_cast<int>(m_meshes.size());
 }

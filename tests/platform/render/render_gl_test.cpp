@@ -344,6 +344,24 @@ TEST_F(GlRender, AMeshOutOfSightKeepsItsUploadAndOneThatDiedIsReleased) {
     (void)moved;
 }
 
+// A mesh behind the camera is uploaded ahead within a few frames: turning toward it draws it
+// without an upload in that frame.
+TEST_F(GlRender, AMeshOutOfSightIsUploadedAheadAndDrawnWithoutAnUploadWhenItComesIntoView) {
+    Camera& camera = testkit::add_camera(engine, {0, 0, 0}, {0, 0, 1});
+    box({0, 0, 4}, {1, 1, 1}, {0, 0, 1, 1}, ShaderKind::Unlit);
+    box({0, 0, -4}, {1, 1, 1}, {1, 0, 0, 1}, ShaderKind::Unlit);
+    frame();
+    EXPECT_EQ(rs->stats().culled, 1);
+    for (int i = 0; i < 4; ++i) {
+        camera.transform().set_local_position({(i % 2 == 0) ? 0.001f : -0.001f, 0, 0});
+        frame();
+    }
+    EXPECT_EQ(rs->backend().stats().resident_meshes, 2) << "the box behind was uploaded ahead";
+    camera.transform().set_local_euler_angles({0, 180, 0});
+    EXPECT_TRUE(is_red(at(frame(), kW / 2, kH / 2)));
+    EXPECT_EQ(rs->backend().stats().uploads, 0);
+}
+
 TEST_F(GlRender, SpriteShowsItsPictureUprightAndItsRectangle) {
     Camera& cam = testkit::add_camera(engine, {0, 0, 0}, {0, 0, 1});
     cam.clear = CameraClear::SolidColor;
