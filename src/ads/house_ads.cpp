@@ -11,6 +11,11 @@ void HouseAds::on_start() {
     start_routine(Load());
 }
 
+void HouseAds::on_destroy() {
+    if (AdService* service = engine().find_service<AdService>())
+        service->set_house_ad_picture_loader({});
+}
+
 Routine HouseAds::Load() {
     if (!database) {
         engine().log().error("HouseAds: no database is set; ads show a plain card");
@@ -46,33 +51,41 @@ Routine HouseAds::Load() {
     }
     m_games = static_cast<int>(ads.size());
     engine().log().info("House ads: " + std::to_string(m_games) + " games");
-    engine().service<AdService>().set_house_ads(std::move(ads));
-    for (std::size_t i = 0; i < games.size(); ++i) {
-        const std::string address =
-            CrossPromotion::PictureAddress(*database, bundled, games[i].image_url);
-        if (address.empty()) continue;
-        start_routine(LoadPicture(i, address, bundled && address != games[i].image_url));
+    m_pictures.clear();
+    for (const CrossPromotion_Game& g : games) {
+        Picture picture;
+        picture.address = CrossPromotion::PictureAddress(*database, bundled, g.image_url);
+        picture.allow_file = bundled && picture.address != g.image_url;
+        m_pictures.push_back(std::move(picture));
     }
+    AdService& service = engine().service<AdService>();
+    service.set_house_ads(std::move(ads));
+    service.set_house_ad_picture_loader([this](std::size_t index) {
+        if (index >= m_pictures.size() || m_pictures[index].loading ||
+            m_pictures[index].address.empty())
+            return;
+        m_pictures[index].loading = true;
+        start_routine(LoadPicture(index));
+    });
 }
 
-Routine HouseAds::LoadPicture(std::size_t index, std::string address, bool allow_file) {
+Routine HouseAds::LoadPicture(std::size_t index) {
     HttpRequestOptions options;
-    options.allow_file = allow_file;
-    HttpRequest request = engine().service<HttpClient>().get_image(address, options);
+    options.allow_file = m_pictures[index].allow_file;
+    HttpRequest request =
+        engine().service<HttpClient>().get_image(m_pictures[index].address, options);
     const HttpResult result = co_await request;
+    m_pictures[index].loading = false;
     if (result.is_network_error() || !result.texture) co_return;
     const auto& texture = result.texture;
     const TextureRect rect{0.0f, 0.0f, static_cast<float>(texture->width()),
                            static_cast<float>(texture->height())};
     auto sprite = Sprite::create(texture, rect, {0.0f, 0.0f});
     if (!sprite) co_return;
-    AdService& service = engine().service<AdService>();
-    std::vector<HouseAd> ads = service.house_ads();
-    if (index >= ads.size()) co_return;
     const SpriteUv uv = sprite->uv();
-    ads[index].picture =
-        ui::UiSprite{sprite->texture(), uv.top_left, uv.bottom_right, {rect.width, rect.height}};
-    service.set_house_ads(std::move(ads));
+    engine().service<AdService>().set_house_ad_picture(
+        index,
+        ui::UiSprite{sprite->texture(), uv.top_left, uv.bottom_right, {rect.width, rect.height}});
 }
 
 } // namespace siren

@@ -7,6 +7,14 @@
 
 namespace siren {
 
+namespace {
+FrameLog::AllocationCounter g_allocation_counter = nullptr;
+} // namespace
+
+void FrameLog::count_allocations_with(AllocationCounter counter) {
+    g_allocation_counter = counter;
+}
+
 FrameLog::FrameLog(std::size_t reserve_frames) {
     m_frames.reserve(reserve_frames);
     m_marks.reserve(64);
@@ -35,7 +43,7 @@ long FrameLog::resident_kib() {
 }
 
 void FrameLog::swap() {
-    m_frames.push_back(now());
+    m_frames.push_back({now(), g_allocation_counter ? g_allocation_counter() : -1});
 }
 
 void FrameLog::mark(std::string name) {
@@ -58,13 +66,16 @@ bool FrameLog::save(const std::string& path, std::string* error) const {
     out << "# clock realtime\n";
     char line[160];
     std::size_t m = 0;
-    for (double t : m_frames) {
-        for (; m < m_marks.size() && m_marks[m].time <= t; ++m) {
+    for (const Frame& f : m_frames) {
+        for (; m < m_marks.size() && m_marks[m].time <= f.time; ++m) {
             std::snprintf(line, sizeof line, " %.6f %.6f %ld\n", m_marks[m].time, m_marks[m].cpu,
                           m_marks[m].rss_kib);
             out << "m " << m_marks[m].name << line;
         }
-        std::snprintf(line, sizeof line, "f %.6f\n", t);
+        if (f.allocations >= 0)
+            std::snprintf(line, sizeof line, "f %.6f %lld\n", f.time, f.allocations);
+        else
+            std::snprintf(line, sizeof line, "f %.6f\n", f.time);
         out << line;
     }
     for (; m < m_marks.size(); ++m) {

@@ -5,7 +5,8 @@
 // text when the log is saved:
 //
 //   # clock realtime            the times below are seconds since 1970 (CLOCK_REALTIME)
-//   f TIME                      one swap
+//   f TIME [ALLOCS]             one swap; ALLOCS: the process's heap allocations so far, when
+//                               the executable counts them (see count_allocations_with)
 //   m NAME TIME CPU RSS_KB      a mark: process CPU seconds, resident memory in KiB
 //
 // The scene changes are marked by themselves ("scene:NAME"), so a reader can find the first
@@ -34,6 +35,11 @@ public:
 
     /// Seconds since 1970, the clock of the log.
     static double now();
+    /// The executable's count of heap allocations so far (all threads): with one, every swap
+    /// carries the count, so a reader sees what each frame allocated. None: swaps carry no count.
+    using AllocationCounter = long long (*)();
+    static void count_allocations_with(AllocationCounter counter);
+
     /// CPU seconds of the whole process (all threads).
     static double process_cpu_seconds();
     /// Resident memory of the process in KiB, 0 when it cannot be read.
@@ -46,7 +52,11 @@ private:
         double cpu;
         long rss_kib;
     };
-    std::vector<double> m_frames;
+    struct Frame {
+        double time;
+        long long allocations; ///< -1 when not counted
+    };
+    std::vector<Frame> m_frames;
     std::vector<Mark> m_marks;
     int m_scene_generation = -1;
 };

@@ -192,6 +192,7 @@ struct GameApp::WindowRun {
     MemoryReleaser releaser;
     bool release_logged = false;
     clock::time_point last = clock::now();
+    float next_dt = 0.0f; ///< the step of the next paced frame: the time between the last two shown
     int paced_generation = 0;
     /// An idle loop's sleep ends at the player's first input: the events are taken at once (the
     /// hook marks input as activity), and the frame follows if the loop is idle no more.
@@ -215,8 +216,10 @@ struct GameApp::WindowRun {
             std::fprintf(stderr, "siren-stunts: %s\n", why.c_str());
     }
 
-    /// One frame: events, the engine's step of `dt`, drawing and showing.
-    void frame(float dt) {
+    /// One frame: events, the engine's step of `dt`, drawing and showing. With `beat` (frames
+    /// per second), the drawing is finished and the frame waits for its beat before it is
+    /// shown (see play_frame).
+    void frame(float dt, int beat = 0) {
         Engine& engine = *app.m_engine;
         window->begin_frame(*render);
         const Vec2 px{static_cast<float>(window->drawable_width()),
@@ -225,6 +228,12 @@ struct GameApp::WindowRun {
         ui->set_screen_size(px);
         [[maybe_unused]] const int generation = engine.scene_generation();
         engine.step(dt);
+        if (beat > 0) {
+            if (render->last_change() != FrameChange::Nothing) render->backend().finish();
+            const auto now = pacer.wait(beat, sleeper);
+            next_dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+        }
         const bool swapped = window->end_frame(*render);
 #ifndef __EMSCRIPTEN__
         // A scene change frees the old scene and the new one's build scratch: give the pages
@@ -262,17 +271,24 @@ struct GameApp::WindowRun {
         const std::optional<clock::time_point> due = pacer.due(limit, clock::now());
         if (!due) return;
         const auto now = *due;
+        const float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        const int beat = 0;
 #else
-        const auto now = pacer.wait(limit, sleeper);
+        // The frame is made first and shown on its beat: the pacer's wait comes between the
+        // finished drawing and the swap, so frames that took 6 ms and 14 ms to draw are shown
+        // the display's period apart (waiting first and drawing after, each frame showed as
+        // late as its drawing took: the time between two frames on screen went up and down
+        // with the work). The step covers the time between the last two frames shown.
+        const float dt = next_dt;
+        const int beat = limit;
 #endif
         // A race out of sight pauses, also for a look away between two frames (a browser tab
         // gets none while hidden): taken once a played frame, so no skipped one swallows it.
         input->feed_in_sight(window->take_sight());
-        const float dt = std::chrono::duration<float>(now - last).count();
-        last = now;
         // Only drawn frames tell what a frame costs (a frame left out costs next to nothing).
         const double cpu_before = FrameLog::process_cpu_seconds();
-        frame(dt);
+        frame(dt, beat);
         if (render->last_change() != FrameChange::Nothing)
             pacer.note_frame_cost(FrameLog::process_cpu_seconds() - cpu_before);
     }

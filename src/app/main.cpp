@@ -1,9 +1,11 @@
 #include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/data_folder_lock.h"
+#include "app/frame_log.h"
 #include "app/game_app.h"
 #include "app/game_folders.h"
 #include "app/game_hooks.h"
+#include "app/heap_count.h"
 #include "app/window/window.h"
 #include "platform/core/file_read.h"
 #include "platform/prefs/pref_file.h"
@@ -95,6 +97,8 @@ int main(int argc, char** argv) {
         script = std::move(read.text);
     }
 
+    if (counted_heap_allocations() >= 0)
+        FrameLog::count_allocations_with(&counted_heap_allocations);
     GameApp app(*cl);
     if (!cl->screenshot.empty()) {
         app.boot();

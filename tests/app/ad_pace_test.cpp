@@ -4,6 +4,7 @@
 #include "ads/ads_manager.h"
 #include "game_fixture.h"
 #include "platform/ads/ad_service.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "progress/ui_controller.h"
 #include "race/end_level_script.h"
@@ -197,10 +198,16 @@ TEST(AdPace, TheCardsShowAGameOfTheFeedWithItsPictureAndNeverAnAdUnitId) {
     AdsManager* ads = AdsManager::instance.get();
     ASSERT_NE(ads, nullptr);
     ASSERT_GE(service.house_ads().size(), 5u) << "the bundled feed's games";
-    for (const HouseAd& h : service.house_ads()) {
-        EXPECT_FALSE(h.picture.empty()) << h.title << " has its picture";
+    // Only the next card's picture is loaded: the feed's pictures are never all held at once.
+    auto pictures_held = [&service] {
+        std::vector<std::size_t> held;
+        for (std::size_t i = 0; i < service.house_ads().size(); ++i)
+            if (!service.house_ads()[i].picture.empty()) held.push_back(i);
+        return held;
+    };
+    EXPECT_EQ(pictures_held(), std::vector<std::size_t>{0});
+    for (const HouseAd& h : service.house_ads())
         EXPECT_NE(h.title, "Siren Stunts") << "never this game itself";
-    }
 
     ads->LevelFinished();
     ads->interstitial_first_seconds = 0.0f;
@@ -211,6 +218,12 @@ TEST(AdPace, TheCardsShowAGameOfTheFeedWithItsPictureAndNeverAnAdUnitId) {
     EXPECT_EQ(title, service.house_ads()[0].title);
     EXPECT_TRUE(game.active("AdCard/Card/Inner/GetItNow"));
     EXPECT_FALSE(game.active("AdCard/Close")) << "no close button in the first 3 s";
+    ASSERT_NE(game.find("AdCard/Card/Inner/Picture"), nullptr);
+    EXPECT_FALSE(game.find("AdCard/Card/Inner/Picture")->get<ui::Image>()->sprite.empty())
+        << "the card shows its game's picture";
+    game.engine().simulate(0.5f);
+    EXPECT_EQ(pictures_held(), (std::vector<std::size_t>{0, 1}))
+        << "the card on screen and the next one's, loaded while it shows";
     shot(game, "ad-interstitial.png");
     game.engine().simulate(3.1f);
     EXPECT_TRUE(game.active("AdCard/Close"));

@@ -162,14 +162,40 @@ void AdService::update_card_timer(const InterstitialAd& ad) {
     if (text->text != line) text->set_text(line);
 }
 
+void AdService::set_house_ads(std::vector<HouseAd> ads) {
+    m_house_ads = std::move(ads);
+    m_shown_house_ad = static_cast<std::size_t>(-1);
+    want_next_house_ad_picture();
+}
+
+void AdService::set_house_ad_picture_loader(std::function<void(std::size_t)> load) {
+    m_load_house_ad_picture = std::move(load);
+    want_next_house_ad_picture();
+}
+
+void AdService::set_house_ad_picture(std::size_t index, ui::UiSprite picture) {
+    if (index >= m_house_ads.size()) return;
+    if (index != next_house_ad() && index != m_shown_house_ad) return; // no longer wanted
+    m_house_ads[index].picture = std::move(picture);
+}
+
+// Drops every picture but the one on screen and asks for the next card's.
+void AdService::want_next_house_ad_picture() {
+    if (m_house_ads.empty()) return;
+    const std::size_t next = next_house_ad();
+    for (std::size_t i = 0; i < m_house_ads.size(); ++i)
+        if (i != next && i != m_shown_house_ad) m_house_ads[i].picture = {};
+    if (m_load_house_ad_picture && m_house_ads[next].picture.empty()) m_load_house_ad_picture(next);
+}
+
 void AdService::build_card(const InterstitialAd& ad) {
     Engine& e = *m_engine;
     // The games take turns; without any, a plain card of the maker.
     HouseAd plain;
     plain.title = "MORE GAMES SOON";
     plain.price = "";
-    const HouseAd& house =
-        m_house_ads.empty() ? plain : m_house_ads[m_next_house_ad++ % m_house_ads.size()];
+    if (!m_house_ads.empty()) m_shown_house_ad = m_next_house_ad++ % m_house_ads.size();
+    const HouseAd& house = m_house_ads.empty() ? plain : m_house_ads[m_shown_house_ad];
     const bool rewarded = ad.m_format == AdFormat::Rewarded;
     e.build([&] {
         GameObject& root = e.create_object("AdCard");
@@ -246,6 +272,8 @@ void AdService::build_card(const InterstitialAd& ad) {
         m_card_close = &close;
         m_card = &root;
     });
+    // The card holds its picture; the one after it is loaded while it shows.
+    want_next_house_ad_picture();
 }
 
 void AdService::cover_game() {

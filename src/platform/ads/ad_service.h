@@ -128,8 +128,18 @@ public:
 
     AdServiceSettings& settings() { return m_settings; }
     /// The games the cards show, taken in turn; empty: a plain card of the game's own maker.
-    void set_house_ads(std::vector<HouseAd> ads) { m_house_ads = std::move(ads); }
+    void set_house_ads(std::vector<HouseAd> ads);
     const std::vector<HouseAd>& house_ads() const { return m_house_ads; }
+    /// Loads the picture of house ad `index` (a call of set_house_ad_picture when it arrives).
+    /// The service asks for one picture at a time, the next card's, and holds at most that one
+    /// and the one on screen: a feed of many games costs two pictures' memory, not all of them.
+    void set_house_ad_picture_loader(std::function<void(std::size_t index)> load);
+    /// A picture for house ad `index`; kept only while that card is the next or on screen.
+    void set_house_ad_picture(std::size_t index, ui::UiSprite picture);
+    /// The house ad the next card shows (an index into house_ads()).
+    std::size_t next_house_ad() const {
+        return m_house_ads.empty() ? 0 : m_next_house_ad % m_house_ads.size();
+    }
     /// Initialises the service for an application id; every call is counted.
     void initialize(const std::string& app_id);
     int initialize_count() const { return m_initialized; }
@@ -195,6 +205,10 @@ private:
     std::vector<std::string> m_shown;
     std::vector<HouseAd> m_house_ads;
     std::size_t m_next_house_ad = 0;
+    /// The house ad on screen (or last shown); none before the first card.
+    std::size_t m_shown_house_ad = static_cast<std::size_t>(-1);
+    std::function<void(std::size_t)> m_load_house_ad_picture;
+    void want_next_house_ad_picture();
     int m_shown_count[2] = {0, 0};
     Ref<GameObject> m_card;
     Ref<GameObject> m_card_close;

@@ -9,9 +9,11 @@
 #include "platform/render/render_backend.h"
 #include "platform/render/texture.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -45,8 +47,10 @@ inline constexpr std::size_t kSplitExtraVertices = 1024;
 /// the vertices.
 inline constexpr float kCurvedHighlight = 0.3f;
 
-/// Frames an unused mesh or texture is kept on the GPU before it is released.
-inline constexpr std::uint64_t kEvictAfterFrames = 600;
+/// Frames between two sweeps for meshes and textures that died, whose uploads are released.
+inline constexpr std::uint64_t kSweepFrames = 120;
+/// Time a frame may spend uploading meshes out of sight ahead (see FrameData::prefetch).
+inline constexpr std::chrono::microseconds kUploadsAheadTime{1500};
 
 /// Kinds of problems, each logged once per backend.
 enum Problem : unsigned {
@@ -90,12 +94,12 @@ private:
         float longest_edge = 0.0f; ///< of any triangle, in the mesh's own units
         bool curved = false;       ///< some vertex normal leans off its triangle's face
         std::uint64_t revision = 0;
-        std::uint64_t last_used = 0;
+        std::weak_ptr<const void> life; ///< expires when the mesh dies
     };
     struct GpuTexture {
         unsigned id = 0;
         std::uint64_t revision = 0;
-        std::uint64_t last_used = 0;
+        std::weak_ptr<const void> life; ///< expires when the texture dies
     };
     struct MeshProgram {
         unsigned id = 0;
@@ -184,6 +188,7 @@ private:
     std::unordered_map<const Texture*, GpuTexture> m_textures;
     std::vector<GpuVertex> m_vertex_scratch;
     std::vector<std::uint32_t> m_index_scratch;
+    SplitScratch m_split_scratch;
 };
 
 } // namespace siren::gl_backend

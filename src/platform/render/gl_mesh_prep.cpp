@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace siren::gl_backend {
 
@@ -78,19 +77,40 @@ MeshShape measure_shape(const std::vector<GpuVertex>& vertices,
 
 bool split_long_edges(std::vector<GpuVertex>& vertices, std::vector<std::uint32_t>& indices,
                       float max_edge, std::size_t max_vertices) {
+    SplitScratch scratch;
+    return split_long_edges(vertices, indices, max_edge, max_vertices, scratch);
+}
+
+bool split_long_edges(std::vector<GpuVertex>& vertices, std::vector<std::uint32_t>& indices,
+                      float max_edge, std::size_t max_vertices, SplitScratch& scratch) {
     if (!(max_edge > 0.0f)) return false;
     const std::size_t first_vertices = vertices.size();
-    const std::vector<std::uint32_t> first_indices = indices;
+    std::vector<std::uint32_t>& first_indices = scratch.first_indices;
+    first_indices.assign(indices.begin(), indices.end());
     bool any = false;
-    std::unordered_map<std::uint64_t, std::uint32_t> middles;
-    std::vector<std::uint32_t> out;
+    std::vector<std::uint32_t>& out = scratch.out;
+    std::vector<std::uint64_t>& keys = scratch.keys;
+    std::vector<std::uint32_t>& middles = scratch.middles;
     // Each pass at least halves every long edge; 32 passes take 4 billion metres to one.
     for (int pass = 0; pass < 32; ++pass) {
-        middles.clear();
         out.clear();
         bool split = false;
         const std::size_t triangles = indices.size() / 3;
         out.reserve(indices.size());
+        // A pass adds at most one vertex per edge and no more than the limit allows: the table
+        // of middles stays at most half full.
+        const std::size_t room =
+            max_vertices > vertices.size() ? max_vertices - vertices.size() : 0;
+        const std::size_t most = std::min(3 * triangles, room);
+        std::size_t capacity = 16;
+        int bits = 4;
+        while (capacity < 2 * most + 2) {
+            capacity <<= 1;
+            ++bits;
+        }
+        keys.assign(capacity, SplitScratch::kNoEdge);
+        middles.resize(capacity);
+        const std::size_t mask = capacity - 1;
         for (std::size_t t = 0; t < triangles; ++t) {
             const std::uint32_t i[3] = {indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]};
             if (i[0] >= vertices.size() || i[1] >= vertices.size() || i[2] >= vertices.size()) {
@@ -103,21 +123,24 @@ bool split_long_edges(std::vector<GpuVertex>& vertices, std::vector<std::uint32_
                 const std::uint32_t a = i[k], b = i[(k + 1) % 3];
                 if (!(edge(vertices[a], vertices[b]) > max_edge)) continue;
                 const std::uint64_t key = std::uint64_t{std::min(a, b)} << 32 | std::max(a, b);
-                auto found = middles.find(key);
-                if (found == middles.end()) {
+                std::size_t slot =
+                    static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+                while (keys[slot] != SplitScratch::kNoEdge && keys[slot] != key)
+                    slot = (slot + 1) & mask;
+                if (keys[slot] == SplitScratch::kNoEdge) {
                     if (vertices.size() >= max_vertices) {
                         // Too many: the mesh goes back as it came (a split stopped halfway
                         // could split an edge on one side and not on the other).
                         vertices.resize(first_vertices);
-                        indices = first_indices;
+                        indices.assign(first_indices.begin(), first_indices.end());
                         return false;
                     }
                     const GpuVertex mid = halfway(vertices[a], vertices[b]);
                     vertices.push_back(mid);
-                    found =
-                        middles.emplace(key, static_cast<std::uint32_t>(vertices.size() - 1)).first;
+                    keys[slot] = key;
+                    middles[slot] = static_cast<std::uint32_t>(vertices.size() - 1);
                 }
-                m[k] = found->second;
+                m[k] = middles[slot];
             }
             const int count = (m[0] >= 0) + (m[1] >= 0) + (m[2] >= 0);
             if (count == 0) {

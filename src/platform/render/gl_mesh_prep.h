@@ -35,4 +35,16 @@ MeshShape measure_shape(const std::vector<GpuVertex>& vertices,
 bool split_long_edges(std::vector<GpuVertex>& vertices, std::vector<std::uint32_t>& indices,
                       float max_edge, std::size_t max_vertices);
 
+/// What a split works in, kept between splits: once its storage has grown to the largest mesh,
+/// a split allocates nothing (an edge's middle is found in an open-addressed table).
+struct SplitScratch {
+    std::vector<std::uint32_t> first_indices;
+    std::vector<std::uint32_t> out;
+    std::vector<std::uint64_t> keys; ///< an edge (its two vertices), or kNoEdge
+    std::vector<std::uint32_t> middles;
+    static constexpr std::uint64_t kNoEdge = ~std::uint64_t{0};
+};
+bool split_long_edges(std::vector<GpuVertex>& vertices, std::vector<std::uint32_t>& indices,
+                      float max_edge, std::size_t max_vertices, SplitScratch& scratch);
+
 } // namespace siren::gl_backend

@@ -8,6 +8,7 @@
 
 #include "platform/core/color.h"
 #include "platform/core/math.h"
+#include "platform/render/render_life.h"
 
 #include <array>
 #include <cstdint>
@@ -101,6 +102,9 @@ public:
 
     /// Changes with every modification; unique across all meshes of the process.
     std::uint64_t revision() const { return m_revision; }
+    /// A reference that expires when this mesh dies: how a renderer's cache of uploads tells a
+    /// mesh that went undrawn from one that is gone. (Made on first ask; a copy has its own.)
+    std::weak_ptr<const void> life() const { return m_life.get(); }
 
 private:
     void touch();
@@ -115,6 +119,7 @@ private:
     std::vector<std::uint32_t> m_indices;
     Aabb m_bounds;
     std::uint64_t m_revision;
+    RenderLife m_life;
     // is_valid() is asked every frame; the answer is kept until the next change.
     mutable std::uint64_t m_checked_revision = 0;
     mutable bool m_checked_valid = false;

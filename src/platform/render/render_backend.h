@@ -84,6 +84,10 @@ struct FrameData {
     QualityLevelSettings quality;
     std::span<const ViewData> views;      ///< in drawing order; none: the frame is black
     std::span<const DrawList2D> overlays; ///< drawn over the views in order
+    /// Meshes of the scene that no view shows this frame, a few each frame in turn: a backend
+    /// may upload those it has not yet (a few a frame), so that a mesh that comes into sight
+    /// later is drawn without an upload in that frame.
+    std::span<const Mesh* const> prefetch;
 };
 
 /// What the backend did in the last frame.
@@ -94,8 +98,10 @@ struct BackendStats {
     long long triangles = 0;       ///< triangles of those draws
     int shadow_draw_calls = 0;     ///< meshes drawn into shadow maps
     int overlay_draw_calls = 0;
-    int skipped = 0; ///< items or overlay commands refused (bad ranges, missing data)
-    int errors = 0;  ///< graphics API errors seen while drawing the frame
+    int skipped = 0;         ///< items or overlay commands refused (bad ranges, missing data)
+    int errors = 0;          ///< graphics API errors seen while drawing the frame
+    int uploads = 0;         ///< meshes and textures uploaded (or uploaded again) for the frame
+    int resident_meshes = 0; ///< meshes whose upload the backend keeps, after the frame
 };
 
 class RenderBackend {

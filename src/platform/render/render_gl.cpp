@@ -21,6 +21,7 @@
 #include "platform/render/gl_shaders.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -273,8 +274,9 @@ bool GlBackend::ensure_shadow_map(int resolution) {
 
 const GlBackend::GpuMesh* GlBackend::mesh_for(const Mesh& mesh) {
     GpuMesh& gpu = m_meshes[&mesh];
-    gpu.last_used = m_frame;
     if (gpu.vao && gpu.revision == mesh.revision()) return &gpu;
+    gpu.life = mesh.life();
+    ++m_stats.uploads;
     if (!gpu.vao) {
         glGenVertexArrays(1, &gpu.vao);
         glGenBuffers(1, &gpu.vbo);
@@ -310,7 +312,7 @@ const GlBackend::GpuMesh* GlBackend::mesh_for(const Mesh& mesh) {
     MeshShape shape = measure_shape(m_vertex_scratch, m_index_scratch);
     if (shape.longest_edge > kSplitEdge &&
         split_long_edges(m_vertex_scratch, m_index_scratch, kSplitEdge,
-                         2 * m_vertex_scratch.size() + kSplitExtraVertices))
+                         2 * m_vertex_scratch.size() + kSplitExtraVertices, m_split_scratch))
         shape = measure_shape(m_vertex_scratch, m_index_scratch);
     gpu.longest_edge = shape.longest_edge;
     gpu.curved = shape.curved;
@@ -348,8 +350,9 @@ const GlBackend::GpuMesh* GlBackend::mesh_for(const Mesh& mesh) {
 GLuint GlBackend::texture_for(const Texture* texture) {
     if (!texture || texture->pixels().empty()) return m_white;
     GpuTexture& gpu = m_textures[texture];
-    gpu.last_used = m_frame;
     if (gpu.id && gpu.revision == texture->revision()) return gpu.id;
+    gpu.life = texture->life();
+    ++m_stats.uploads;
     if (!gpu.id) glGenTextures(1, &gpu.id);
     glBindTexture(GL_TEXTURE_2D, gpu.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -403,10 +406,12 @@ GLuint GlBackend::texture_for(const Texture* texture) {
 }
 
 void GlBackend::evict_unused() {
-    // Meshes and textures are plain data that never tell the backend they died; anything not
-    // drawn for a while is released and uploaded again if it comes back.
+    // What is released is what died: a mesh or texture that lives on keeps its upload however
+    // long it goes undrawn (a car out of sight, a highway's scenery further on), so nothing
+    // still in a scene is uploaded twice. Dead ones go within kSweepFrames frames (a
+    // scene change frees the old scene's all at once).
     for (auto it = m_meshes.begin(); it != m_meshes.end();) {
-        if (it->second.last_used + kEvictAfterFrames < m_frame) {
+        if (it->second.life.expired()) {
             glDeleteVertexArrays(1, &it->second.vao);
             glDeleteBuffers(1, &it->second.vbo);
             glDeleteBuffers(1, &it->second.ibo);
@@ -416,7 +421,7 @@ void GlBackend::evict_unused() {
         }
     }
     for (auto it = m_textures.begin(); it != m_textures.end();) {
-        if (it->second.last_used + kEvictAfterFrames < m_frame) {
+        if (it->second.life.expired()) {
             glDeleteTextures(1, &it->second.id);
             it = m_textures.erase(it);
         } else {
@@ -505,7 +510,17 @@ void GlBackend::render_frame(const FrameData& frame) {
         problem(kProblemGlError, "OpenGL error " + std::to_string(e) + " while drawing a frame");
     }
     m_has_frame = true;
-    if (m_frame % 120 == 0) evict_unused();
+    // Meshes out of sight that were never uploaded go up now, a few a frame, so that turning
+    // toward them later draws them without an upload (and its allocations) in that frame.
+    const auto ahead_until = std::chrono::steady_clock::now() + kUploadsAheadTime;
+    for (const Mesh* mesh : frame.prefetch) {
+        if (!mesh || m_meshes.find(mesh) != m_meshes.end()) continue;
+        mesh_for(*mesh);
+        if (std::chrono::steady_clock::now() >= ahead_until) break;
+    }
+    glBindVertexArray(0);
+    if (m_frame % kSweepFrames == 0) evict_unused();
+    m_stats.resident_meshes = static_cast<int>(m_meshes.size());
 }
 
 void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int scene_h) {

@@ -560,6 +560,14 @@ void RenderSystem::render() {
         frame.quality = quality;
         frame.views = {m_views.data(), m_view_count};
         frame.overlays = {m_overlays.data(), m_overlay_count};
+        // The next few meshes out of sight, in turn through the scene.
+        m_prefetch.clear();
+        for (std::size_t n = 0; n < m_prepared.size() && m_prefetch.size() < kPrefetchOffer; ++n) {
+            if (m_prefetch_cursor >= m_prepared.size()) m_prefetch_cursor = 0;
+            const Prepared& p = m_prepared[m_prefetch_cursor++];
+            if (!p.renderer->m_visible) m_prefetch.push_back(p.item.mesh);
+        }
+        frame.prefetch = {m_prefetch.data(), m_prefetch.size()};
         m_backend->render_frame(frame);
     } else {
         ++m_skipped_frames;

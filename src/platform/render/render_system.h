@@ -173,6 +173,10 @@ private:
 
     // Per-frame lists, kept between frames for their storage.
     std::vector<Prepared> m_prepared;
+    /// Meshes out of sight offered to the backend for an upload ahead, a few a frame in turn.
+    static constexpr std::size_t kPrefetchOffer = 64;
+    std::vector<const Mesh*> m_prefetch = std::vector<const Mesh*>(kPrefetchOffer);
+    std::size_t m_prefetch_cursor = 0;
     std::vector<Camera*> m_sorted_cameras;
     std::vector<ViewLists> m_view_lists;
     std::vector<ViewData> m_views;

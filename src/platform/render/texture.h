@@ -5,6 +5,7 @@
 // picture, as decoders deliver it).
 
 #include "platform/core/color.h"
+#include "platform/render/render_life.h"
 
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,8 @@ public:
 
     /// Changes with every modification; unique across all textures of the process.
     std::uint64_t revision() const { return m_revision; }
+    /// A reference that expires when this texture dies (see RenderLife).
+    std::weak_ptr<const void> life() const { return m_life.get(); }
 
 private:
     int m_width = 0;
@@ -87,6 +90,7 @@ private:
     TextureWrap m_wrap = TextureWrap::Clamp;
     std::string m_name;
     std::uint64_t m_revision = 0;
+    RenderLife m_life;
 };
 
 } // namespace siren

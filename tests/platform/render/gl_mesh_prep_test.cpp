@@ -122,6 +122,46 @@ TEST(GlMeshPrep, LongTrianglesSplitShortWithoutCracksKeepingSurfaceAndWinding) {
     EXPECT_TRUE(found_middle);
 }
 
+// The backend keeps one scratch for every mesh it uploads: whatever came before (a bigger mesh,
+// one left as it came at the vertex limit), a split gives what a fresh scratch gives.
+TEST(GlMeshPrep, AReusedScratchSplitsAsAFreshOne) {
+    auto strip = [](int quads, float length) {
+        std::vector<GpuVertex> v;
+        std::vector<std::uint32_t> i;
+        for (int q = 0; q <= quads; ++q) {
+            v.push_back(vertex(static_cast<float>(q) * length, 0, 0));
+            v.push_back(vertex(static_cast<float>(q) * length, 0, length));
+        }
+        for (std::uint32_t q = 0; q < static_cast<std::uint32_t>(quads); ++q) {
+            const std::uint32_t a = 2 * q;
+            i.insert(i.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+        }
+        return std::pair{v, i};
+    };
+    struct Case {
+        int quads;
+        float length, max_edge;
+        std::size_t max_vertices;
+    };
+    const Case cases[] = {{40, 100.0f, 10.0f, 100000},
+                          {1, 100.0f, 30.0f, 100000},
+                          {8, 100.0f, 1.0f, 200},
+                          {3, 60.0f, 25.0f, 100000},
+                          {2, 5.0f, 25.0f, 100000}};
+    SplitScratch scratch;
+    for (const Case& c : cases) {
+        auto [v, i] = strip(c.quads, c.length);
+        auto [fresh_v, fresh_i] = strip(c.quads, c.length);
+        const bool split = split_long_edges(v, i, c.max_edge, c.max_vertices, scratch);
+        EXPECT_EQ(split, split_long_edges(fresh_v, fresh_i, c.max_edge, c.max_vertices))
+            << c.quads << " quads";
+        EXPECT_EQ(i, fresh_i) << c.quads << " quads";
+        ASSERT_EQ(v.size(), fresh_v.size()) << c.quads << " quads";
+        for (std::size_t k = 0; k < v.size(); ++k)
+            EXPECT_EQ(key(v[k]), key(fresh_v[k]));
+    }
+}
+
 TEST(GlMeshPrep, AMeshThatWouldPassTheVertexLimitIsLeftAsItCame) {
     std::vector<GpuVertex> v = {vertex(0, 0, 0), vertex(0, 0, 1000), vertex(1000, 0, 0)};
     std::vector<std::uint32_t> i = {0, 1, 2};

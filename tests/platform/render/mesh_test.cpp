@@ -187,3 +187,28 @@ TEST(Mesh, TransformedBoundsEncloseTheRotatedBox) {
 
 } // namespace
 } // namespace siren
+
+namespace siren {
+namespace {
+
+// What a renderer's cache of uploads watches: a mesh's life ends with the mesh, and a copy (a
+// mesh of its own) does not keep the original's alive nor share its end.
+TEST(MeshLife, EndsWithTheMeshAndACopyHasItsOwn) {
+    auto mesh = Mesh::create("life");
+    const std::weak_ptr<const void> life = mesh->life();
+    EXPECT_FALSE(life.expired());
+    EXPECT_FALSE(mesh->life().owner_before(life) || life.owner_before(mesh->life()))
+        << "one life however often it is asked for";
+    auto copy = std::make_shared<Mesh>(*mesh);
+    const std::weak_ptr<const void> copy_life = copy->life();
+    mesh.reset();
+    EXPECT_TRUE(life.expired());
+    EXPECT_FALSE(copy_life.expired());
+    *copy = Mesh();
+    EXPECT_FALSE(copy_life.expired()) << "an assignment changes the data, not whose it is";
+    copy.reset();
+    EXPECT_TRUE(copy_life.expired());
+}
+
+} // namespace
+} // namespace siren

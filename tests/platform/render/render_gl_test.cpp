@@ -299,6 +299,69 @@ TEST_F(GlRender, MeshAndMaterialChangesShowInTheNextFrame) {
     EXPECT_FALSE(c.g > 200 && c.r < 30) << "the box should have left the centre: " << describe(c);
 }
 
+// A mesh out of sight for longer than any sweep keeps its upload (a highway's scenery further
+// on, a car behind the camera: uploading those again would cost a frame each time they come
+// back); the upload of one that died is released.
+TEST_F(GlRender, AMeshOutOfSightKeepsItsUploadAndOneThatDiedIsReleased) {
+    Camera& camera = testkit::add_camera(engine, {0, 0, 0}, {0, 0, 1});
+    // A frame that changes nothing is not drawn again: the camera sways a little every step.
+    int steps = 0;
+    auto drawn_step = [&] {
+        const float sway = (++steps % 2 == 0) ? 0.001f : -0.001f;
+        camera.transform().set_local_position({sway, 0, 0});
+        engine.step(kDt);
+    };
+    GameObject& kept = box({0, 0, 4}, {1, 1, 1}, {1, 0, 0, 1}, ShaderKind::Unlit);
+    GameObject& gone = box({0, 0, 6}, {3, 3, 1}, {0, 1, 0, 1}, ShaderKind::Unlit);
+    frame();
+    const int resident = rs->backend().stats().resident_meshes;
+    EXPECT_GE(resident, 2);
+    kept.set_active(false);
+    int uploads = 0;
+    const std::uint64_t frames_before = rs->backend().stats().frames;
+    for (int i = 0; i < 1000; ++i) {
+        drawn_step();
+        uploads += rs->backend().stats().uploads;
+    }
+    ASSERT_GE(rs->backend().stats().frames, frames_before + 1000) << "every step drawn";
+    EXPECT_EQ(uploads, 0);
+    kept.set_active(true);
+    EXPECT_TRUE(is_red(at(frame(), kW / 2, kH / 2)));
+    EXPECT_EQ(rs->backend().stats().uploads, 0) << "the mesh that came back was uploaded again";
+
+    const std::weak_ptr<Mesh> gone_mesh = gone.get<MeshRenderer>()->mesh();
+    engine.destroy(gone);
+    for (int i = 0; i < 240; ++i)
+        drawn_step();
+    ASSERT_TRUE(gone_mesh.expired());
+    EXPECT_EQ(rs->backend().stats().resident_meshes, resident - 1);
+    // A new mesh, wherever the old one lived, is uploaded as itself.
+    GameObject& moved = box({0, 0, 4}, {1, 1, 1}, {0, 0, 1, 1}, ShaderKind::Unlit);
+    kept.set_active(false);
+    const Rgb c = at(frame(), kW / 2, kH / 2);
+    EXPECT_TRUE(c.b > 200 && c.r < 30) << describe(c);
+    EXPECT_GE(rs->backend().stats().uploads, 1);
+    (void)moved;
+}
+
+// A mesh behind the camera is uploaded ahead within a few frames: turning toward it draws it
+// without an upload in that frame.
+TEST_F(GlRender, AMeshOutOfSightIsUploadedAheadAndDrawnWithoutAnUploadWhenItComesIntoView) {
+    Camera& camera = testkit::add_camera(engine, {0, 0, 0}, {0, 0, 1});
+    box({0, 0, 4}, {1, 1, 1}, {0, 0, 1, 1}, ShaderKind::Unlit);
+    box({0, 0, -4}, {1, 1, 1}, {1, 0, 0, 1}, ShaderKind::Unlit);
+    frame();
+    EXPECT_EQ(rs->stats().culled, 1);
+    for (int i = 0; i < 4; ++i) {
+        camera.transform().set_local_position({(i % 2 == 0) ? 0.001f : -0.001f, 0, 0});
+        frame();
+    }
+    EXPECT_EQ(rs->backend().stats().resident_meshes, 2) << "the box behind was uploaded ahead";
+    camera.transform().set_local_euler_angles({0, 180, 0});
+    EXPECT_TRUE(is_red(at(frame(), kW / 2, kH / 2)));
+    EXPECT_EQ(rs->backend().stats().uploads, 0);
+}
+
 TEST_F(GlRender, SpriteShowsItsPictureUprightAndItsRectangle) {
     Camera& cam = testkit::add_camera(engine, {0, 0, 0}, {0, 0, 1});
     cam.clear = CameraClear::SolidColor;
