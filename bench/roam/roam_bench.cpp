@@ -6,7 +6,8 @@
 //     physics world's step of the same scene;
 //   - a frame of the snow map (its ground, roads, 650 pines, the car circling in the car park),
 //     headless and rendered;
-//   - heap allocations per steady-state frame in each.
+//   - the rainy highway, headless and rendered (its streaks and spray);
+//   - heap allocations per steady-state frame in each, and the draws a rendered frame makes.
 
 #include "allocation_counter.h"
 #include "app/game_app.h"
@@ -98,9 +99,14 @@ void highway_frames(benchmark::State& state, bool gl,
     state.counters["allocs_per_frame"] = static_cast<double>(bench::heap_allocations() - before) /
                                          static_cast<double>(std::max(1LL, frames));
     state.counters["traffic_live_min"] = fewest;
-    if (gl)
+    if (gl) {
         state.counters["fps"] =
             benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+        const BackendStats& drawn = place.engine().service<RenderSystem>().backend().stats();
+        state.counters["draws"] = drawn.draw_calls;
+        state.counters["instanced_items"] = drawn.instanced_items;
+        state.counters["shadow_draws"] = drawn.shadow_draw_calls;
+    }
 }
 
 void BM_HighwayFrame(benchmark::State& state) {
@@ -118,6 +124,16 @@ void BM_HighwayFrameRendered(benchmark::State& state) {
     highway_frames(state, true);
 }
 BENCHMARK(BM_HighwayFrameRendered)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
+
+// The rainy highway drawn: the streaks and the spray in a draw each (instanced), on top of the
+// traffic's.
+void BM_HighwayRainyFrameRendered(benchmark::State& state) {
+    highway_frames(state, true, scene_names::kHighwayRainy);
+}
+BENCHMARK(BM_HighwayRainyFrameRendered)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->UseRealTime();
 
 // The traffic's driving alone: one physics step of the traffic controller.
 void BM_TrafficStep(benchmark::State& state) {
