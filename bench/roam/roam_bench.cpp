@@ -44,13 +44,15 @@ struct Place : BenchGame {
             app->engine().service<RenderSystem>().set_backend(std::move(previous)).reset();
     }
     /// Draws through OpenGL from now on; false when there is no context.
-    bool render_with_gl(benchmark::State& state) {
+    bool render_with_gl(benchmark::State& state, bool instancing = true) {
         static std::unique_ptr<OffscreenGlContext> context = OffscreenGlContext::create();
         if (!context) {
             state.SkipWithError("no OpenGL context (Mesa EGL)");
             return false;
         }
-        auto gl = create_gl_backend(engine().log());
+        GlBackendSettings settings;
+        settings.instancing = instancing;
+        auto gl = create_gl_backend(engine().log(), settings);
         if (!gl.backend) {
             state.SkipWithError(gl.error.c_str());
             return false;
@@ -80,9 +82,9 @@ int live_traffic(Engine& e) {
 }
 
 void highway_frames(benchmark::State& state, bool gl,
-                    const char* scene = scene_names::kHighwaySunny) {
+                    const char* scene = scene_names::kHighwaySunny, bool instancing = true) {
     Place place(scene, true);
-    if (gl && !place.render_with_gl(state)) return;
+    if (gl && !place.render_with_gl(state, instancing)) return;
     place.engine().simulate(6.0f); // up to speed, the traffic settled, the renderer warmed up
     int fewest = 1000;
     const long long before = bench::heap_allocations();
@@ -104,7 +106,9 @@ void highway_frames(benchmark::State& state, bool gl,
             benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
         const BackendStats& drawn = place.engine().service<RenderSystem>().backend().stats();
         state.counters["draws"] = drawn.draw_calls;
-        state.counters["instanced_items"] = drawn.instanced_items;
+        // What a draw per item would make.
+        state.counters["items"] =
+            drawn.draw_calls - drawn.instanced_draw_calls + drawn.instanced_items;
         state.counters["shadow_draws"] = drawn.shadow_draw_calls;
     }
 }
@@ -131,6 +135,22 @@ void BM_HighwayRainyFrameRendered(benchmark::State& state) {
     highway_frames(state, true, scene_names::kHighwayRainy);
 }
 BENCHMARK(BM_HighwayRainyFrameRendered)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->UseRealTime();
+
+// Both drawn with a draw per item (no instancing), to compare.
+void BM_HighwayFrameRenderedDrawPerItem(benchmark::State& state) {
+    highway_frames(state, true, scene_names::kHighwaySunny, false);
+}
+BENCHMARK(BM_HighwayFrameRenderedDrawPerItem)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->UseRealTime();
+void BM_HighwayRainyFrameRenderedDrawPerItem(benchmark::State& state) {
+    highway_frames(state, true, scene_names::kHighwayRainy, false);
+}
+BENCHMARK(BM_HighwayRainyFrameRenderedDrawPerItem)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300)
     ->UseRealTime();

@@ -77,9 +77,8 @@ void GlBackend::plan_instances(std::span<const DrawItem> items, bool casters,
         const GroupKey& a = m_group_keys[ia];
         const GroupKey& b = m_group_keys[ib];
         return a.eligible && b.eligible && a.mesh == b.mesh && a.variant == b.variant &&
-               a.texture == b.texture && a.smoothness == b.smoothness &&
-               a.emission == b.emission && a.double_sided == b.double_sided &&
-               a.mirrored == b.mirrored && a.still == b.still;
+               a.texture == b.texture && a.smoothness == b.smoothness && a.emission == b.emission &&
+               a.double_sided == b.double_sided && a.mirrored == b.mirrored && a.still == b.still;
     };
     std::sort(m_group_order.begin(), m_group_order.end(), less);
     for (std::size_t run = 0; run < n;) {
@@ -135,10 +134,9 @@ void GlBackend::draw_instanced(const GpuMesh& gpu, int first, int count) {
     for (GLuint i = 0; i < 5; ++i) {
         const GLuint location = 4 + i;
         glEnableVertexAttribArray(location);
-        const std::size_t at = i < 4 ? base + i * 4 * sizeof(float)
-                                     : base + offsetof(InstanceData, color);
-        glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                              gl_offset(at));
+        const std::size_t at =
+            i < 4 ? base + i * 4 * sizeof(float) : base + offsetof(InstanceData, color);
+        glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), gl_offset(at));
         glVertexAttribDivisor(location, 1);
     }
     glDrawElementsInstanced(GL_TRIANGLES, gpu.index_count, GL_UNSIGNED_INT, nullptr, count);
