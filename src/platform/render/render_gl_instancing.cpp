@@ -27,15 +27,22 @@ bool scales_alike(const Mat4& model) {
            std::fabs(glm::dot(y, z)) <= tolerance && lx > 0.0f;
 }
 
+/// Sets v to n elements, growing it by at least half when it must grow: a list that grows by
+/// an item now and then (traffic coming into view) would otherwise allocate each time.
+template <typename T> void set_size(std::vector<T>& v, std::size_t n, const T& value) {
+    if (v.capacity() < n) v.reserve(std::max(n, v.capacity() + v.capacity() / 2 + 16));
+    v.assign(n, value);
+}
+
 } // namespace
 
 void GlBackend::plan_instances(std::span<const DrawItem> items, bool casters,
                                std::vector<int>& plan) {
     const std::size_t n = items.size();
-    plan.assign(n, kAlone);
+    set_size(plan, n, kAlone);
     if (!m_settings.instancing || n < 2) return;
-    m_group_keys.resize(n);
-    m_group_order.resize(n);
+    set_size(m_group_keys, n, GroupKey{});
+    set_size(m_group_order, n, std::uint32_t{0});
     for (std::size_t i = 0; i < n; ++i) {
         const DrawItem& item = items[i];
         GroupKey& k = m_group_keys[i];
@@ -116,7 +123,7 @@ void GlBackend::prepare_instances(const ViewData& view, bool casters) {
     if (casters)
         plan_instances(view.shadow_casters, true, m_caster_plan);
     else
-        m_caster_plan.assign(view.shadow_casters.size(), kAlone);
+        set_size(m_caster_plan, view.shadow_casters.size(), kAlone);
     plan_instances(view.opaque, false, m_opaque_plan);
     m_planned = true;
     if (m_instances.empty()) return;
