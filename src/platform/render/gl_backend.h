@@ -119,8 +119,6 @@ private:
     static constexpr unsigned kVariantCount = 512;
     static constexpr unsigned kInstancedBit = 1u << 8;
     MeshProgram* mesh_program(unsigned key);
-    /// Builds one instanced twin of a program built earlier, if one is wanted (a frame each).
-    void compile_a_twin();
     void set_view_uniforms(MeshProgram& p);
 
     void problem(Problem kind, const std::string& text);
@@ -202,7 +200,6 @@ private:
 
     MeshProgram m_mesh[kVariantCount];
     bool m_mesh_failed[kVariantCount] = {};
-    bool m_twin_wanted[kVariantCount] = {};
     const ViewData* m_view = nullptr; // the view being drawn
     MeshProgram* m_current_mesh_program = nullptr;
     std::uint64_t m_view_stamp = 0;

@@ -506,7 +506,6 @@ void GlBackend::render_frame(const FrameData& frame) {
     glViewport(0, 0, width, height);
     for (const DrawList2D& list : frame.overlays)
         draw_overlay(list);
-    if (m_settings.instancing) compile_a_twin();
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);

@@ -153,22 +153,7 @@ GlBackend::MeshProgram* GlBackend::mesh_program(unsigned key) {
     glUniform1i(p.texture, 0);
     glUniform1i(p.shadow_map, 1);
     p.view_stamp = 0;
-    // Its instanced twin follows soon after (see compile_a_twin), not when copies first meet in
-    // it (two cars near the camera, a minute into a run): a program built then would stall
-    // that frame.
-    if (!instanced) m_twin_wanted[key | kInstancedBit] = true;
     return &p;
-}
-
-void GlBackend::compile_a_twin() {
-    for (unsigned key = kInstancedBit; key < kVariantCount; ++key) {
-        if (!m_twin_wanted[key]) continue;
-        m_twin_wanted[key] = false;
-        if (!m_mesh[key].id && !m_mesh_failed[key]) {
-            mesh_program(key);
-            return;
-        }
-    }
 }
 
 void GlBackend::set_view_uniforms(MeshProgram& p) {
