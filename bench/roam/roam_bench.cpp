@@ -6,7 +6,8 @@
 //     physics world's step of the same scene;
 //   - a frame of the snow map (its ground, roads, 650 pines, the car circling in the car park),
 //     headless and rendered;
-//   - heap allocations per steady-state frame in each.
+//   - the rainy highway, headless and rendered (its streaks and spray);
+//   - heap allocations per steady-state frame in each, and the draws a rendered frame makes.
 
 #include "allocation_counter.h"
 #include "app/game_app.h"
@@ -43,13 +44,15 @@ struct Place : BenchGame {
             app->engine().service<RenderSystem>().set_backend(std::move(previous)).reset();
     }
     /// Draws through OpenGL from now on; false when there is no context.
-    bool render_with_gl(benchmark::State& state) {
+    bool render_with_gl(benchmark::State& state, bool instancing = true) {
         static std::unique_ptr<OffscreenGlContext> context = OffscreenGlContext::create();
         if (!context) {
             state.SkipWithError("no OpenGL context (Mesa EGL)");
             return false;
         }
-        auto gl = create_gl_backend(engine().log());
+        GlBackendSettings settings;
+        settings.instancing = instancing;
+        auto gl = create_gl_backend(engine().log(), settings);
         if (!gl.backend) {
             state.SkipWithError(gl.error.c_str());
             return false;
@@ -79,9 +82,9 @@ int live_traffic(Engine& e) {
 }
 
 void highway_frames(benchmark::State& state, bool gl,
-                    const char* scene = scene_names::kHighwaySunny) {
+                    const char* scene = scene_names::kHighwaySunny, bool instancing = true) {
     Place place(scene, true);
-    if (gl && !place.render_with_gl(state)) return;
+    if (gl && !place.render_with_gl(state, instancing)) return;
     place.engine().simulate(6.0f); // up to speed, the traffic settled, the renderer warmed up
     int fewest = 1000;
     const long long before = bench::heap_allocations();
@@ -98,9 +101,16 @@ void highway_frames(benchmark::State& state, bool gl,
     state.counters["allocs_per_frame"] = static_cast<double>(bench::heap_allocations() - before) /
                                          static_cast<double>(std::max(1LL, frames));
     state.counters["traffic_live_min"] = fewest;
-    if (gl)
+    if (gl) {
         state.counters["fps"] =
             benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+        const BackendStats& drawn = place.engine().service<RenderSystem>().backend().stats();
+        state.counters["draws"] = drawn.draw_calls;
+        // What a draw per item would make.
+        state.counters["items"] =
+            drawn.draw_calls - drawn.instanced_draw_calls + drawn.instanced_items;
+        state.counters["shadow_draws"] = drawn.shadow_draw_calls;
+    }
 }
 
 void BM_HighwayFrame(benchmark::State& state) {
@@ -118,6 +128,32 @@ void BM_HighwayFrameRendered(benchmark::State& state) {
     highway_frames(state, true);
 }
 BENCHMARK(BM_HighwayFrameRendered)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
+
+// The rainy highway drawn: the streaks and the spray in a draw each (instanced), on top of the
+// traffic's.
+void BM_HighwayRainyFrameRendered(benchmark::State& state) {
+    highway_frames(state, true, scene_names::kHighwayRainy);
+}
+BENCHMARK(BM_HighwayRainyFrameRendered)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->UseRealTime();
+
+// Both drawn with a draw per item (no instancing), to compare.
+void BM_HighwayFrameRenderedDrawPerItem(benchmark::State& state) {
+    highway_frames(state, true, scene_names::kHighwaySunny, false);
+}
+BENCHMARK(BM_HighwayFrameRenderedDrawPerItem)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->UseRealTime();
+void BM_HighwayRainyFrameRenderedDrawPerItem(benchmark::State& state) {
+    highway_frames(state, true, scene_names::kHighwayRainy, false);
+}
+BENCHMARK(BM_HighwayRainyFrameRenderedDrawPerItem)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300)
+    ->UseRealTime();
 
 // The traffic's driving alone: one physics step of the traffic controller.
 void BM_TrafficStep(benchmark::State& state) {

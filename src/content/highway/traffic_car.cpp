@@ -14,6 +14,7 @@ namespace {
 struct Shared {
     std::shared_ptr<Mesh> body = make_rounded_box({1.8f, 0.7f, 4.4f}, 0.15f, 2);
     std::shared_ptr<Mesh> cabin = make_rounded_box({1.56f, 0.55f, 2.2f}, 0.12f, 2);
+    std::shared_ptr<Mesh> windows = make_rounded_box({1.6f, 0.36f, 2.24f}, 0.08f, 1);
     std::shared_ptr<Mesh> van = make_rounded_box({1.9f, 1.5f, 3.2f}, 0.12f, 2);
     std::shared_ptr<Mesh> wheel = make_cylinder(0.34f, 0.24f, 12, Axis::X);
     std::shared_ptr<Mesh> lamp = make_box({0.36f, 0.12f, 0.05f});
@@ -68,7 +69,7 @@ GameObject& build_traffic_car(Engine& e, Transform& parent, int index) {
                              .position = {0.0f, 1.2f, -0.2f}});
         kit::mesh_object(e, {.parent = t,
                              .name = "Glass",
-                             .mesh = make_rounded_box({1.6f, 0.36f, 2.24f}, 0.08f, 1),
+                             .mesh = s.windows,
                              .material = s.glass,
                              .position = {0.0f, 1.22f, -0.2f}});
     }

@@ -9,6 +9,7 @@
 #include "platform/render/render_backend.h"
 #include "platform/render/texture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -105,19 +106,22 @@ private:
         unsigned id = 0;
         int model, normal_matrix, view_projection, base_color, emission, smoothness,
             camera_position, light_direction, light_color, ambient_sky, ambient_ground,
-            shadow_matrix, shadow_params, shadow_center, fog_params, fog_color, texture, shadow_map;
+            shadow_matrix, shadow_params, shadow_center, fog_params, fog_color, texture, shadow_map,
+            shadow_pairs;
         std::uint64_t view_stamp = 0; ///< the view whose uniforms it holds
     };
     /// Variant key: lit (1 bit), shadow taps 0/1/4 (2 bits), textured (1 bit), fog mode
-    /// (2 bits), lit at the vertices (1 bit; never textured), then fogged per pixel (1 bit).
+    /// (2 bits), lit at the vertices (1 bit; never textured), fogged per pixel (1 bit), then
+    /// instanced (1 bit: placement and colour per instance).
     static unsigned variant_key(bool lit, int shadow_taps, bool textured, FogMode fog,
-                                bool per_vertex, bool pixel_fog = false) {
+                                bool per_vertex, bool pixel_fog = false, bool instanced = false) {
         const unsigned taps = shadow_taps >= 4 ? 2u : shadow_taps > 0 ? 1u : 0u;
         return (lit ? 1u : 0u) | taps << 1 | (textured ? 1u : 0u) << 3 |
                static_cast<unsigned>(fog) << 4 | (per_vertex ? 1u : 0u) << 6 |
-               (per_vertex && pixel_fog ? 1u : 0u) << 7;
+               (per_vertex && pixel_fog ? 1u : 0u) << 7 | (instanced ? 1u : 0u) << 8;
     }
-    static constexpr unsigned kVariantCount = 256;
+    static constexpr unsigned kVariantCount = 512;
+    static constexpr unsigned kInstancedBit = 1u << 8;
     MeshProgram* mesh_program(unsigned key);
     void set_view_uniforms(MeshProgram& p);
 
@@ -131,9 +135,63 @@ private:
     void draw_view(const ViewData& view, unsigned target, int scene_width, int scene_height);
     void draw_shadow_map(const ViewData& view);
     void draw_casters(const ViewData& view, bool still);
+    /// Texels of the shadow map (x0, y0 inclusive, x1, y1 exclusive).
+    struct TexelRect {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+        TexelRect united(const TexelRect& o) const {
+            if (empty()) return o;
+            if (o.empty()) return *this;
+            return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+        }
+    };
+    /// Where the view's moving casters fall in the shadow map.
+    TexelRect moving_casters_rect(const ViewData& view) const;
     bool ensure_still_shadow(int resolution);
     void draw_sky(const ViewData& view);
     void draw_items(std::span<const DrawItem> items, bool transparent);
+
+    // Instancing (render_gl_instancing.cpp). Copies of one mesh with the same program and
+    // material settings (a highway's traffic cars, the rain's streaks) are drawn in one
+    // instanced draw; each keeps its placement and colour. The opaque list's order only saves
+    // shading (front to back), so a group is drawn where its first item stands.
+    /// Program variant key (without the instanced bit) an item is drawn with.
+    unsigned item_variant(const DrawItem& item, const GpuMesh& gpu, unsigned texture) const;
+    /// Groups `items` (shadow casters: by mesh alone) into m_plan: per item kAlone, kInGroup or
+    /// the index of the group it starts in m_groups; appends the instances to m_instances.
+    void plan_instances(std::span<const DrawItem> items, bool casters, std::vector<int>& plan);
+    /// Plans the view's casters and opaque items and uploads their instances in one go (a
+    /// buffer written while a draw of the frame still uses it would wait for that draw).
+    void prepare_instances(const ViewData& view, bool casters);
+    /// Draws `count` instances of `gpu` from instance `first` of the uploaded buffer.
+    void draw_instanced(const GpuMesh& gpu, int first, int count);
+
+    struct InstanceData {
+        float model[16];
+        float color[4]; ///< the material's colour times the tint (mesh programs)
+    };
+    struct DrawGroup {
+        int first = 0; ///< in m_instances
+        int count = 0;
+    };
+    struct GroupKey {
+        const Mesh* mesh = nullptr;
+        unsigned variant = 0, texture = 0;
+        float smoothness = 0.0f;
+        Color emission;
+        bool double_sided = false, mirrored = false, still = false;
+        bool eligible = false;
+    };
+    static constexpr int kAlone = -1;   ///< drawn on its own
+    static constexpr int kInGroup = -2; ///< drawn with the group of an earlier item
+    std::vector<InstanceData> m_instances;
+    std::vector<DrawGroup> m_groups;
+    std::vector<int> m_opaque_plan, m_caster_plan;
+    std::vector<GroupKey> m_group_keys;
+    std::vector<std::uint32_t> m_group_order;
+    unsigned m_instance_vbo = 0;
+    std::ptrdiff_t m_instance_vbo_bytes = 0;
+    bool m_planned = false; ///< m_opaque_plan / m_caster_plan belong to the view being drawn
     void resolve_scene();
     void draw_overlay(const DrawList2D& list);
 
@@ -152,6 +210,8 @@ private:
     bool m_software = false; // a software rasteriser: no multisampling
     unsigned m_shadow_program = 0;
     int m_shadow_model = -1, m_shadow_vp = -1;
+    unsigned m_shadow_instanced_program = 0;
+    int m_shadow_instanced_vp = -1;
     struct SkyProgram {
         unsigned id = 0;
         int rotation_projection = -1, top = -1, horizon = -1, ground = -1, sun_dir = -1,
@@ -181,6 +241,9 @@ private:
     Target m_still_shadow;
     std::uint64_t m_still_hash = 0;
     bool m_still_valid = false;
+    // The map is the still layer with the moving casters drawn over m_moving_rect alone.
+    bool m_map_is_layered = false;
+    TexelRect m_moving_rect;
     bool m_has_frame = false;
     bool m_shadows_this_view = false;
 

@@ -6,9 +6,10 @@
 
 namespace siren::gl_shaders {
 
-// The mesh shaders are compiled once per variant: a prefix of #defines picks LIT (0/1),
-// SHADOW_TAPS (0: no shadows, 1 or 4 lookups), TEXTURED (0/1) and FOG (0 off, 1 linear,
-// 2 exponential, 3 exponential squared), then kSrgbCommon and kFogFactor. A software rasteriser
+// The mesh shaders are compiled once per variant: a prefix of #defines picks INSTANCED (0/1),
+// LIT (0/1), SHADOW_TAPS (0: no shadows, 1 or 4 lookups), TEXTURED (0/1) and FOG (0 off,
+// 1 linear, 2 exponential, 3 exponential squared), then kSrgbCommon and kFogFactor; the backend
+// puts kInstanceInputs and kSoftShadow in place of their lines. A software rasteriser
 // runs every branch of a shader with masks, so what a draw does not need must not be in its program
 // at all.
 const char* const kMeshVertex = R"(
@@ -16,10 +17,8 @@ layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
-uniform mat4 u_model;
-uniform mat3 u_normal_matrix;
+INSTANCE_INPUTS
 uniform mat4 u_view_projection;
-uniform vec4 u_base_color;
 uniform vec3 u_light_direction;
 uniform vec3 u_camera_position;
 #if SHADOW_TAPS > 0
@@ -40,13 +39,13 @@ out vec2 v_uv;
 // another (a mark on the road) depth-tests alike whichever program draws each.
 invariant gl_Position;
 void main() {
-    vec4 world = u_model * vec4(a_position, 1.0);
+    vec4 world = MODEL * vec4(a_position, 1.0);
     v_view = u_camera_position - world.xyz;
-    vec3 n = u_normal_matrix * a_normal;
+    vec3 n = NORMAL_MATRIX * a_normal;
     v_normal = n;
     // Colours convert to linear light here: x^2.2 of a product is the product of the powers,
     // so a texture can still multiply in per pixel.
-    vec4 c = u_base_color * a_color;
+    vec4 c = BASE_COLOR * a_color;
     v_albedo = vec4(pow(max(c.rgb, vec3(0.0)), vec3(2.2)), c.a);
 #if LIT
     vec3 nn = normalize(n);
@@ -87,6 +86,7 @@ in vec2 v_uv;
 uniform sampler2D u_texture;
 #endif
 uniform sampler2DShadow u_shadow_map;
+uniform int u_shadow_pairs;
 uniform vec3 u_emission;  // linear
 uniform float u_smoothness;
 uniform vec3 u_light_direction;
@@ -97,18 +97,14 @@ uniform vec4 u_shadow_params; // strength, texel size in metres, sphere radius, 
 uniform vec3 u_fog_params; // start, 1 / (end - start), density
 uniform vec3 u_fog_color;
 out vec4 o_color;
+SOFT_SHADOW
 
 #if SHADOW_TAPS > 0
 float shadow_light() {
     vec3 c = v_shadow;
     if (c.z >= 1.0 || c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0) return 1.0;
 #if SHADOW_TAPS == 4
-    float t = u_shadow_params.w;
-    float lit = texture(u_shadow_map, vec3(c.xy + vec2(-0.5, -0.5) * t, c.z))
-              + texture(u_shadow_map, vec3(c.xy + vec2( 0.5, -0.5) * t, c.z))
-              + texture(u_shadow_map, vec3(c.xy + vec2(-0.5,  0.5) * t, c.z))
-              + texture(u_shadow_map, vec3(c.xy + vec2( 0.5,  0.5) * t, c.z));
-    lit *= 0.25;
+    float lit = soft_shadow(c);
 #else
     float lit = texture(u_shadow_map, c); // one filtered lookup: a 2x2 comparison
 #endif
@@ -169,10 +165,8 @@ const char* const kVertexLitVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 3) in vec4 a_color;
-uniform mat4 u_model;
-uniform mat3 u_normal_matrix;
+INSTANCE_INPUTS
 uniform mat4 u_view_projection;
-uniform vec4 u_base_color;
 uniform vec3 u_emission;  // linear
 uniform float u_smoothness;
 uniform vec3 u_light_direction;
@@ -198,14 +192,14 @@ out vec3 v_view;
 // another (a mark on the road) depth-tests alike whichever program draws each.
 invariant gl_Position;
 void main() {
-    vec4 world = u_model * vec4(a_position, 1.0);
+    vec4 world = MODEL * vec4(a_position, 1.0);
     vec3 to_camera = u_camera_position - world.xyz;
     float view_distance = length(to_camera);
-    vec4 c = u_base_color * a_color;
+    vec4 c = BASE_COLOR * a_color;
     vec3 albedo = pow(max(c.rgb, vec3(0.0)), vec3(2.2));
     vec3 lit = albedo;
 #if LIT
-    vec3 nn = normalize(u_normal_matrix * a_normal);
+    vec3 nn = normalize(NORMAL_MATRIX * a_normal);
     // The side the camera sees: a double-sided face shows its back lit from the back.
     vec3 n = dot(nn, to_camera) < 0.0 ? -nn : nn;
     vec3 l = -u_light_direction;
@@ -258,19 +252,16 @@ in vec3 v_rim;
 in vec3 v_dark;
 uniform sampler2DShadow u_shadow_map;
 uniform vec4 u_shadow_params;
+uniform int u_shadow_pairs;
 #endif
 out vec4 o_color;
+SOFT_SHADOW
 void main() {
 #if SHADOW_TAPS > 0
     // The shadowed sphere lies inside the map, so a point outside the map is outside the
     // sphere, where the rim has faded the shadow out: no bounds to test.
 #if SHADOW_TAPS == 4
-    float t = u_shadow_params.w;
-    float lit = (texture(u_shadow_map, vec3(v_shadow.xy + vec2(-0.5, -0.5) * t, v_shadow.z))
-               + texture(u_shadow_map, vec3(v_shadow.xy + vec2( 0.5, -0.5) * t, v_shadow.z))
-               + texture(u_shadow_map, vec3(v_shadow.xy + vec2(-0.5,  0.5) * t, v_shadow.z))
-               + texture(u_shadow_map, vec3(v_shadow.xy + vec2( 0.5,  0.5) * t, v_shadow.z)))
-              * 0.25;
+    float lit = soft_shadow(v_shadow);
 #else
     float lit = texture(u_shadow_map, v_shadow);
 #endif
@@ -302,6 +293,34 @@ const char* const kFogFactor = R"(
 #endif
 )";
 
+// Quality's soft shadow edge at map coordinates c: four filtered lookups half a texel apart (a
+// smooth 3x3-texel kernel). Only a pixel near an edge needs them all: the diagonal pair goes
+// first, and the other pair follows only where those two are not both wholly lit or both wholly
+// dark, here or at a neighbouring pixel (the pair misses two corners of the kernel; the
+// neighbours' pairs, a fraction of a texel away, see what comes into them). The second pair is
+// a loop's second round, not a branch: a software rasteriser runs both sides of a branch for
+// every block of pixels, but leaves a loop as soon as no pixel of the block goes on. The
+// decision closes the round (a loop's test at the top would run the round once more with every
+// pixel masked), and u_shadow_pairs (2) keeps the compiler from unrolling the loop into
+// branches. The backend puts this in place of the fragment programs' SOFT_SHADOW line.
+const char* const kSoftShadow = R"(
+#if SHADOW_TAPS == 4
+float soft_shadow(vec3 c) {
+    vec2 o = vec2(0.5 * u_shadow_params.w);
+    float sum = 0.0;
+    float n = 0.0;
+    for (int i = 0; i < u_shadow_pairs; ++i) {
+        sum += texture(u_shadow_map, vec3(c.xy - o, c.z)) + texture(u_shadow_map, vec3(c.xy + o, c.z));
+        n += 2.0;
+        bool wholly = (sum == 0.0 || sum == n) && fwidth(sum) == 0.0;
+        if (wholly || i + 1 >= u_shadow_pairs) break;
+        o.x = -o.x;
+    }
+    return sum / n;
+}
+#endif
+)";
+
 // x^(1/2.2) from three square roots (a least-squares fit, within 2/255 over 0..1): a software
 // rasteriser pays for every pow, and this is the last step of every pixel.
 const char* const kSrgbCommon = R"(
@@ -315,9 +334,41 @@ vec3 to_srgb(vec3 c) {
 
 const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 a_position;
+#if INSTANCED
+layout(location = 4) in vec4 a_model0;
+layout(location = 5) in vec4 a_model1;
+layout(location = 6) in vec4 a_model2;
+layout(location = 7) in vec4 a_model3;
+#define MODEL mat4(a_model0, a_model1, a_model2, a_model3)
+#else
 uniform mat4 u_model;
+#define MODEL u_model
+#endif
 uniform mat4 u_light_view_projection;
-void main() { gl_Position = u_light_view_projection * (u_model * vec4(a_position, 1.0)); }
+void main() { gl_Position = u_light_view_projection * (MODEL * vec4(a_position, 1.0)); }
+)";
+
+// A mesh program's placement and colour: uniforms for one draw, or per instance (INSTANCED: a
+// draw of many copies of one mesh, each with its own placement and colour). Instanced models
+// scale alike along their axes, so the model's own rotation turns the normals (normalised after).
+const char* const kInstanceInputs = R"(
+#if INSTANCED
+layout(location = 4) in vec4 a_model0;
+layout(location = 5) in vec4 a_model1;
+layout(location = 6) in vec4 a_model2;
+layout(location = 7) in vec4 a_model3;
+layout(location = 8) in vec4 a_base_color; // the material's colour times the item's tint
+#define MODEL mat4(a_model0, a_model1, a_model2, a_model3)
+#define NORMAL_MATRIX mat3(a_model0.xyz, a_model1.xyz, a_model2.xyz)
+#define BASE_COLOR a_base_color
+#else
+uniform mat4 u_model;
+uniform mat3 u_normal_matrix;
+uniform vec4 u_base_color;
+#define MODEL u_model
+#define NORMAL_MATRIX u_normal_matrix
+#define BASE_COLOR u_base_color
+#endif
 )";
 
 const char* const kShadowFragment = R"(

@@ -28,11 +28,17 @@ extern const char* const kMeshFragment;
 /// shadow map (and, with PIXEL_FOG, fogs). kSrgbCommon and kFogFactor go before both.
 extern const char* const kVertexLitVertex;
 extern const char* const kVertexLitFragment;
+/// Put in place of the mesh vertex programs' INSTANCE_INPUTS line: the placement and colour, as
+/// uniforms or (INSTANCED 1) per instance at attribute locations 4..8.
+extern const char* const kInstanceInputs;
+/// Put in place of the mesh fragment programs' SOFT_SHADOW line: soft_shadow(c), quality's
+/// four-lookup shadow edge (SHADOW_TAPS 4; nothing otherwise).
+extern const char* const kSoftShadow;
 /// to_srgb(linear): the encoding of the 8-bit picture, for the mesh and sky programs.
 extern const char* const kSrgbCommon;
 /// FOG_FACTOR: declares the fog's share f at view_distance for the variant's FOG mode.
 extern const char* const kFogFactor;
-/// Shadow map: depth only.
+/// Shadow map: depth only (INSTANCED 0 or 1 defined before it, as kInstanceInputs).
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 /// Gradient sky with a sun disc: a dome of directions coloured per vertex, and (SUN_PASS 1) a

@@ -93,10 +93,12 @@ struct FrameData {
 /// What the backend did in the last frame.
 struct BackendStats {
     std::uint64_t frames = 0;
-    int draw_calls = 0;            ///< meshes drawn in the views (shadow pass not counted)
+    int draw_calls = 0;            ///< draws in the views (shadow pass not counted)
     int vertex_lit_draw_calls = 0; ///< of those, lit at their vertices
     long long triangles = 0;       ///< triangles of those draws
-    int shadow_draw_calls = 0;     ///< meshes drawn into shadow maps
+    int shadow_draw_calls = 0;     ///< draws into shadow maps
+    int instanced_draw_calls = 0;  ///< of the views' draws, those of several copies of a mesh
+    int instanced_items = 0;       ///< items those drew (each would be a draw of its own)
     int overlay_draw_calls = 0;
     int skipped = 0;         ///< items or overlay commands refused (bad ranges, missing data)
     int errors = 0;          ///< graphics API errors seen while drawing the frame
@@ -136,6 +138,9 @@ struct GlBackendSettings {
     /// then costs a shadow lookup instead of the whole lighting. Off: every pixel lit on its
     /// own (to compare the two).
     bool vertex_lighting = true;
+    /// Copies of one mesh drawn alike but for their placement and colour (traffic, rain) go in
+    /// one instanced draw. Off: a draw per item (to compare the two).
+    bool instancing = true;
 };
 
 struct GlBackendResult {

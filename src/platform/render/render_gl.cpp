@@ -109,6 +109,8 @@ GlBackend::~GlBackend() {
     for (const MeshProgram& p : m_mesh)
         if (p.id) glDeleteProgram(p.id);
     glDeleteProgram(m_shadow_program);
+    glDeleteProgram(m_shadow_instanced_program);
+    if (m_instance_vbo) glDeleteBuffers(1, &m_instance_vbo);
     glDeleteProgram(m_overlay_program);
 }
 
@@ -130,11 +132,19 @@ bool GlBackend::init(std::string& error) {
     for (const char* soft : {"llvmpipe", "softpipe", "SWR", "Software Rasterizer"})
         if (renderer_name.find(soft) != std::string::npos) m_software = true;
 
+    const std::string header = gl_api::kGlslHeader;
     m_shadow_program =
-        gl_shaders::link_program(gl_shaders::kShadowVertex, gl_shaders::kShadowFragment, error);
+        gl_shaders::link_program(gl_shaders::kShadowVertex, gl_shaders::kShadowFragment,
+                                 header + "#define INSTANCED 0\n", error);
+    m_shadow_instanced_program =
+        m_shadow_program
+            ? gl_shaders::link_program(gl_shaders::kShadowVertex, gl_shaders::kShadowFragment,
+                                       header + "#define INSTANCED 1\n", error)
+            : 0;
     m_overlay_program =
         gl_shaders::link_program(gl_shaders::kOverlayVertex, gl_shaders::kOverlayFragment, error);
-    if (!m_shadow_program || !m_overlay_program || !build_sky(error)) return false;
+    if (!m_shadow_program || !m_shadow_instanced_program || !m_overlay_program || !build_sky(error))
+        return false;
     // The plain lit variant proves the mesh shaders build; the others follow on first use.
     if (!mesh_program(variant_key(true, 0, false, FogMode::Linear, false)) ||
         !mesh_program(variant_key(true, 0, false, FogMode::Linear, true))) {
@@ -144,6 +154,9 @@ bool GlBackend::init(std::string& error) {
 
     m_shadow_model = glGetUniformLocation(m_shadow_program, "u_model");
     m_shadow_vp = glGetUniformLocation(m_shadow_program, "u_light_view_projection");
+    m_shadow_instanced_vp =
+        glGetUniformLocation(m_shadow_instanced_program, "u_light_view_projection");
+    glGenBuffers(1, &m_instance_vbo);
 
     m_overlay_display = glGetUniformLocation(m_overlay_program, "u_display_size");
     m_overlay_texture = glGetUniformLocation(m_overlay_program, "u_texture");
@@ -264,6 +277,7 @@ bool GlBackend::ensure_shadow_map(int resolution) {
     gl_api::draw_buffer(GL_NONE);
     glReadBuffer(GL_NONE);
     m_shadow.width = m_shadow.height = resolution;
+    m_map_is_layered = false; // a new map holds nothing yet
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         problem(kProblemFramebuffer, "cannot make a shadow map of " + std::to_string(resolution));
         m_shadow.width = m_shadow.height = 0;
@@ -526,6 +540,10 @@ void GlBackend::render_frame(const FrameData& frame) {
 void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int scene_h) {
     const bool shadows =
         view.light.enabled && view.light.shadows && ensure_shadow_map(view.light.shadow_resolution);
+    // The opaque items' programs depend on the view (its light, fog and camera).
+    m_view = &view;
+    m_shadows_this_view = shadows;
+    prepare_instances(view, shadows && !view.light.reuse_shadow_map);
     if (shadows && !view.light.reuse_shadow_map) draw_shadow_map(view);
 
     glBindFramebuffer(GL_FRAMEBUFFER, target);
@@ -544,13 +562,11 @@ void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int 
         break;
     }
 
-    m_view = &view;
     ++m_view_stamp;
     m_current_mesh_program = nullptr;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows ? m_shadow.depth : m_dummy_shadow);
     glActiveTexture(GL_TEXTURE0);
-    m_shadows_this_view = shadows;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -558,6 +574,7 @@ void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int 
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     draw_items(view.opaque, false);
+    m_planned = false; // the plan is the opaque list's
     glDepthMask(GL_TRUE);
 
     // The sky goes behind what is drawn: only the pixels still at the far plane are shaded.
@@ -605,6 +622,7 @@ void GlBackend::draw_shadow_map(const ViewData& view) {
     for (const DrawItem& item : view.shadow_casters)
         (item.still ? any_still : any_moving) = true;
     const bool layered = any_still && any_moving && ensure_still_shadow(m_shadow.width);
+    bool layer_drawn = false;
     if (layered && (!m_still_valid || m_still_hash != view.light.still_casters_hash)) {
         glBindFramebuffer(GL_FRAMEBUFFER, m_still_shadow.fbo);
         glViewport(0, 0, m_still_shadow.width, m_still_shadow.height);
@@ -613,21 +631,62 @@ void GlBackend::draw_shadow_map(const ViewData& view) {
         draw_casters(view, true);
         m_still_hash = view.light.still_casters_hash;
         m_still_valid = true;
+        layer_drawn = true;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, m_shadow.fbo);
     glViewport(0, 0, m_shadow.width, m_shadow.height);
     glDepthMask(GL_TRUE);
     if (layered) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_still_shadow.fbo);
-        glBlitFramebuffer(0, 0, m_shadow.width, m_shadow.height, 0, 0, m_shadow.width,
-                          m_shadow.height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_shadow.fbo);
+        // Only where the moving casters were drawn last frame, or are drawn now, does the map
+        // differ from the layer: the rest of the copy is already there (a whole copy of a
+        // 2048-texel map is four million pixels of work for a software rasteriser).
+        const TexelRect now = moving_casters_rect(view);
+        const TexelRect full{0, 0, m_shadow.width, m_shadow.height};
+        const TexelRect copy = layer_drawn || !m_map_is_layered ? full : m_moving_rect.united(now);
+        if (!copy.empty()) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, m_still_shadow.fbo);
+            glBlitFramebuffer(copy.x0, copy.y0, copy.x1, copy.y1, copy.x0, copy.y0, copy.x1,
+                              copy.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, m_shadow.fbo);
+        }
         draw_casters(view, false);
+        m_moving_rect = now;
+        m_map_is_layered = true;
     } else {
         glClear(GL_DEPTH_BUFFER_BIT);
         for (const bool still : {false, true})
             draw_casters(view, still);
+        m_map_is_layered = false;
     }
+}
+
+GlBackend::TexelRect GlBackend::moving_casters_rect(const ViewData& view) const {
+    const int res = m_shadow.width;
+    const TexelRect full{0, 0, res, res};
+    TexelRect r{res, res, 0, 0};
+    for (const DrawItem& item : view.shadow_casters) {
+        if (item.still) continue;
+        const Aabb& b = item.bounds;
+        if (!(b.min.x <= b.max.x)) return full; // no box: it may be anywhere
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec4 p = view.light.shadow_view_projection *
+                           Vec4(corner & 1 ? b.max.x : b.min.x, corner & 2 ? b.max.y : b.min.y,
+                                corner & 4 ? b.max.z : b.min.z, 1.0f);
+            // An orthographic light: w is 1. Two texels more each way for the filtering.
+            const float x = (p.x * 0.5f + 0.5f) * static_cast<float>(res);
+            const float y = (p.y * 0.5f + 0.5f) * static_cast<float>(res);
+            if (!std::isfinite(x) || !std::isfinite(y)) return full;
+            r.x0 = std::min(r.x0,
+                            static_cast<int>(std::clamp(std::floor(x) - 2.0f, 0.0f, float(res))));
+            r.y0 = std::min(r.y0,
+                            static_cast<int>(std::clamp(std::floor(y) - 2.0f, 0.0f, float(res))));
+            r.x1 =
+                std::max(r.x1, static_cast<int>(std::clamp(std::ceil(x) + 2.0f, 0.0f, float(res))));
+            r.y1 =
+                std::max(r.y1, static_cast<int>(std::clamp(std::ceil(y) + 2.0f, 0.0f, float(res))));
+        }
+    }
+    return r;
 }
 
 void GlBackend::draw_casters(const ViewData& view, bool still) {
@@ -638,24 +697,77 @@ void GlBackend::draw_casters(const ViewData& view, bool still) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
+    const GLfloat* light_vp = glm::value_ptr(view.light.shadow_view_projection);
+    glUseProgram(m_shadow_instanced_program);
+    glUniformMatrix4fv(m_shadow_instanced_vp, 1, GL_FALSE, light_vp);
     glUseProgram(m_shadow_program);
-    glUniformMatrix4fv(m_shadow_vp, 1, GL_FALSE, glm::value_ptr(view.light.shadow_view_projection));
-    for (const DrawItem& item : view.shadow_casters) {
+    glUniformMatrix4fv(m_shadow_vp, 1, GL_FALSE, light_vp);
+    const std::span<const DrawItem> casters = view.shadow_casters;
+    const bool planned = m_caster_plan.size() == casters.size();
+    for (std::size_t i = 0; i < casters.size(); ++i) {
+        const DrawItem& item = casters[i];
         if (item.still != still) continue;
+        const int plan = planned ? m_caster_plan[i] : kAlone;
+        if (plan == kInGroup) continue;
         const GpuMesh* gpu = mesh_for(*item.mesh);
-        glUniformMatrix4fv(m_shadow_model, 1, GL_FALSE, glm::value_ptr(item.model));
-        glBindVertexArray(gpu->vao);
-        glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
+        if (plan >= 0) {
+            const DrawGroup& g = m_groups[static_cast<std::size_t>(plan)];
+            glUseProgram(m_shadow_instanced_program);
+            draw_instanced(*gpu, g.first, g.count);
+            glUseProgram(m_shadow_program);
+        } else {
+            glUniformMatrix4fv(m_shadow_model, 1, GL_FALSE, glm::value_ptr(item.model));
+            glBindVertexArray(gpu->vao);
+            glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
+        }
         ++m_stats.shadow_draw_calls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+unsigned GlBackend::item_variant(const DrawItem& item, const GpuMesh& gpu, unsigned texture) const {
+    const Material& m = *item.material;
+    const bool lit = m.shader() == ShaderKind::Lit;
+    // Work a pixel cannot need is left out of its program: shadow lookups for an object
+    // wholly outside the shadowed sphere, linear fog for one wholly nearer than the fog.
+    const bool known = item.bounds.min.x <= item.bounds.max.x;
+    const LightData& light = m_view->light;
+    const Vec3 nearest = glm::clamp(light.shadow_center, item.bounds.min, item.bounds.max);
+    const bool in_shadow_reach =
+        !known || glm::length(nearest - light.shadow_center) <= light.shadow_radius;
+    const int taps = lit && m_shadows_this_view && item.receive_shadows && in_shadow_reach
+                         ? std::max(light.shadow_taps, 1)
+                         : 0;
+    FogMode fog = m_view->settings->fog_mode;
+    if (fog == FogMode::Linear && known) {
+        const Vec3 c = m_view->camera_position;
+        const Vec3 far{c.x < item.bounds.center().x ? item.bounds.max.x : item.bounds.min.x,
+                       c.y < item.bounds.center().y ? item.bounds.max.y : item.bounds.min.y,
+                       c.z < item.bounds.center().z ? item.bounds.max.z : item.bounds.min.z};
+        if (glm::length(far - c) <= m_view->settings->fog_start) fog = FogMode::Off;
+    }
+    // Lit at the vertices where that looks the same (see GlBackendSettings): never a
+    // texture (it varies per pixel), nor a curved shiny surface (its highlight moves across
+    // a face); fogged per pixel where the triangles are too long for the fog.
+    const bool per_vertex = m_settings.vertex_lighting && texture == m_white &&
+                            !(lit && gpu.curved && m.smoothness() >= kCurvedHighlight);
+    const bool pixel_fog =
+        per_vertex && fog != FogMode::Off &&
+        gpu.longest_edge * largest_scale(item.model) > vertex_fog_edge(*m_view->settings, fog);
+    return variant_key(lit, taps, texture != m_white, fog, per_vertex, pixel_fog);
 }
 
 void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
     BlendMode blend = BlendMode::Opaque;
     if (transparent)
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (const DrawItem& item : items) {
+    // Opaque items in groups of copies are drawn instanced (see plan_instances); transparent
+    // ones keep their back-to-front order, one draw each.
+    const bool planned = !transparent && m_planned && m_opaque_plan.size() == items.size();
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const DrawItem& item = items[index];
+        const int plan = planned ? m_opaque_plan[index] : kAlone;
+        if (plan == kInGroup) continue;
         const Material& m = *item.material;
         const GpuMesh* gpu = mesh_for(*item.mesh);
         if (transparent && m.blend_mode() != blend) {
@@ -675,35 +787,9 @@ void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
         glFrontFace(item.mirrored ? GL_CCW : GL_CW);
 
         const GLuint texture = texture_for(item.texture);
-        const bool lit = m.shader() == ShaderKind::Lit;
-        // Work a pixel cannot need is left out of its program: shadow lookups for an object
-        // wholly outside the shadowed sphere, linear fog for one wholly nearer than the fog.
-        const bool known = item.bounds.min.x <= item.bounds.max.x;
-        const LightData& light = m_view->light;
-        const Vec3 nearest = glm::clamp(light.shadow_center, item.bounds.min, item.bounds.max);
-        const bool in_shadow_reach =
-            !known || glm::length(nearest - light.shadow_center) <= light.shadow_radius;
-        const int taps = lit && m_shadows_this_view && item.receive_shadows && in_shadow_reach
-                             ? std::max(light.shadow_taps, 1)
-                             : 0;
-        FogMode fog = m_view->settings->fog_mode;
-        if (fog == FogMode::Linear && known) {
-            const Vec3 c = m_view->camera_position;
-            const Vec3 far{c.x < item.bounds.center().x ? item.bounds.max.x : item.bounds.min.x,
-                           c.y < item.bounds.center().y ? item.bounds.max.y : item.bounds.min.y,
-                           c.z < item.bounds.center().z ? item.bounds.max.z : item.bounds.min.z};
-            if (glm::length(far - c) <= m_view->settings->fog_start) fog = FogMode::Off;
-        }
-        // Lit at the vertices where that looks the same (see GlBackendSettings): never a
-        // texture (it varies per pixel), nor a curved shiny surface (its highlight moves across
-        // a face); fogged per pixel where the triangles are too long for the fog.
-        const bool per_vertex = m_settings.vertex_lighting && texture == m_white &&
-                                !(lit && gpu->curved && m.smoothness() >= kCurvedHighlight);
-        const bool pixel_fog =
-            per_vertex && fog != FogMode::Off &&
-            gpu->longest_edge * largest_scale(item.model) > vertex_fog_edge(*m_view->settings, fog);
-        MeshProgram* p =
-            mesh_program(variant_key(lit, taps, texture != m_white, fog, per_vertex, pixel_fog));
+        const unsigned variant = item_variant(item, *gpu, texture);
+        const bool per_vertex = variant & (1u << 6);
+        MeshProgram* p = mesh_program(plan >= 0 ? variant | kInstancedBit : variant);
         if (!p) {
             ++m_stats.skipped;
             continue;
@@ -713,21 +799,29 @@ void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
             m_current_mesh_program = p;
         }
         set_view_uniforms(*p);
-        glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(item.model));
-        const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(item.model));
-        glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-        const Color c = m.color();
-        glUniform4f(p->base_color, c.r * item.tint.r, c.g * item.tint.g, c.b * item.tint.b,
-                    c.a * item.tint.a);
         const Vec3 e = to_linear(m.emission_color());
         glUniform3f(p->emission, e.x, e.y, e.z);
         glUniform1f(p->smoothness, m.smoothness());
         glBindTexture(GL_TEXTURE_2D, texture);
-        glBindVertexArray(gpu->vao);
-        glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
+        if (plan >= 0) {
+            const DrawGroup& g = m_groups[static_cast<std::size_t>(plan)];
+            draw_instanced(*gpu, g.first, g.count);
+            ++m_stats.instanced_draw_calls;
+            m_stats.instanced_items += g.count;
+            m_stats.triangles += static_cast<long long>(gpu->index_count / 3) * g.count;
+        } else {
+            glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(item.model));
+            const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(item.model));
+            glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+            const Color c = m.color();
+            glUniform4f(p->base_color, c.r * item.tint.r, c.g * item.tint.g, c.b * item.tint.b,
+                        c.a * item.tint.a);
+            glBindVertexArray(gpu->vao);
+            glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
+            m_stats.triangles += gpu->index_count / 3;
+        }
         ++m_stats.draw_calls;
         if (per_vertex) ++m_stats.vertex_lit_draw_calls;
-        m_stats.triangles += gpu->index_count / 3;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 #include <vector>
@@ -99,20 +100,29 @@ GlBackend::MeshProgram* GlBackend::mesh_program(unsigned key) {
     const unsigned fog = (key >> 4) & 3u;
     const bool per_vertex = (key >> 6) & 1u;
     const bool pixel_fog = (key >> 7) & 1u;
-    const std::string prefix = std::string(gl_api::kGlslHeader) + "#define LIT " +
-                               std::to_string(lit ? 1 : 0) + "\n#define SHADOW_TAPS " +
-                               std::to_string(taps == 2   ? 4
-                                              : taps == 1 ? 1
-                                                          : 0) +
-                               "\n#define TEXTURED " + std::to_string(textured ? 1 : 0) +
-                               "\n#define FOG " + std::to_string(fog) + "\n#define PIXEL_FOG " +
-                               (pixel_fog ? "1" : "0") + "\n" + gl_shaders::kSrgbCommon +
-                               gl_shaders::kFogFactor;
+    const bool instanced = key & kInstancedBit;
+    const std::string prefix =
+        std::string(gl_api::kGlslHeader) + "#define INSTANCED " + (instanced ? "1" : "0") +
+        "\n#define LIT " + std::to_string(lit ? 1 : 0) + "\n#define SHADOW_TAPS " +
+        std::to_string(taps == 2   ? 4
+                       : taps == 1 ? 1
+                                   : 0) +
+        "\n#define TEXTURED " + std::to_string(textured ? 1 : 0) + "\n#define FOG " +
+        std::to_string(fog) + "\n#define PIXEL_FOG " + (pixel_fog ? "1" : "0") + "\n" +
+        gl_shaders::kSrgbCommon + gl_shaders::kFogFactor;
+    auto put = [](const char* source, const char* line, const char* text) {
+        std::string out = source;
+        const std::size_t at = out.find(line);
+        if (at != std::string::npos) out.replace(at, std::strlen(line), text);
+        return out;
+    };
+    const std::string vs = put(per_vertex ? gl_shaders::kVertexLitVertex : gl_shaders::kMeshVertex,
+                               "INSTANCE_INPUTS", gl_shaders::kInstanceInputs);
+    const std::string fs =
+        put(per_vertex ? gl_shaders::kVertexLitFragment : gl_shaders::kMeshFragment, "SOFT_SHADOW",
+            gl_shaders::kSoftShadow);
     std::string error;
-    p.id = per_vertex ? gl_shaders::link_program(gl_shaders::kVertexLitVertex,
-                                                 gl_shaders::kVertexLitFragment, prefix, error)
-                      : gl_shaders::link_program(gl_shaders::kMeshVertex, gl_shaders::kMeshFragment,
-                                                 prefix, error);
+    p.id = gl_shaders::link_program(vs.c_str(), fs.c_str(), prefix, error);
     if (!p.id) {
         m_mesh_failed[key] = true;
         m_mesh_error = error;
@@ -138,6 +148,7 @@ GlBackend::MeshProgram* GlBackend::mesh_program(unsigned key) {
     p.fog_color = loc("u_fog_color");
     p.texture = loc("u_texture");
     p.shadow_map = loc("u_shadow_map");
+    p.shadow_pairs = loc("u_shadow_pairs");
     glUseProgram(p.id);
     glUniform1i(p.texture, 0);
     glUniform1i(p.shadow_map, 1);
@@ -168,6 +179,7 @@ void GlBackend::set_view_uniforms(MeshProgram& p) {
     glUniform4f(p.shadow_params, view.light.shadow_strength, 2.0f * view.light.shadow_radius / res,
                 std::max(view.light.shadow_radius, 1e-3f), 1.0f / res);
     glUniform3fv(p.shadow_center, 1, glm::value_ptr(view.light.shadow_center));
+    glUniform1i(p.shadow_pairs, 2);
     glUniform3f(p.fog_params, rs.fog_start, 1.0f / std::max(rs.fog_end - rs.fog_start, 0.0001f),
                 rs.fog_density);
     glUniform3fv(p.fog_color, 1, glm::value_ptr(to_linear(rs.fog_color)));

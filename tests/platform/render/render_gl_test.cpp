@@ -264,6 +264,79 @@ TEST_F(GlRender, VertexLightingGivesThePictureOfPixelLighting) {
     }
 }
 
+// Copies of one mesh (a highway's traffic, the rain) go in one instanced draw each: the picture
+// must be the one a draw per copy gives, with each copy's own placement, size and colour, at
+// every quality level (shadows cast and received, four lookups at the highest).
+TEST_F(GlRender, InstancedCopiesGiveThePictureOfADrawEach) {
+    auto draw = [](bool instancing, int quality, BackendStats& stats) {
+        Engine e;
+        GlBackendSettings settings;
+        settings.instancing = instancing;
+        auto gl = create_gl_backend(e.log(), settings);
+        EXPECT_TRUE(gl.backend) << gl.error;
+        RenderSystem& r = e.add_system<RenderSystem>(e, std::move(gl.backend));
+        r.set_output_size(kW, kH);
+        testkit::add_camera(e, {0, 6, -9}, {0, 0, 4});
+        testkit::add_sun(e);
+        testkit::add_mesh(e, "Ground", make_plane({60, 60}),
+                          Material::create(ShaderKind::Lit, {0.6f, 0.6f, 0.6f, 1}), {0, 0, 0});
+        auto cube = make_box({1, 1, 1});
+        auto ball = make_sphere(0.5f, 12, 8);
+        auto paint = Material::create(ShaderKind::Lit, {0.9f, 0.9f, 0.9f, 1});
+        paint->set_smoothness(0.4f);
+        // Each copy with a material of its own of one kind (a traffic car's paint).
+        auto colour = [](int i) {
+            const Color c[] = {{1, 0.2f, 0.2f, 1}, {0.2f, 1, 0.2f, 1}, {0.3f, 0.3f, 1, 1}};
+            auto m = Material::create(ShaderKind::Lit, c[i % 3]);
+            m->set_smoothness(0.4f);
+            return m;
+        };
+        for (int i = 0; i < 9; ++i) {
+            const float x = static_cast<float>(i % 3) * 3.0f - 3.0f;
+            const float z = static_cast<float>(i / 3) * 3.0f;
+            GameObject& c =
+                testkit::add_mesh(e, "Cube", cube, i < 3 ? paint : colour(i), {x, 0.8f, z},
+                                  {0.0f, 20.0f * static_cast<float>(i), 0.0f});
+            c.transform().set_local_scale(Vec3(0.6f + 0.15f * static_cast<float>(i % 4)));
+            testkit::add_mesh(e, "Ball", ball, colour(i + 1), {x + 1.0f, 1.8f, z});
+        }
+        // Stretched along one axis: its normals need the inverse transpose, drawn on its own.
+        testkit::add_mesh(e, "Slab", cube, paint, {4.5f, 0.5f, 2.0f})
+            .transform()
+            .set_local_scale({0.5f, 1.0f, 3.0f});
+        e.set_quality_level(quality);
+        e.step(kDt);
+        e.step(kDt);
+        PixelImage img;
+        EXPECT_TRUE(r.read_pixels(img));
+        stats = r.backend().stats();
+        return img;
+    };
+    for (int quality : {0, 1, 2}) {
+        SCOPED_TRACE("quality " + std::to_string(quality));
+        BackendStats each{}, instanced{};
+        const PixelImage a = draw(false, quality, each);
+        const PixelImage b = draw(true, quality, instanced);
+        EXPECT_EQ(each.instanced_draw_calls, 0);
+        EXPECT_EQ(instanced.instanced_draw_calls, 2) << "the cubes and the balls";
+        EXPECT_EQ(instanced.instanced_items, 18);
+        EXPECT_EQ(instanced.draw_calls, each.draw_calls - 16);
+        if (quality > 0) {
+            EXPECT_LT(instanced.shadow_draw_calls, each.shadow_draw_calls);
+        }
+        EXPECT_EQ(instanced.errors, 0);
+        ASSERT_EQ(a.rgba.size(), b.rgba.size());
+        int off = 0;
+        for (std::size_t i = 0; i < a.rgba.size(); i += 4)
+            for (std::size_t k = 0; k < 3; ++k)
+                if (std::abs(int{a.rgba[i + k]} - int{b.rgba[i + k]}) > 2) {
+                    ++off;
+                    break;
+                }
+        EXPECT_EQ(off, 0) << "pixels that differ";
+    }
+}
+
 TEST_F(GlRender, FogFadesDistantObjectsTowardTheFogColour) {
     testkit::add_camera(engine, {0, 0, 0}, {0, 0, 1});
     rs->settings().fog_mode = FogMode::Linear;
