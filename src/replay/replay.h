@@ -49,6 +49,7 @@
 #include "platform/core/math.h"
 #include "platform/scene/engine.h"
 
+#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -93,7 +94,15 @@ struct StepInput {
     float steer_intent = 0.0f; ///< -1..1, the steering asked for (the body's drift look)
     bool handbrake = false;
     bool respawn = false;
-    friend bool operator==(const StepInput&, const StepInput&) = default;
+    /// The same bits (-0 and +0 differ: the car could tell them apart).
+    friend bool operator==(const StepInput& a, const StepInput& b) {
+        return same_bits(a.throttle, b.throttle) && same_bits(a.brake, b.brake) &&
+               same_bits(a.steer, b.steer) && same_bits(a.steer_intent, b.steer_intent) &&
+               a.handbrake == b.handbrake && a.respawn == b.respawn;
+    }
+    static bool same_bits(float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    }
 };
 
 /// One ghost sample: the car's body in the world.
@@ -143,7 +152,8 @@ struct RunFile {
     /// The input of every physics step from the scene's first (index = step).
     std::vector<StepInput> steps;
     /// The car's pose every kStepsPerGhostSample steps from step 0 (index i: at the end of step
-    /// i * kStepsPerGhostSample), quantised (1 cm, about 0.01 degree).
+    /// i * kStepsPerGhostSample), quantised (1 cm, about 0.01 degree; a rotation read back is a
+    /// unit quaternion only to within that rounding: ghost_pose_at normalises).
     std::vector<GhostPose> ghost;
 };
 

@@ -256,10 +256,10 @@ std::string write_run_file(const RunFile& run) {
         while (i + n < run.steps.size() && run.steps[i + n] == s)
             ++n;
         std::uint32_t flags = 0;
-        if (s.throttle != previous.throttle) flags |= 1u;
-        if (s.brake != previous.brake) flags |= 2u;
-        if (s.steer != previous.steer) flags |= 4u;
-        if (s.steer_intent != previous.steer_intent) flags |= 8u;
+        if (!StepInput::same_bits(s.throttle, previous.throttle)) flags |= 1u;
+        if (!StepInput::same_bits(s.brake, previous.brake)) flags |= 2u;
+        if (!StepInput::same_bits(s.steer, previous.steer)) flags |= 4u;
+        if (!StepInput::same_bits(s.steer_intent, previous.steer_intent)) flags |= 8u;
         if (s.handbrake) flags |= 16u;
         if (s.respawn) flags |= 32u;
         if (n == 1) flags |= 64u;
@@ -471,9 +471,12 @@ ReadResult read_run_file(std::string_view bytes, const RunFileLimits& limits) {
                  static_cast<float>(q.q[0]) / kRotationScale,
                  static_cast<float>(q.q[1]) / kRotationScale,
                  static_cast<float>(q.q[2]) / kRotationScale};
+        // Kept as stored (a unit quaternion to within the rounding), so that a file read and
+        // written again has the same bytes; one far from unit length is no rotation.
         const float len = std::sqrt(rot.w * rot.w + rot.x * rot.x + rot.y * rot.y + rot.z * rot.z);
-        g.rotation =
-            len > 0.5f ? Quat{rot.w / len, rot.x / len, rot.y / len, rot.z / len} : quat_identity();
+        if (std::fabs(len - 1.0f) > 0.01f)
+            return refuse("damaged: a ghost rotation is not a rotation");
+        g.rotation = rot;
         run.ghost.push_back(g);
     }
     if (r.at != body.size())
@@ -551,8 +554,17 @@ bool write_whole(const std::filesystem::path& path, const std::string& bytes, st
 void prune_last_runs(const std::filesystem::path& folder, const std::filesystem::path& keep) {
     std::error_code ec;
     std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> lasts;
+    const std::string own_temp = ".tmp-" + std::to_string(::getpid());
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
+        // A temporary file of a write that never finished (the game was killed): the data
+        // folder's lock says no other copy of the game writes here.
+        if (const auto at = name.find(".siren-run.tmp-");
+            at != std::string::npos && name.substr(at + 10) != own_temp) {
+            std::error_code gone;
+            std::filesystem::remove(entry.path(), gone);
+            continue;
+        }
         const std::string suffix = "-last.siren-run";
         if (name.size() <= suffix.size() ||
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -656,11 +668,13 @@ GhostPose ghost_pose_at(const RunFile& run, float scene_seconds) {
     const float at = std::max(0.0f, scene_seconds * static_cast<float>(run.step_rate) - 1.0f) /
                      static_cast<float>(kStepsPerGhostSample);
     const std::size_t i = static_cast<std::size_t>(at);
-    if (i + 1 >= run.ghost.size()) return run.ghost.back();
+    if (i + 1 >= run.ghost.size())
+        return {run.ghost.back().position, glm::normalize(run.ghost.back().rotation)};
     const float t = at - static_cast<float>(i);
     const GhostPose& a = run.ghost[i];
     const GhostPose& b = run.ghost[i + 1];
-    return {a.position + (b.position - a.position) * t, glm::slerp(a.rotation, b.rotation, t)};
+    return {a.position + (b.position - a.position) * t,
+            glm::normalize(glm::slerp(a.rotation, b.rotation, t))};
 }
 
 } // namespace siren::replay

@@ -129,6 +129,12 @@ TEST_P(ReplayDeterminism, ARecordedRunReplaysToTheSameStepAt30_60And144Fps) {
     std::printf("world %d type %d level %d: %.3f s, %u hits, %zu steps, %zu bytes\n", d.world,
                 d.type, d.level + 1, run->result.time_ms / 1000.0, run->result.hits,
                 run->steps.size(), replay::write_run_file(*run).size());
+    // The file holds the run exactly.
+    const replay::ReadResult back = replay::read_run_file(replay::write_run_file(*run));
+    ASSERT_TRUE(back.ok()) << back.error;
+    EXPECT_TRUE(back.file->steps == run->steps);
+    EXPECT_EQ(back.file->split_ms, run->split_ms);
+    EXPECT_EQ(back.file->level_hash, run->level_hash);
     for (const float fps : {30.0f, 60.0f, 144.0f}) {
         HeadlessGame game("replay-verify");
         VerifyOutcome v;
@@ -136,8 +142,8 @@ TEST_P(ReplayDeterminism, ARecordedRunReplaysToTheSameStepAt30_60And144Fps) {
         EXPECT_TRUE(v.reproduced) << fps << " fps: " << v.replayed.time_ms << " ms, "
                                   << v.replayed.hits << " hits; recorded " << run->result.time_ms
                                   << " ms, " << run->result.hits << " hits";
-        EXPECT_FALSE(v.first_difference) << fps << " fps: leaves the recording at step "
-                                         << v.first_difference.value_or(0);
+        EXPECT_FALSE(v.first_difference)
+            << fps << " fps: leaves the recording at step " << v.first_difference.value_or(0);
     }
 }
 
