@@ -13,16 +13,6 @@ namespace siren {
 
 namespace {
 
-constexpr float kBootFrame = 1.0f / 60.0f;
-
-// Boots to the menu, as a player's game would be before a level click.
-bool boot_to_menu(GameApp& app) {
-    Engine& e = app.engine();
-    for (int i = 0; i < 900 && e.active_scene_name() != scene_names::kMenu; ++i)
-        e.step(kBootFrame);
-    return e.active_scene_name() == scene_names::kMenu;
-}
-
 std::string seconds_text(std::uint32_t ms) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%u.%03u s", ms / 1000u, ms % 1000u);
@@ -113,19 +103,33 @@ std::optional<replay::RunFile> load_replay(GameApp& app, const std::string& path
 }
 
 VerifyOutcome verify_run(GameApp& app, const replay::RunFile& run, float frame_seconds) {
+    Engine& e = app.engine();
+    return verify_run(app, run, [&e, frame_seconds] { e.step(frame_seconds); });
+}
+
+VerifyOutcome verify_run(GameApp& app, const replay::RunFile& run,
+                         const std::function<void()>& frame) {
     VerifyOutcome out;
     Engine& e = app.engine();
-    if (!boot_to_menu(app)) return out;
+    // A game just booted shows its start-up first (which sets up what persists); a level
+    // can be loaded from any scene after it.
+    const auto starting = [&e] {
+        const std::string& s = e.active_scene_name();
+        return s.empty() || s == scene_names::kBoot || s == scene_names::kLoadScreen;
+    };
+    for (int i = 0; i < 100000 && starting(); ++i)
+        frame();
+    if (starting()) return out;
     replay::start_playback(e, std::make_shared<const replay::RunFile>(run));
     const std::uint64_t limit =
         static_cast<std::uint64_t>(run.result.end_step) + 10ull * run.step_rate;
     const EndLevelScript* level = nullptr;
     const replay::RunPlayback* p = nullptr;
     for (int frames = 0;; ++frames) {
-        e.step(frame_seconds);
+        frame();
         p = replay::playback(e);
         if (!p) {
-            if (frames > 600) return out; // the level scene never came
+            if (frames > 100000) return out; // the level scene never came
             continue;
         }
         level = e.find_object_of_type<EndLevelScript>();

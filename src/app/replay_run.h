@@ -5,6 +5,7 @@
 
 #include "replay/replay.h"
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ struct VerifyOutcome {
 /// Drives `run` again in `app` (booted; one physics step per frame of `frame_seconds`, which
 /// must not matter) and compares the end with the recorded one.
 VerifyOutcome verify_run(GameApp& app, const replay::RunFile& run, float frame_seconds);
+/// The same with the app's own frames (a window's, at the real time that passed).
+VerifyOutcome verify_run(GameApp& app, const replay::RunFile& run,
+                         const std::function<void()>& frame);
 
 /// --verify-replay: prints the level, the car and both results to `out`; 0 when reproduced, 1
 /// when not or when the file is refused (the reason on `err`).

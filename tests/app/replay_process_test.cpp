@@ -57,11 +57,13 @@ std::string joined(const std::vector<std::string>& lines) {
 
 TEST(VerifyReplay, AKeptRunVerifiesAndADamagedOneIsRefusedWithItsReason) {
     testkit::TempFolder dir("verify");
-    ASSERT_EQ(run_game({"--headless", "--autoplay", "--seed", "1", "--data-dir", dir.path().string()}),
-              0);
+    ASSERT_EQ(
+        run_game({"--headless", "--autoplay", "--seed", "1", "--data-dir", dir.path().string()}),
+        0);
     const fs::path best = dir.path() / "replays" / "city-ramps-000-best.siren-run";
     ASSERT_TRUE(fs::exists(best));
-    EXPECT_EQ(read_bytes(best), read_bytes(dir.path() / "replays" / "city-ramps-000-last.siren-run"));
+    EXPECT_EQ(read_bytes(best),
+              read_bytes(dir.path() / "replays" / "city-ramps-000-last.siren-run"));
 
     const auto before = snapshot(dir.path());
     std::vector<std::string> out;
@@ -80,7 +82,8 @@ TEST(VerifyReplay, AKeptRunVerifiesAndADamagedOneIsRefusedWithItsReason) {
 
     // Refused files: each with its reason, exit 1, nothing printed as verified.
     const std::string good = read_bytes(best);
-    const std::size_t hash_at = 16 + 4 + 4 + 1 + static_cast<unsigned char>(good[24]) + 1 + 4 + 1 + 2;
+    const std::size_t hash_at =
+        16 + 4 + 4 + 1 + static_cast<unsigned char>(good[24]) + 1 + 4 + 1 + 2;
     std::string other_level = good;
     other_level[hash_at] = static_cast<char>(other_level[hash_at] ^ 0x01);
     std::string other_physics = good;

@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
             std::string noise(static_cast<std::size_t>(random.range(0, 300)), '\0');
             for (char& c : noise)
                 c = static_cast<char>(random.range(0, 256));
-            if (random.value() < 0.5f && noise.size() >= 8) std::memcpy(noise.data(), "SIRENRUN", 8);
+            if (random.value() < 0.5f && noise.size() >= 8)
+                std::memcpy(noise.data(), "SIRENRUN", 8);
             feed(noise);
             continue;
         }

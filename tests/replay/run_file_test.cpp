@@ -99,8 +99,9 @@ TEST(RunFile, WhatIsWrittenReadsBackBitForBitAndTheGhostToACentimetre) {
     ASSERT_EQ(back.ghost.size(), run.ghost.size());
     for (std::size_t i = 0; i < run.ghost.size(); ++i) {
         EXPECT_LE(glm::length(back.ghost[i].position - run.ghost[i].position), 0.01f) << i;
-        EXPECT_GT(std::fabs(glm::dot(glm::normalize(back.ghost[i].rotation), run.ghost[i].rotation)),
-                  0.99999f)
+        EXPECT_GT(
+            std::fabs(glm::dot(glm::normalize(back.ghost[i].rotation), run.ghost[i].rotation)),
+            0.99999f)
             << i;
     }
     // A minute of this driving (steering every step) fits in 20 KB with its ghost.
@@ -150,7 +151,8 @@ TEST(RunFile, DamagedFilesAreRefusedWithTheirReason) {
         std::string error;
     } cases[] = {
         {"empty", "", "not a Siren Stunts replay (it does not start with SIRENRUN)"},
-        {"another file", "PNG\r\n\x1a\n0000000000", "not a Siren Stunts replay (it does not start with SIRENRUN)"},
+        {"another file", "PNG\r\n\x1a\n0000000000",
+         "not a Siren Stunts replay (it does not start with SIRENRUN)"},
         {"truncated", good.substr(0, good.size() / 2),
          "truncated: " + std::to_string(good.size() / 2) + " of " + std::to_string(good.size()) +
              " bytes"},
@@ -165,7 +167,8 @@ TEST(RunFile, DamagedFilesAreRefusedWithTheirReason) {
         {"bytes after the end", good + "x",
          "damaged: the length field says " + std::to_string(good.size()) + " bytes, the file has " +
              std::to_string(good.size() + 1)},
-        {"a newer format", with(8, {2, 0, 0, 0}), "format version 2 is not one this game reads (1)"},
+        {"a newer format", with(8, {2, 0, 0, 0}),
+         "format version 2 is not one this game reads (1)"},
         {"a world id with a path in it", write_run_file(bad_world),
          "damaged: the world id is not 1 to 32 of a-z, 0-9, _ and -"},
         {"another family", with(family, {5}), "damaged: level family 5 (0 ramps, 1 bumps)"},
@@ -216,11 +219,15 @@ TEST(ReplaysFolder, TheBestRunFollowsTheLevelsRuleAndTheLastIsAlwaysTheLast) {
         bool becomes_best;
     };
     // Ramps: the lower time. Bumps: fewer hits, then the lower time. A finish beats no finish.
-    const Case ramps[] = {{0, 50000, 0, true, true},  {0, 52000, 0, true, false},
-                          {0, 48000, 3, true, true},  {0, 48000, 0, true, false},
+    const Case ramps[] = {{0, 50000, 0, true, true},
+                          {0, 52000, 0, true, false},
+                          {0, 48000, 3, true, true},
+                          {0, 48000, 0, true, false},
                           {0, 47000, 0, false, false}};
-    const Case bumps[] = {{1, 50000, 2, true, true}, {1, 40000, 3, true, false},
-                          {1, 60000, 1, true, true}, {1, 59000, 1, true, true},
+    const Case bumps[] = {{1, 50000, 2, true, true},
+                          {1, 40000, 3, true, false},
+                          {1, 60000, 1, true, true},
+                          {1, 59000, 1, true, true},
                           {1, 59000, 1, true, false}};
     for (const auto* table : {&ramps, &bumps}) {
         for (const Case& c : *table) {
@@ -261,9 +268,9 @@ TEST(ReplaysFolder, OldLastRunsGoBeyondTheCapAndBestRunsStay) {
         run.level = static_cast<int>(i);
         ASSERT_TRUE(save_run(dir.path(), run).ok);
         // Distinct modification times, oldest first.
-        std::filesystem::last_write_time(
-            last_run_path(dir.path(), run.world_id, 0, run.level),
-            std::filesystem::file_time_type::clock::now() - std::chrono::hours(100 - i));
+        std::filesystem::last_write_time(last_run_path(dir.path(), run.world_id, 0, run.level),
+                                         std::filesystem::file_time_type::clock::now() -
+                                             std::chrono::hours(100 - i));
     }
     std::size_t last = 0, best = 0, other = 0;
     for (const auto& e : std::filesystem::directory_iterator(replays_folder(dir.path()))) {
