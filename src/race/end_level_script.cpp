@@ -124,6 +124,16 @@ void EndLevelScript::end_level(bool skip) {
     m_finish_time = race_time();
     isEnded = true;
     m_skipped = skip;
+    // A replay shows a run again: it pays nothing, unlocks nothing and counts for no ad.
+    if (replaying) {
+        m_stars = skip ? 0 : stars_for(m_finish_time, hitsTaken);
+        char line[96];
+        std::snprintf(line, sizeof line, "Replay finished in %.2f s",
+                      static_cast<double>(m_finish_time));
+        engine().log().info(line);
+        if (endScreen) endScreen->set_active(true);
+        return;
+    }
     PrefStore& store = engine().service<PrefStore>();
     const int level = store.get_int(level_key(gameplayType));
     // A skipped level was not driven to its end: the clock at the skip earns nothing.

@@ -28,6 +28,9 @@ public:
     /// When above 0: the race clock starts this many game seconds of physics steps into the
     /// scene (the countdown's length) rather than at the frame the controls show.
     float raceStartSeconds = 0.0f;
+    /// Set while a recorded run plays: the level end shows the end screen and changes nothing
+    /// in the saved state (no reward, unlock, stars or ad count).
+    bool replaying = false;
 
     static constexpr int kReward = 1000;
     static constexpr int kSkipLimit = 20;

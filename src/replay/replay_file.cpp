@@ -181,6 +181,16 @@ struct Reader {
         const std::uint64_t z = varint();
         return static_cast<std::int64_t>(z >> 1) ^ -static_cast<std::int64_t>(z & 1u);
     }
+    /// An svarint of at most `limit` either way (else the read fails): sums of them stay far
+    /// from overflowing.
+    std::int64_t svarint(std::int64_t limit) {
+        const std::int64_t v = svarint();
+        if (v < -limit || v > limit) {
+            failed = true;
+            return 0;
+        }
+        return v;
+    }
     std::string text() {
         const std::uint32_t n = u8();
         if (!need(n)) return {};
@@ -250,6 +260,9 @@ std::string write_run_file(const RunFile& run) {
     const std::size_t runs_at = w.out.size();
     w.u32(0);
     StepInput previous;
+    // A value that changed in the run before, a run of one step, is expected to change again by
+    // as much (a steering ramp): what is stored is the change from that.
+    std::array<std::int64_t, 4> trend{};
     for (std::size_t i = 0; i < run.steps.size();) {
         const StepInput& s = run.steps[i];
         std::size_t n = 1;
@@ -265,13 +278,15 @@ std::string write_run_file(const RunFile& run) {
         if (n == 1) flags |= 64u;
         w.u8(flags);
         if (n != 1) w.varint(n);
-        const auto value = [&w](float now, float before) {
-            w.svarint(ordered_bits(now) - ordered_bits(before));
-        };
-        if (flags & 1u) value(s.throttle, previous.throttle);
-        if (flags & 2u) value(s.brake, previous.brake);
-        if (flags & 4u) value(s.steer, previous.steer);
-        if (flags & 8u) value(s.steer_intent, previous.steer_intent);
+        const float now[4] = {s.throttle, s.brake, s.steer, s.steer_intent};
+        const float before[4] = {previous.throttle, previous.brake, previous.steer,
+                                 previous.steer_intent};
+        for (std::size_t k = 0; k < 4; ++k) {
+            const bool changed = (flags >> k) & 1u;
+            const std::int64_t delta = changed ? ordered_bits(now[k]) - ordered_bits(before[k]) : 0;
+            if (changed) w.svarint(delta - trend[k]);
+            trend[k] = n == 1 ? delta : 0;
+        }
         previous = s;
         i += n;
         ++runs;
@@ -401,22 +416,26 @@ ReadResult read_run_file(std::string_view bytes, const RunFileLimits& limits) {
                       " of " + std::to_string(steps));
     run.steps.reserve(steps);
     StepInput current;
+    std::array<std::int64_t, 4> trend{};
     for (std::uint32_t i = 0; i < runs; ++i) {
         const std::uint32_t flags = r.u8();
         const std::uint64_t n = (flags & 64u) ? 1u : r.varint();
         bool in_range = true;
-        const auto value = [&r, &in_range](float& v) {
-            const std::int64_t next = ordered_bits(v) + r.svarint();
-            if (next < -kMaxOrdered - 1 || next > kMaxOrdered) {
-                in_range = false;
-                return;
+        float* values[4] = {&current.throttle, &current.brake, &current.steer,
+                            &current.steer_intent};
+        for (std::size_t k = 0; k < 4; ++k) {
+            const bool changed = (flags >> k) & 1u;
+            std::int64_t delta = 0;
+            if (changed) {
+                delta = trend[k] + r.svarint(std::int64_t{1} << 34);
+                const std::int64_t next = ordered_bits(*values[k]) + delta;
+                if (next < -kMaxOrdered - 1 || next > kMaxOrdered)
+                    in_range = false;
+                else
+                    *values[k] = from_ordered_bits(next);
             }
-            v = from_ordered_bits(next);
-        };
-        if (flags & 1u) value(current.throttle);
-        if (flags & 2u) value(current.brake);
-        if (flags & 4u) value(current.steer);
-        if (flags & 8u) value(current.steer_intent);
+            trend[k] = n == 1 ? delta : 0;
+        }
         current.handbrake = (flags & 16u) != 0;
         current.respawn = (flags & 32u) != 0;
         if (r.failed) return refuse("damaged: the input ends early");
@@ -447,7 +466,7 @@ ReadResult read_run_file(std::string_view bytes, const RunFileLimits& limits) {
     const std::int64_t pos_limit = static_cast<std::int64_t>(kMaxCoordinate * kPositionScale);
     for (std::uint32_t i = 0; i < samples; ++i) {
         for (std::size_t k = 0; k < 3; ++k) {
-            const std::int64_t change = r.svarint();
+            const std::int64_t change = r.svarint(std::int64_t{1} << 34);
             if (change < -4 * pos_limit || change > 4 * pos_limit)
                 return refuse("damaged: a ghost position is out of range");
             const std::int64_t moved = moved_before[k] + change;
@@ -458,7 +477,7 @@ ReadResult read_run_file(std::string_view bytes, const RunFileLimits& limits) {
             moved_before[k] = i ? moved : 0;
         }
         for (std::size_t k = 0; k < 4; ++k) {
-            const std::int64_t v = q.q[k] + r.svarint();
+            const std::int64_t v = q.q[k] + r.svarint(std::int64_t{1} << 34);
             if (v < -32767 || v > 32767) return refuse("damaged: a ghost rotation is out of range");
             q.q[k] = static_cast<std::int32_t>(v);
         }

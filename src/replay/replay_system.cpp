@@ -176,6 +176,7 @@ void RunRecorder::on_update() {
 void RunPlayback::on_enable() {
     if (auto* system = engine().find_service<ReplaySystem>()) system->attach(this);
     disable_drivers();
+    if (auto* els = engine().find_object_of_type<EndLevelScript>(true)) els->replaying = true;
 }
 
 void RunPlayback::on_disable() {

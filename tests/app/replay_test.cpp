@@ -147,6 +147,45 @@ TEST_P(ReplayDeterminism, ARecordedRunReplaysToTheSameStepAt30_60And144Fps) {
     }
 }
 
+// WATCH REPLAY in the game itself: the run plays to the same finish, and its end pays nothing,
+// unlocks nothing, keeps no new replay and leaves the saved state as it was.
+TEST(Replay, ARunWatchedAgainInTheGameChangesNothingSaved) {
+    HeadlessGame game("replay-watch");
+    const auto run = record(game, {0, 0, 1, 0.0f}, 60.0f);
+    ASSERT_TRUE(run && run->result.finished);
+    Engine& e = game.engine();
+    for (int i = 0; i < 30; ++i)
+        e.step(1.0f / 60.0f);
+    game.store().commit_now();
+    const int money = game.store().get_int(saved_state::kMoney);
+    const std::filesystem::path last = replay::last_run_path(game.dir.path(), "city", 0, 1);
+    ASSERT_TRUE(std::filesystem::exists(last));
+    const auto written = std::filesystem::last_write_time(last);
+    const auto kept = e.service<replay::ReplaySystem>().last_run();
+
+    replay::start_playback(e, run);
+    const std::uint32_t reached = replay::fast_forward(e, run->result.end_step + 10);
+    EXPECT_GE(reached, run->result.end_step);
+    auto* els = e.find_object_of_type<EndLevelScript>();
+    ASSERT_TRUE(els && els->isEnded);
+    EXPECT_EQ(std::lround(els->race_time() * 1000.0f), static_cast<long>(run->result.time_ms));
+    EXPECT_EQ(els->payouts(), 0);
+    for (int i = 0; i < 30; ++i)
+        e.step(1.0f / 60.0f);
+    EXPECT_EQ(game.store().get_int(saved_state::kMoney), money);
+    EXPECT_EQ(std::filesystem::last_write_time(last), written);
+    EXPECT_EQ(e.service<replay::ReplaySystem>().last_run(), kept);
+    // A scrub back re-simulates from the start to the step asked for.
+    replay::start_playback(e, run);
+    EXPECT_EQ(replay::fast_forward(e, 777), 777u);
+    const replay::RunPlayback* p = replay::playback(e);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->first_difference());
+    const replay::GhostPose ghost = replay::ghost_pose_at(*run, 777 * 0.02f);
+    const Vec3 at = e.service<CarSceneManager>().active_car()->transform().position();
+    EXPECT_LT(glm::length(at - ghost.position), 0.5f);
+}
+
 std::string drive_name(const Drive& d) {
     const char* names[] = {"City", "Desert", "Snow"};
     return std::string(names[d.world]) + (d.type ? "Bumps" : "Ramps") + std::to_string(d.level + 1);

@@ -17,7 +17,8 @@ namespace siren {
 namespace {
 
 std::optional<replay::RunFile> kept_best(const std::filesystem::path& data) {
-    std::ifstream in(replay::best_run_path(data, "city", replay::kFamilyRamps, 0), std::ios::binary);
+    std::ifstream in(replay::best_run_path(data, "city", replay::kFamilyRamps, 0),
+                     std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     replay::ReadResult r = replay::read_run_file(bytes);
     EXPECT_TRUE(r.ok()) << r.error;
@@ -58,11 +59,10 @@ TEST(ReplayWindow, ARunRecordedHeadlessVerifiesInAWindowAndOneRecordedInAWindowH
         std::ostringstream out;
         ASSERT_EQ(app.run_window_with([&](const GameApp::WindowFrame& frame,
                                           const std::function<bool()>& closed) {
-            const int code = run_autoplay(app, out,
-                                          AutoplayFrames{.frame = frame,
-                                                         .real_time = true,
-                                                         .stop = closed,
-                                                         .ad_seconds = 0.5f});
+            const int code = run_autoplay(
+                app, out,
+                AutoplayFrames{
+                    .frame = frame, .real_time = true, .stop = closed, .ad_seconds = 0.5f});
             if (code != 0) return code;
             window_run = kept_best(window_dir.path());
             in_window = verify_run(app, *headless_run, [&frame] { frame(0.0f); });
