@@ -358,7 +358,8 @@ void start_playback(Engine& engine, std::shared_ptr<const RunFile> run);
 /// The scene's playback, or null.
 RunPlayback* playback(Engine& engine);
 /// Steps the engine until the playback has reached physics step `step` (or its end), in frames
-/// of kFastForwardSteps steps. Returns the step reached.
+/// of kFastForwardSteps steps with drawing off (a minute of driving re-simulates in well under a
+/// second headless). Returns the step reached.
 std::uint32_t fast_forward(Engine& engine, std::uint32_t step);
 
 } // namespace siren::replay

@@ -4,6 +4,7 @@
 #include "platform/car/car_scene_manager.h"
 #include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/render/render_system.h"
 #include "progress/career_manager.h"
 #include "progress/color_record.h"
 #include "progress/saved_state.h"
@@ -302,6 +303,10 @@ std::uint32_t fast_forward(Engine& engine, std::uint32_t step) {
         engine.step(dt);
     RunPlayback* p = playback(engine);
     if (!p) return 0;
+    // Nothing is drawn on the way: only the frame at the target is seen.
+    RenderSystem* render = engine.find_service<RenderSystem>();
+    const bool drawing = render && render->drawing();
+    if (render) render->set_drawing(false);
     // A frame of n steps runs exactly n (the engine runs at most kFastForwardSteps a frame and
     // keeps less than a step over), so the target is never passed.
     while (playback(engine) == p && p->step() < step && !p->done()) {
@@ -309,6 +314,7 @@ std::uint32_t fast_forward(Engine& engine, std::uint32_t step) {
         const int n = left >= static_cast<std::uint32_t>(kFastForwardSteps) ? kFastForwardSteps : 1;
         engine.step(dt * static_cast<float>(n));
     }
+    if (render) render->set_drawing(drawing);
     return playback(engine) == p ? p->step() : 0;
 }
 
