@@ -260,6 +260,7 @@ private:
     bool m_overflow = false;
     int m_respawns = 0;
     std::vector<const void*> m_checkpoints_seen;
+    Ref<EndLevelScript> m_level;
 };
 
 /// Plays a recording in the level scene it was recorded in: from the scene's first physics step
@@ -293,6 +294,7 @@ public:
 private:
     void disable_drivers();
     std::optional<std::uint32_t> m_first_difference;
+    mutable Ref<EndLevelScript> m_level;
     std::uint32_t m_next = 0;
     std::uint32_t m_prepared = 0xffffffffu;
 };

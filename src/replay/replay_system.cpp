@@ -92,8 +92,13 @@ void RunRecorder::begin() {
     m_run.step_rate =
         static_cast<std::uint32_t>(std::lround(1.0f / engine().time().fixed_delta_time));
     m_run.car = car_setup(engine().service<PrefStore>(), engine().log());
-    m_run.steps.reserve(static_cast<std::size_t>(m_run.step_rate) * 120);
-    m_run.ghost.reserve(static_cast<std::size_t>(kGhostRate) * 120);
+    // Five minutes of driving without a heap allocation in a step (about 400 KB).
+    m_run.steps.reserve(static_cast<std::size_t>(m_run.step_rate) * 300);
+    m_run.ghost.reserve(static_cast<std::size_t>(kGhostRate) * 300);
+    m_run.split_ms.reserve(64);
+    m_checkpoints_seen.reserve(64);
+    // Looked up once: a look-up walks every object of the scene.
+    m_level = engine().find_object_of_type<EndLevelScript>(true);
 }
 
 void RunRecorder::capture_step() {
@@ -101,7 +106,7 @@ void RunRecorder::capture_step() {
     if (!m_begun) begin();
     const std::uint64_t done = engine().service<Input>().scene_steps(); // this step included
     const CarController* car = engine().service<CarSceneManager>().active_car();
-    EndLevelScript* els = engine().find_object_of_type<EndLevelScript>();
+    EndLevelScript* els = m_level.get();
     StepInput in = car ? step_input(car->applied_input()) : StepInput{};
     if (els && els->respawns() != m_respawns) {
         m_respawns = els->respawns();
@@ -200,8 +205,8 @@ void RunPlayback::disable_drivers() {
 }
 
 float RunPlayback::race_seconds() const {
-    const EndLevelScript* els = engine().find_object_of_type<EndLevelScript>();
-    return els ? els->race_time() : 0.0f;
+    if (!m_level) m_level = engine().find_object_of_type<EndLevelScript>(true);
+    return m_level ? m_level->race_time() : 0.0f;
 }
 
 void RunPlayback::prepare_step(std::uint32_t step) {
