@@ -296,18 +296,31 @@ TEST(ReplaysFolder, OldLastRunsGoBeyondTheCapAndBestRunsStay) {
 TEST(ReplaysFolder, AWriteKilledAtAnyMomentLeavesOnlyWholeFiles) {
     testkit::TempFolder dir("replays-kill");
     for (int round = 0; round < 12; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(ready[0]);
             for (std::uint32_t i = 0;; ++i) {
                 RunFile run = sample_run(40000 + (i % 7) * 100);
                 run.steps.resize(500 + (i % 5) * 300);
                 run.ghost.resize(run.steps.size() / kStepsPerGhostSample);
                 run.result.end_step = static_cast<std::uint32_t>(run.steps.size());
                 (void)save_run(dir.path(), run);
+                if (i == 0) {
+                    // The first runs are whole on disk: the kill comes from here on.
+                    const char c = 1;
+                    (void)::write(ready[1], &c, 1);
+                    ::close(ready[1]);
+                }
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(3 + round * 2));
+        ::close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(300 + round * 700));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -318,9 +331,7 @@ TEST(ReplaysFolder, AWriteKilledAtAnyMomentLeavesOnlyWholeFiles) {
             const ReadResult r = read_run_file(read_bytes(e.path()));
             EXPECT_TRUE(r.ok()) << e.path() << ": " << r.error;
         }
-        if (round > 2) {
-            EXPECT_GE(files, 1);
-        }
+        EXPECT_EQ(files, 2) << "the level's best and last run";
     }
 }
 
