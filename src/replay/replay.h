@@ -18,29 +18,47 @@
 //   * Recording (nothing to do for a viewer): every level run records itself. When the level
 //     ends (finish or skip) the recorder takes the result, commits the saved state and then
 //     writes the run as the level's "last" replay, and as its "best" when it beats the kept
-//     best by the level's rule (`better_run`). `RunRecorder::run()` is the run so far;
-//     `ReplaySystem::last_run()` the last finished run of this session (for WATCH REPLAY).
+//     best by the level's rule (`better_run`). While the level runs,
+//     `ReplaySystem::active_recorder()->run()` is the run so far (`split_ms` grows at each
+//     checkpoint passed: the live splits of a HUD); `ReplaySystem::last_run()` is the last
+//     ended run of this session (for WATCH REPLAY on the end screen).
+//
+//   * A ghost of the level's best run needs no simulation: load it once when the level scene
+//     is built, with
+//       auto& replays = engine.service<ReplaySystem>();
+//       std::string why;
+//       auto best = load_best_run(replays.data_folder, world_id, family, level, why,
+//                                 replays.level_hash(world_id, family, level));
+//     (nullopt with `why` empty: no best yet; with `why`: unusable, say it in the log), and
+//     each frame draw it at `ghost_pose_at(*best, scene_seconds)`, scene_seconds being the
+//     scene's physics steps (Input::scene_steps()) times the step length plus the frame's
+//     fixed_alpha share of a step. Its splits are `best->split_ms`. world_id is the career
+//     world's id (world_table::world_or_first(CareerManager::Instance->CurrentWorldId).id), family
+//     the stored gameplay type (0 ramps, else 1), level its index.
 //
 //   * Playback, how a viewer uses it:
-//       auto run = std::make_shared<const RunFile>(file);      // from read_run_file or
-//                                                               // ReplaySystem::last_run()
-//       replay::start_playback(engine, run);                    // loads the level scene
-//     The level scene loads with the recorded level and car; its drivers (PlayerDriver,
-//     Autopilot, KeyboardPilot) are disabled and the car takes the recorded input at every
-//     step. `playback(engine)` gives the scene's RunPlayback (null until the scene is built):
-//     `step()` is the physics step reached, `total_steps()` the recording's length, `done()`
-//     true past its end. Pausing and speeds are the engine's time scale
-//     (`engine.set_time_scale(0.25f)`...): the playback follows the physics steps, whatever
-//     the frame rate.
+//       std::shared_ptr<const RunFile> run = replays.last_run();   // or a file's, made shared
+//       replay::start_playback(engine, run);                       // loads the level scene
+//     The level scene loads with the recorded level and car (written into the saved state only
+//     where they differ); its drivers (PlayerDriver, Autopilot, KeyboardPilot) are disabled,
+//     the car takes the recorded input at every step and the level's end pays and saves nothing
+//     (EndLevelScript::replaying). `playback(engine)` gives the scene's RunPlayback (null until
+//     the scene is built, a frame after start_playback): `step()` is the physics step reached,
+//     `total_steps()` the recording's length, `done()` true past its end, `race_seconds()` the
+//     replay's race clock. Pausing and speeds are the engine's time scale
+//     (`engine.set_time_scale(0.25f)`, 0 to pause): the playback follows the physics steps,
+//     whatever the frame rate. A viewer's own objects go in the level scene after it is built
+//     (they are destroyed with it, at every scrub back).
 //
-//   * Scrubbing to step N: the simulation cannot run backwards, so a scrub re-simulates from
-//     the start: `start_playback(engine, run)` again, then `fast_forward(engine, N)`, which
-//     steps the engine in frames of kFastForwardSteps physics steps (rendering once per such
-//     frame, not per step) until the playback has reached step N. Going forward from the
-//     current step needs only fast_forward. A ghost needs no simulation: it reads
-//     `RunFile::ghost` (10 samples a second, `ghost_pose_at(run, seconds)` interpolates).
+//   * Scrubbing to step N: the simulation cannot run backwards, so a scrub back re-simulates
+//     from the start: `start_playback(engine, run)` again, then `fast_forward(engine, N)`,
+//     which loads the scene and steps the engine kFastForwardSteps physics steps a frame with
+//     drawing off until the playback has reached step N (a 50 s run re-simulates in about
+//     20 ms headless). A scrub forward needs only fast_forward. Step N is at race time
+//     N / kStepRate - StartSemaphore::kControlsSeconds (the clock starts with the controls).
 //
-//   * Verification (`--headless --verify-replay FILE`): `verify_run` in replay_verify.h.
+//   * Verification (`--headless --verify-replay FILE`): `verify_run` in app/replay_run.h; a
+//     playback's `first_difference()` says where a run left its recording.
 //
 // Files of a level are named by validated ids only (`valid_world_id`): the paths below never
 // take text from a file or the command line unchecked.
