@@ -48,8 +48,10 @@ TEST(ReplayWindow, ARunRecordedHeadlessVerifiesInAWindowAndOneRecordedInAWindowH
     }
     ASSERT_TRUE(headless_run);
 
-    // SDL's offscreen driver gives a real window and GL context without a display.
-    ::setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "offscreen", 1);
+    // The offscreen driver: a real window and GL context that no other window on the display
+    // can take the focus from (a game out of sight pauses), so it may run beside other window
+    // tests.
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const testkit::TempFolder window_dir("replay-window");
     std::optional<replay::RunFile> window_run;
     VerifyOutcome in_window;
