@@ -121,7 +121,7 @@ TEST_P(ReplayDeterminism, ARecordedRunReplaysToTheSameStepAt30_60And144Fps) {
     const Drive d = GetParam();
     std::shared_ptr<const replay::RunFile> run;
     {
-        HeadlessGame game("replay-record");
+        HeadlessGame game("replay-record", /*autopilot=*/false); // the keys drive
         run = record(game, d, 60.0f);
     }
     ASSERT_TRUE(run) << "the level did not end";
@@ -150,7 +150,7 @@ TEST_P(ReplayDeterminism, ARecordedRunReplaysToTheSameStepAt30_60And144Fps) {
 // WATCH REPLAY in the game itself: the run plays to the same finish, and its end pays nothing,
 // unlocks nothing, keeps no new replay and leaves the saved state as it was.
 TEST(Replay, ARunWatchedAgainInTheGameChangesNothingSaved) {
-    HeadlessGame game("replay-watch");
+    HeadlessGame game("replay-watch", /*autopilot=*/false);
     const auto run = record(game, {0, 0, 1, 0.0f}, 60.0f);
     ASSERT_TRUE(run && run->result.finished);
     Engine& e = game.engine();
