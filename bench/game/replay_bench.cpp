@@ -92,4 +92,3 @@ BENCHMARK(BM_ReplayResimulate)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 } // namespace siren
-
