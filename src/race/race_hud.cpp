@@ -135,7 +135,7 @@ void RaceHud::update_checkpoints() {
 void RaceHud::update_best() {
     if (m_best_written || !level || !level->isEnded) return;
     m_best_written = true;
-    if (level->skipped()) return; // a skip is no time driven
+    if (level->skipped() || level->replaying) return; // no time driven now
     const float t = level->race_time();
     if (t <= 0.0f || (m_best > 0.0f && t >= m_best)) return;
     m_best = t;

@@ -271,13 +271,29 @@ TEST(RaceFeel, TheHudShowsSpeedClockParBestAndCheckpointsAndTouchButtonsOnlyAfte
 }
 
 // A drive recorded from keys fed frame by frame at 60 fps replays, key change by key change at
-// the physics steps they were recorded at, to the same finish time at 30, 60 and 144 fps.
-TEST(RaceFeel, ARecordedKeyTimelineReplaysToTheSameFinishTimeAtAnyFrameRate) {
+// the physics steps they were recorded at, to the same finish time at 30, 60 and 144 fps; also
+// with a sliding car (the handbrake's rear grip at 0.3), whose slide must not depend on anything
+// worked out per frame.
+class KeyTimelineReplay : public ::testing::TestWithParam<float> {};
+
+// The car's handbrake grip set as soon as the car is there (0: as it is).
+void slide(Race& race, float grip) {
+    if (grip <= 0.0f) return;
+    if (CarController* car = race.car(); car && car->settings().handbrake_grip != grip) {
+        CarSettings s = car->settings();
+        s.handbrake_grip = grip;
+        car->set_settings(s);
+    }
+}
+
+TEST_P(KeyTimelineReplay, ARecordedKeyTimelineReplaysToTheSameFinishTimeAtAnyFrameRate) {
+    const float grip = GetParam();
     KeyTimeline recording;
     float recorded_time = 0.0f;
     {
         Race race("record");
         race.load_level();
+        slide(race, grip);
         Input& input = race.input();
         input.start_recording();
         race.step_until([&] { return race.game.active("ControlsCanvas/UiCanvas"); }, 10.0f);
@@ -299,6 +315,7 @@ TEST(RaceFeel, ARecordedKeyTimelineReplaysToTheSameFinishTimeAtAnyFrameRate) {
                     input.feed_key(k, held);
                 }
                 t += kFrame;
+                slide(race, grip);
                 return race.level().isEnded;
             },
             60.0f));
@@ -312,8 +329,14 @@ TEST(RaceFeel, ARecordedKeyTimelineReplaysToTheSameFinishTimeAtAnyFrameRate) {
         Race race("replay-" + std::to_string(static_cast<int>(fps)));
         const float dt = 1.0f / fps;
         race.load_level(dt);
+        slide(race, grip);
         race.input().play(recording);
-        ASSERT_TRUE(race.step_until([&] { return race.level().isEnded; }, 60.0f, dt))
+        ASSERT_TRUE(race.step_until(
+            [&] {
+                slide(race, grip);
+                return race.level().isEnded;
+            },
+            60.0f, dt))
             << fps << " fps";
         const float time = race.level().race_time();
         std::printf("replayed at %.0f fps: finish %.3f s\n", static_cast<double>(fps),
@@ -322,6 +345,11 @@ TEST(RaceFeel, ARecordedKeyTimelineReplaysToTheSameFinishTimeAtAnyFrameRate) {
             << fps << " fps";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(RaceFeel, KeyTimelineReplay, ::testing::Values(0.0f, 0.3f),
+                         [](const ::testing::TestParamInfo<float>& c) {
+                             return std::string(c.param > 0.0f ? "SlidingCar" : "TheCarAsItIs");
+                         });
 
 TEST(RaceFeel, TheControlsSectionSetsTheTouchButtonsAndTheSteeringRates) {
     GameSettings settings;
