@@ -30,7 +30,7 @@ PLATFORM = [
     "platform/input", "platform/audio", "platform/render", "platform/prefs", "platform/net",
     "platform/json", "platform/loader", "platform/ads", "platform/social", "platform/system",
 ]
-GAME = ["progress", "menu", "race", "vehicle", "ads"]
+GAME = ["progress", "menu", "race", "vehicle", "ads", "replay"]
 
 # Every platform module stands on core (math, log); the services stand on scene (the engine
 # and its systems) as well.
@@ -60,6 +60,7 @@ LAYERS = {
     "menu": PLATFORM + ["progress", "ads"],
     "race": PLATFORM + ["progress", "ads"],
     "vehicle": PLATFORM + ["progress"],
+    "replay": PLATFORM + ["progress", "race", "vehicle"],  # records and drives a level's car
     "content/levels": PLATFORM + ["progress"],  # the star rule a level's par time feeds
     "content": PLATFORM + GAME + ["content/levels"],
     "app/script": PLATFORM,
