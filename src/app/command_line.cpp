@@ -82,6 +82,21 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         error = "prefs dump takes only --data-dir";
         return std::nullopt;
     }
+    if (!cl.verify_replay.empty() && !cl.headless) {
+        error = "--verify-replay needs --headless";
+        return std::nullopt;
+    }
+    if (!cl.replay.empty() && cl.headless) {
+        error = "--replay plays in a window; to check a replay headless use --verify-replay";
+        return std::nullopt;
+    }
+    const int replays = static_cast<int>(!cl.replay.empty()) + !cl.verify_replay.empty();
+    if (replays > 1 || (replays == 1 && (!cl.script.empty() || !cl.screenshot.empty() ||
+                                         cl.autoplay || cl.seconds))) {
+        error = "--replay and --verify-replay take no --script, --screenshot, --autoplay or "
+                "--seconds, nor each other";
+        return std::nullopt;
+    }
     if (!cl.screenshot.empty() && cl.scene.empty()) {
         error = "--screenshot needs --scene NAME";
         return std::nullopt;

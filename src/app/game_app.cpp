@@ -23,6 +23,7 @@
 #include "platform/system/system_services.h"
 #include "platform/ui/ui_system.h"
 #include "progress/saved_state.h"
+#include "replay/replay.h"
 
 #include <chrono>
 #include <cstdio>
@@ -122,6 +123,13 @@ GameApp::GameApp(const CommandLine& cl)
     options.assets_dir = default_assets_dir();
     options.autopilot = cl.autoplay;
     m_catalog = register_game_content(*m_engine, m_settings, options);
+    // Runs are kept in the data folder; a replay shown or checked records nothing.
+    auto& replays = m_engine->service<replay::ReplaySystem>();
+    replays.game_version = version_text();
+    if (!replays.game_version.empty() && replays.game_version.back() == '\n')
+        replays.game_version.pop_back();
+    replays.record = cl.replay.empty() && cl.verify_replay.empty();
+    if (replays.record) replays.data_folder = m_folders.data;
     // The engine keeps its quality level across runs, as the player last chose it.
     if (m_prefs->has_key(saved_state::kQualitySettings))
         m_engine->set_quality_level(m_prefs->get_int(saved_state::kQualitySettings));

@@ -4,12 +4,16 @@
 #include "app/game_app.h"
 #include "app/game_folders.h"
 #include "app/game_hooks.h"
+#include "app/replay_run.h"
 #include "app/window/window.h"
 #include "platform/core/file_read.h"
 #include "platform/prefs/pref_file.h"
 #include "platform/prefs/pref_store.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -47,6 +51,29 @@ int unless_unsaved(GameApp& app, int code) {
     return code == kExitOk ? kExitNotSaved : code;
 }
 
+// --replay and --verify-replay run on a throwaway data folder: the player's saved game, its
+// lock and its replays are never touched, so a replay can be checked while the game runs.
+int replay_command(const CommandLine& given) {
+    std::string folder = (std::filesystem::temp_directory_path() / "siren-replay-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        std::fprintf(stderr, "siren-stunts: cannot make a folder to replay in: %s\n",
+                     std::strerror(errno));
+        return kExitFailed;
+    }
+    CommandLine cl = given;
+    cl.data_dir = folder;
+    int code = kExitFailed;
+    {
+        GameApp app(cl);
+        code = cl.verify_replay.empty()
+                   ? run_play_replay(app, cl.replay, std::cerr)
+                   : run_verify_replay(app, cl.verify_replay, std::cout, std::cerr);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +98,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if (cl->command == Command::PrefsDump) return prefs_dump(*cl);
+    if (!cl->replay.empty() || !cl->verify_replay.empty()) return replay_command(*cl);
 
     // The lock comes before anything touches the folder: a second copy changes nothing.
     const std::filesystem::path dir = resolve_game_folders(cl->data_dir).data;

@@ -13,6 +13,7 @@
 #include "platform/ui/system_fonts.h"
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
+#include "replay/replay.h"
 
 #include <algorithm>
 #include <charconv>
@@ -262,6 +263,24 @@ register_game_content(Engine& engine, const GameSettings& settings, const Conten
     for (const auto& p : problems)
         engine.log().error("Level: " + p);
     const std::vector<int> per_world = catalog->counts();
+    if (auto* replays = engine.find_service<replay::ReplaySystem>()) {
+        replays->world_index = [](std::string_view id) {
+            const auto worlds = world_table::worlds();
+            for (std::size_t i = 0; i < worlds.size(); ++i)
+                if (worlds[i].id == id) return static_cast<int>(i);
+            return -1;
+        };
+        replays->level_hash = [catalog](std::string_view id, int family, int level) {
+            const auto worlds = world_table::worlds();
+            for (std::size_t i = 0; i < worlds.size(); ++i)
+                if (worlds[i].id == id) {
+                    const LevelData* l = catalog->find(static_cast<int>(i),
+                                                       saved_state::gameplay_type(family), level);
+                    return l ? l->content_hash : std::uint64_t{0};
+                }
+            return std::uint64_t{0};
+        };
+    }
 
     register_promo_popup(engine, settings.cross_promotion, assets);
     register_police_cars(engine);

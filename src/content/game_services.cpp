@@ -15,6 +15,7 @@
 #include "platform/social/social_sdk.h"
 #include "platform/system/system_services.h"
 #include "platform/ui/ui_system.h"
+#include "replay/replay.h"
 
 namespace siren {
 
@@ -37,6 +38,8 @@ void install_game_services(Engine& engine, PrefStore& store, const GameSettings&
     InputBindings bindings = InputBindings::defaults();
     bindings.parse(settings.bindings, engine.log());
     input.set_bindings(bindings);
+    // After input: it counts each physics step before the recorder and the playback see it.
+    engine.add_system<replay::ReplaySystem>(engine);
     // The UI lays out and draws before the renderer, which puts its overlay over the scene.
     const std::string assets = default_assets_dir();
     ui::UiSettings ui_settings;

@@ -159,12 +159,13 @@ void register_obstacle_templates(Engine& engine) {
             engine.register_template(std::string(p.path), p.build);
 }
 
-void build_obstacles_db(Engine& engine) {
+ObstaclesDB& build_obstacles_db(Engine& engine) {
     auto& db = engine.create_object("ObstaclesDB").add<ObstaclesDB>();
     for (std::string_view p : normal_obstacle_paths())
         db.NormalObstacles.push_back(engine.load_template(p));
     for (std::string_view p : big_obstacle_paths())
         db.BigObstacles.push_back(engine.load_template(p));
+    return db;
 }
 
 void fit_obstacle_markers(Transform& levels) {

@@ -13,13 +13,15 @@
 
 namespace siren {
 
+class ObstaclesDB;
+
 /// The template paths of the normal and of the big obstacles.
 const std::vector<std::string_view>& normal_obstacle_paths();
 const std::vector<std::string_view>& big_obstacle_paths();
 /// Registers every obstacle template.
 void register_obstacle_templates(Engine& engine);
 /// Creates the scene's ObstaclesDB holding every registered obstacle template.
-void build_obstacles_db(Engine& engine);
+ObstaclesDB& build_obstacles_db(Engine& engine);
 /// Puts an ObstacleSpawn on every obstacle marker below `levels` ("ObstacleMarker" draws from the
 /// normal list, "BigObstacleMarker" from the big one).
 void fit_obstacle_markers(Transform& levels);

@@ -24,10 +24,12 @@
 #include "progress/career_manager.h"
 #include "progress/saved_state.h"
 #include "race/end_level_script.h"
+#include "race/obstacles_db.h"
 #include "race/rewarded_ads.h"
 #include "race/spawn_level.h"
 #include "race/start_level.h"
 #include "race/start_semaphore.h"
+#include "replay/replay.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/player_driver.h"
 
@@ -134,7 +136,23 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
     build_view_button(race, camera);
     RewardedAds& fail_screen = build_fail_screen(race);
     build_damage_panel(race, fail_screen.game_object());
-    build_obstacles_db(e);
+    ObstaclesDB& obstacles = build_obstacles_db(e);
+    // Every run of a level is recorded, or it plays a recording given to start_playback.
+    auto* replays = e.find_service<replay::ReplaySystem>();
+    std::shared_ptr<const replay::RunFile> recording =
+        replays ? replays->take_queued_playback() : nullptr;
+    obstacles.set_seed(recording ? recording->obstacle_seed
+                                 : static_cast<std::uint32_t>(e.random().next_u64()));
+    if (recording && !free_roam) {
+        e.create_object("RunPlayback").add<replay::RunPlayback>().run = std::move(recording);
+    } else if (replays && replays->record && chosen && !free_roam) {
+        auto& recorder = e.create_object("RunRecorder").add<replay::RunRecorder>();
+        recorder.world_id = current_world.id;
+        recorder.family = stored_type == 0 ? replay::kFamilyRamps : replay::kFamilyBumps;
+        recorder.level = index;
+        recorder.level_hash = chosen->content_hash;
+        recorder.obstacle_seed = obstacles.seed();
+    }
     build_race_hud(
         race, {.best_time_key =
                    chosen ? saved_state::best_time(level_world ? level_world->id : current_world.id,

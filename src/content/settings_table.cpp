@@ -82,6 +82,19 @@ const std::array kRows = {
                .type = S::Text,
                .help = "run an automation script (tools/scripts/*.siren), then exit",
                .field = +[](T& t) { return &t.run->script; }},
+    SettingRow{.flag = "--replay",
+               .value_name = "FILE",
+               .type = S::Text,
+               .help = "play a replay file (replays/*.siren-run) in a window; the saved game is "
+                       "not touched",
+               .field = +[](T& t) { return &t.run->replay; }},
+    SettingRow{.flag = "--verify-replay",
+               .value_name = "FILE",
+               .type = S::Text,
+               .help = "with --headless: drive a replay file's run again and print its level, car "
+                       "and finish time; exit 0 when the recorded result is reproduced, 1 when "
+                       "not or when the file is refused; the saved game is not touched",
+               .field = +[](T& t) { return &t.run->verify_replay; }},
     SettingRow{.flag = "--screenshot",
                .value_name = "FILE",
                .type = S::Text,

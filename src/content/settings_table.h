@@ -27,6 +27,8 @@ struct RunOptions {
     bool autoplay = false;
     int levels = 1; ///< levels --autoplay plays in a row
     std::string script;
+    std::string replay;        ///< --replay: a replay file to play in a window
+    std::string verify_replay; ///< --verify-replay: a replay file to check headless
     std::string screenshot;
     std::string scene;
     float after = 1.0f;

@@ -32,9 +32,10 @@ void CarDamage::on_start() {
     show_car(0);
 }
 
-void CarDamage::on_late_update() {
+void CarDamage::on_fixed_update() {
+    // Counted in physics steps: whether a second hit counts must not depend on the frame rate.
     if (timeLeft <= 0.0f) return;
-    timeLeft -= engine().time().delta_time;
+    timeLeft -= engine().time().fixed_delta_time;
     if (timeLeft < 0.0f) timeLeft = 0.0f;
 }
 

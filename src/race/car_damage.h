@@ -43,7 +43,7 @@ public:
     /// Reads the gameplay type; on ramps destroys the panel. Shows picture 0.
     void on_start() override;
     /// The cooldown: counts timeLeft down by the frame's game time, to exactly 0.
-    void on_late_update() override;
+    void on_fixed_update() override;
 
     /// Counts a hit unless the cooldown runs: the overlay for 1 s, then the damage step of the
     /// new count ("80%", "50%", "33%", "0%" and the lose panel); from the fifth hit on only

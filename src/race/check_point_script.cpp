@@ -27,7 +27,7 @@ int CheckPointScript::wheels_inside() {
     return n;
 }
 
-void CheckPointScript::on_update() {
+void CheckPointScript::on_fixed_update() {
     if (!triggeredCheck || !els) return;
     if (wheels_inside() > 0) {
         els->ResetCount();

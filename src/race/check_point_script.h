@@ -16,7 +16,7 @@ public:
 
     void on_create() override;
     void on_trigger_enter(Collider& other) override;
-    void on_update() override;
+    void on_fixed_update() override;
 
     /// Wheels of the active player car whose centre lies in the zone's world box.
     int wheels_inside();

@@ -18,6 +18,7 @@
 #include "progress/star_rule.h"
 #include "race/check_point_manager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -62,9 +63,31 @@ void EndLevelScript::on_start() {
 }
 
 void EndLevelScript::on_fixed_update() {
+    // A respawned car is let go after its freeze in physics steps, not at a frame: when it
+    // drives on must not depend on the frame rate.
+    if (m_unfreeze_steps > 0 && --m_unfreeze_steps == 0) Unfrze();
+    if (isEnded) return;
+    count_race_step();
+    // The end countdown counts physics steps too: where the run ends must not depend on the
+    // frame it is seen in.
+    if (!isCounting) return;
+    const long per_second = std::max(1L, std::lround(1.0f / engine().time().fixed_delta_time));
+    if (++m_count_steps < per_second) return;
+    m_count_steps = 0;
+    --count;
+    if (countScreenText) {
+        char buf[12];
+        const auto r = std::to_chars(buf, buf + sizeof buf, count);
+        countScreenText->set_text(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    }
+    if (count > 0) return;
+    EndLevel();
+    isCounting = false;
+}
+
+void EndLevelScript::count_race_step() {
     // The race clock starts when the countdown shows the driving controls and counts physics
     // steps, the steps the car drives in, so a run's time does not depend on the frame rate.
-    if (isEnded) return;
     if (m_race_steps < 0) {
         if (raceStartSeconds > 0.0f) {
             // Counted with the player's driver: the first step the car is driven in.
@@ -134,22 +157,8 @@ void EndLevelScript::end_level(bool skip) {
 void EndLevelScript::ResetCount() {
     if (isCounting || isEnded) return;
     count = 3;
-    start_routine(StartCount());
-}
-
-Routine EndLevelScript::StartCount() {
     isCounting = true;
-    while (count > 0) {
-        co_await WaitSeconds{1.0f};
-        --count;
-        if (countScreenText) {
-            char buf[12];
-            const auto r = std::to_chars(buf, buf + sizeof buf, count);
-            countScreenText->set_text(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
-        }
-    }
-    EndLevel();
-    isCounting = false;
+    m_count_steps = 0;
 }
 
 void EndLevelScript::load(const char* scene) {
@@ -235,8 +244,9 @@ void EndLevelScript::RespawnPlayer() {
     // A tumbling car must not resume its spin when it is let go.
     body->set_angular_velocity({0.0f, 0.0f, 0.0f});
     body->set_constraints(RigidbodyConstraints::FreezeAll);
-    cancel_invoke(&EndLevelScript::Unfrze);
-    invoke(&EndLevelScript::Unfrze, kRespawnFreezeSeconds);
+    ++m_respawns;
+    m_unfreeze_steps =
+        std::max(1L, std::lround(kRespawnFreezeSeconds / engine().time().fixed_delta_time));
 }
 
 void EndLevelScript::Unfrze() {

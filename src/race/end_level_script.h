@@ -40,9 +40,9 @@ public:
     /// Unlocks the next level, pays the reward, raises the level's stars by the run and shows the
     /// end screen, once per run.
     void EndLevel();
-    /// Starts the end countdown unless one runs or the level has ended.
+    /// Starts the end countdown unless one runs or the level has ended: 3, 2, 1 a second of
+    /// physics steps apart, then the level end.
     void ResetCount();
-    Routine StartCount();
     /// Puts a running countdown back to 3.
     void ResetStats() { count = 3; }
     /// Advances to the next level (the next world's first after a world's last) and reloads.
@@ -60,8 +60,10 @@ public:
     /// for 1 s of game time. A checkpoint stored facing back (w < 0 and yaw > 180, both rounded
     /// half to even) is first turned by 180° about the vertical, for good. Nothing without a car.
     void RespawnPlayer();
-    /// Unfreezes the active player car (scheduled 1 s after a respawn).
+    /// Unfreezes the active player car (1 s of physics steps after a respawn).
     void Unfrze();
+    /// Respawns so far in this scene (a recording marks the step each one came before).
+    int respawns() const { return m_respawns; }
     /// Seconds of game time a respawned car stays frozen.
     static constexpr float kRespawnFreezeSeconds = 1.0f;
 
@@ -81,11 +83,15 @@ private:
     void load(const char* scene);
     /// The level end; a skip unlocks and pays as a finish does but earns no stars.
     void end_level(bool skip);
+    void count_race_step();
     int m_payouts = 0;
     bool m_skipped = false;
     int m_stars = 0;
     long m_race_steps = -1; // physics steps since the controls appeared; -1 before
     float m_finish_time = 0.0f;
+    int m_respawns = 0;
+    long m_count_steps = 0;    // physics steps into the end countdown's current second
+    long m_unfreeze_steps = 0; // physics steps until a respawned car is let go; 0: none due
 };
 
 /// The turn-around test of the respawn: true when `rotation` (as stored) has w rounding to a

@@ -10,7 +10,7 @@ void ObstacleSpawn::on_start() {
     if (!db) return;
     const std::vector<Template>& list = isNormalObstacle ? db->NormalObstacles : db->BigObstacles;
     if (list.empty()) return;
-    const int index = engine().random().range(0, static_cast<int>(list.size()));
+    const int index = db->random.range(0, static_cast<int>(list.size()));
     const Template& t = list[static_cast<std::size_t>(index)];
     if (!t.valid()) return;
     GameObject* o = engine().instantiate(t, Vec3{0.0f}, quat_identity());

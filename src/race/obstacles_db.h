@@ -1,8 +1,10 @@
 #pragma once
 // The scene's obstacle database: the templates obstacle markers draw from.
 
+#include "platform/core/random.h"
 #include "platform/scene/engine.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace siren {
@@ -13,8 +15,25 @@ public:
     inline static Ref<ObstaclesDB> instance;
     std::vector<Template> NormalObstacles; ///< cones, barrels, crates, barriers...
     std::vector<Template> BigObstacles;    ///< a bus, a container, a rock...
+    /// The level's own random numbers for the obstacle choice, seeded once per run (a recorded
+    /// run keeps its seed): the engine's numbers are also drawn by what is drawn each frame.
+    Random random;
+    void set_seed(std::uint32_t seed) {
+        m_seed = seed;
+        m_seeded = true;
+        random.set_seed(seed);
+    }
+    std::uint32_t seed() const { return m_seed; }
 
-    void on_create() override { instance.reset(this); }
+    /// Becomes the instance; seeded from the engine's numbers unless a seed was set.
+    void on_create() override {
+        instance.reset(this);
+        if (!m_seeded) set_seed(static_cast<std::uint32_t>(engine().random().next_u64()));
+    }
+
+private:
+    std::uint32_t m_seed = 0;
+    bool m_seeded = false;
 };
 
 } // namespace siren

@@ -51,6 +51,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -274,9 +275,14 @@ public:
 
     /// Called by ReplaySystem before each physics step: the input of step `step`.
     void prepare_step(std::uint32_t step);
+    /// The first step at whose end the car was more than kPoseTolerance from the recorded ghost
+    /// sample (the run is no longer the recorded one); empty while it follows it.
+    std::optional<std::uint32_t> first_difference() const { return m_first_difference; }
+    static constexpr float kPoseTolerance = 0.05f; ///< m (the track is kept to 1 cm)
 
 private:
     void disable_drivers();
+    std::optional<std::uint32_t> m_first_difference;
     std::uint32_t m_next = 0;
     std::uint32_t m_prepared = 0xffffffffu;
 };
@@ -285,10 +291,17 @@ private:
 /// banner), and holds where runs are saved.
 class ReplaySystem final : public EngineSystem {
 public:
+    explicit ReplaySystem(Engine& e) : engine(&e) {}
     /// The data folder runs are saved under (<folder>/replays); empty: runs are not saved.
     std::filesystem::path data_folder;
     /// False: level scenes record nothing (--verify-replay's own runs).
     bool record = true;
+    /// This build's version, written into every run.
+    std::string game_version;
+    /// The career world index of a world id (-1: none), set by the game's content.
+    std::function<int(std::string_view)> world_index;
+    /// The level file hash of a level (0: no such level), set by the game's content.
+    std::function<std::uint64_t(std::string_view world_id, int family, int level)> level_hash;
 
     void on_frame_begin() override;
     void on_fixed_step(float dt) override;
@@ -314,8 +327,9 @@ public:
     void set_save_problem(std::string problem) { m_problem = std::move(problem); }
     /// A playback to add to the next level scene that loads.
     void queue_playback(std::shared_ptr<const RunFile> run) { m_queued = std::move(run); }
-    /// The obstacle seed the next level scene uses (the queued playback's), if any.
-    std::optional<std::uint32_t> queued_obstacle_seed() const;
+    /// The playback queued for the level scene being built (taken by its builder).
+    std::shared_ptr<const RunFile> take_queued_playback();
+    bool has_queued_playback() const { return m_queued != nullptr; }
     Engine* engine = nullptr;
 
 private:
@@ -323,7 +337,6 @@ private:
     RunPlayback* m_playback = nullptr;
     std::shared_ptr<const RunFile> m_last;
     std::shared_ptr<const RunFile> m_queued;
-    int m_generation = -1;
     std::string m_problem;
 };
 

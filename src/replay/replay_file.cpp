@@ -1,12 +1,666 @@
+// The run file: reading with limits, writing, the replays folder. The layout is in
+// docs/replay-format.md; keep the two together.
+
+#include "platform/core/file_read.h"
+#include "platform/core/hash.h"
 #include "replay/replay.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace siren::replay {
 
-ReadResult read_run_file(std::string_view, const RunFileLimits&) {
-    return {std::nullopt, "not read yet"};
+namespace {
+
+constexpr char kMagic[8] = {'S', 'I', 'R', 'E', 'N', 'R', 'U', 'N'};
+constexpr std::size_t kHeadBytes = 16; // magic, format version, total length
+constexpr std::size_t kCheckBytes = 4; // CRC-32 at the end
+constexpr std::uint32_t kMaxLevel = 999;
+constexpr float kPositionScale = 100.0f;   // 1 cm
+constexpr float kRotationScale = 32767.0f; // quaternion components
+constexpr float kMaxCoordinate = 20000.0f; // m: anything further is refused
+
+std::uint32_t crc32(std::string_view bytes) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : bytes)
+        c = table[(c ^ static_cast<unsigned char>(ch)) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
 }
-std::string write_run_file(const RunFile&) {
-    return {};
+
+// A float's bits as a number that grows with the float (-0 just below +0): two close values
+// are close numbers, so an input value is stored as the difference from the one before, a few
+// bytes instead of four, and read back to the same bits.
+std::int64_t ordered_bits(float f) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    if (bits & 0x80000000u) return -1 - static_cast<std::int64_t>(bits & 0x7FFFFFFFu);
+    return static_cast<std::int64_t>(bits);
+}
+float from_ordered_bits(std::int64_t v) {
+    const std::uint32_t bits =
+        v < 0 ? 0x80000000u | static_cast<std::uint32_t>(-1 - v) : static_cast<std::uint32_t>(v);
+    float f = 0.0f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+constexpr std::int64_t kMaxOrdered = 0x7FFFFFFF;
+
+// --- writing ---------------------------------------------------------------------------------
+
+struct Writer {
+    std::string out;
+    void u8(std::uint32_t v) { out.push_back(static_cast<char>(v & 0xFFu)); }
+    void u16(std::uint32_t v) {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            u8(v >> (8 * i));
+    }
+    void u64(std::uint64_t v) {
+        u32(static_cast<std::uint32_t>(v));
+        u32(static_cast<std::uint32_t>(v >> 32));
+    }
+    void f32(float f) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, &f, sizeof v);
+        u32(v);
+    }
+    void varint(std::uint64_t v) {
+        while (v >= 0x80u) {
+            u8(static_cast<std::uint32_t>(v) | 0x80u);
+            v >>= 7;
+        }
+        u8(static_cast<std::uint32_t>(v));
+    }
+    void svarint(std::int64_t v) {
+        varint((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+    }
+    void text(std::string_view s) {
+        u8(static_cast<std::uint32_t>(s.size()));
+        out.append(s.data(), s.size());
+    }
+};
+
+std::int32_t quantise(float v, float scale, float limit) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<std::int32_t>(std::lround(std::clamp(v, -limit, limit) * scale));
+}
+
+// The ghost's quantised sample: centimetres and quaternion components in 1/32767.
+struct QuantPose {
+    std::array<std::int32_t, 3> p{};
+    std::array<std::int32_t, 4> q{};
+};
+
+QuantPose quantise(const GhostPose& g, const QuantPose* previous) {
+    QuantPose out;
+    out.p = {quantise(g.position.x, kPositionScale, kMaxCoordinate),
+             quantise(g.position.y, kPositionScale, kMaxCoordinate),
+             quantise(g.position.z, kPositionScale, kMaxCoordinate)};
+    Quat r = g.rotation;
+    // The same rotation on the side of the previous sample: small steps stay small numbers.
+    if (previous) {
+        const float dot =
+            r.x * static_cast<float>(previous->q[0]) + r.y * static_cast<float>(previous->q[1]) +
+            r.z * static_cast<float>(previous->q[2]) + r.w * static_cast<float>(previous->q[3]);
+        if (dot < 0.0f) r = Quat{-r.w, -r.x, -r.y, -r.z};
+    } else if (r.w < 0.0f) {
+        r = Quat{-r.w, -r.x, -r.y, -r.z};
+    }
+    out.q = {quantise(r.x, kRotationScale, 1.0f), quantise(r.y, kRotationScale, 1.0f),
+             quantise(r.z, kRotationScale, 1.0f), quantise(r.w, kRotationScale, 1.0f)};
+    return out;
+}
+
+// --- reading ---------------------------------------------------------------------------------
+
+struct Reader {
+    std::string_view in;
+    std::size_t at = 0;
+    const char* section = "the header";
+    bool failed = false;
+
+    bool need(std::size_t n) {
+        if (failed || in.size() - at < n) {
+            failed = true;
+            return false;
+        }
+        return true;
+    }
+    std::uint32_t u8() {
+        if (!need(1)) return 0;
+        return static_cast<unsigned char>(in[at++]);
+    }
+    std::uint32_t u16() { return u8() | (u8() << 8); }
+    std::uint32_t u32() {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= u8() << (8 * i);
+        return v;
+    }
+    std::uint64_t u64() {
+        const std::uint64_t lo = u32();
+        return lo | (static_cast<std::uint64_t>(u32()) << 32);
+    }
+    float f32() {
+        const std::uint32_t v = u32();
+        float f = 0.0f;
+        std::memcpy(&f, &v, sizeof f);
+        return f;
+    }
+    std::uint64_t varint() {
+        std::uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const std::uint32_t b = u8();
+            if (failed) return 0;
+            v |= static_cast<std::uint64_t>(b & 0x7Fu) << shift;
+            if (!(b & 0x80u)) return v;
+        }
+        failed = true; // more than ten bytes
+        return 0;
+    }
+    std::int64_t svarint() {
+        const std::uint64_t z = varint();
+        return static_cast<std::int64_t>(z >> 1) ^ -static_cast<std::int64_t>(z & 1u);
+    }
+    std::string text() {
+        const std::uint32_t n = u8();
+        if (!need(n)) return {};
+        std::string s(in.substr(at, n));
+        at += n;
+        return s;
+    }
+};
+
+bool printable(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+bool in_unit(float v, float lo, float hi) {
+    return std::isfinite(v) && v >= lo && v <= hi;
+}
+
+} // namespace
+
+std::uint64_t level_file_hash(std::string_view bytes) {
+    return fnv1a64(bytes);
+}
+
+bool valid_world_id(std::string_view id) {
+    if (id.empty() || id.size() > 32) return false;
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+std::string write_run_file(const RunFile& run) {
+    Writer w;
+    w.out.append(kMagic, sizeof kMagic);
+    w.u32(kFormatVersion);
+    w.u32(0); // total length, filled in below
+    w.u32(run.physics_version);
+    w.u32(run.step_rate);
+    w.text(std::string_view(run.game_version).substr(0, 64));
+    w.text(std::string_view(run.world_id).substr(0, 64));
+    w.u8(static_cast<std::uint32_t>(run.family));
+    w.u16(static_cast<std::uint32_t>(run.level));
+    w.u64(run.level_hash);
+    w.u8(static_cast<std::uint32_t>(run.car.slot));
+    w.u8(static_cast<std::uint32_t>(run.car.wheels));
+    w.f32(run.car.front_camber);
+    w.f32(run.car.rear_camber);
+    w.f32(run.car.front_suspension);
+    w.f32(run.car.rear_suspension);
+    w.f32(run.car.paint.r);
+    w.f32(run.car.paint.g);
+    w.f32(run.car.paint.b);
+    w.f32(run.car.paint.a);
+    w.u32(run.obstacle_seed);
+    w.u8(run.result.finished ? 1u : 0u);
+    w.u32(run.result.time_ms);
+    w.u32(run.result.hits);
+    w.u32(run.result.end_step);
+    w.u16(static_cast<std::uint32_t>(std::min<std::size_t>(run.split_ms.size(), 0xFFFF)));
+    for (std::size_t i = 0; i < run.split_ms.size() && i < 0xFFFF; ++i)
+        w.u32(run.split_ms[i]);
+
+    // The input, run-length encoded: each run is a byte of flags (which of the four values
+    // change, the handbrake and respawn bits, a run of one step), its length unless one, and the
+    // changed values, each as the difference of its ordered bits from the value before.
+    w.u32(static_cast<std::uint32_t>(run.steps.size()));
+    std::size_t runs = 0;
+    const std::size_t runs_at = w.out.size();
+    w.u32(0);
+    StepInput previous;
+    for (std::size_t i = 0; i < run.steps.size();) {
+        const StepInput& s = run.steps[i];
+        std::size_t n = 1;
+        while (i + n < run.steps.size() && run.steps[i + n] == s)
+            ++n;
+        std::uint32_t flags = 0;
+        if (s.throttle != previous.throttle) flags |= 1u;
+        if (s.brake != previous.brake) flags |= 2u;
+        if (s.steer != previous.steer) flags |= 4u;
+        if (s.steer_intent != previous.steer_intent) flags |= 8u;
+        if (s.handbrake) flags |= 16u;
+        if (s.respawn) flags |= 32u;
+        if (n == 1) flags |= 64u;
+        w.u8(flags);
+        if (n != 1) w.varint(n);
+        const auto value = [&w](float now, float before) {
+            w.svarint(ordered_bits(now) - ordered_bits(before));
+        };
+        if (flags & 1u) value(s.throttle, previous.throttle);
+        if (flags & 2u) value(s.brake, previous.brake);
+        if (flags & 4u) value(s.steer, previous.steer);
+        if (flags & 8u) value(s.steer_intent, previous.steer_intent);
+        previous = s;
+        i += n;
+        ++runs;
+    }
+    for (int k = 0; k < 4; ++k)
+        w.out[runs_at + static_cast<std::size_t>(k)] = static_cast<char>((runs >> (8 * k)) & 0xFFu);
+
+    // The ghost: the first sample whole, then positions as the change of the car's move from the
+    // move before (it moves on much as it moved) and rotations as the change from the sample
+    // before.
+    w.u32(static_cast<std::uint32_t>(run.ghost.size()));
+    QuantPose last;
+    std::array<std::int64_t, 3> moved_before{};
+    for (std::size_t i = 0; i < run.ghost.size(); ++i) {
+        const QuantPose q = quantise(run.ghost[i], i ? &last : nullptr);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::int64_t moved = static_cast<std::int64_t>(q.p[k]) - (i ? last.p[k] : 0);
+            w.svarint(moved - moved_before[k]);
+            moved_before[k] = i ? moved : 0;
+        }
+        for (std::size_t k = 0; k < 4; ++k)
+            w.svarint(static_cast<std::int64_t>(q.q[k]) - (i ? last.q[k] : 0));
+        last = q;
+    }
+    const std::uint32_t total = static_cast<std::uint32_t>(w.out.size() + kCheckBytes);
+    for (int k = 0; k < 4; ++k)
+        w.out[12 + static_cast<std::size_t>(k)] = static_cast<char>((total >> (8 * k)) & 0xFFu);
+    w.u32(crc32(w.out));
+    return std::move(w.out);
+}
+
+ReadResult read_run_file(std::string_view bytes, const RunFileLimits& limits) {
+    ReadResult result;
+    auto refuse = [&result](std::string why) {
+        result.error = std::move(why);
+        return std::move(result);
+    };
+    if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return refuse("not a Siren Stunts replay (it does not start with SIRENRUN)");
+    if (bytes.size() > limits.max_bytes)
+        return refuse("larger than " + std::to_string(limits.max_bytes) + " bytes");
+    if (bytes.size() < kHeadBytes)
+        return refuse("truncated: " + std::to_string(bytes.size()) + " bytes, not even a header");
+    Reader head{bytes, sizeof kMagic};
+    const std::uint32_t version = head.u32();
+    const std::uint32_t total = head.u32();
+    if (version != kFormatVersion)
+        return refuse("format version " + std::to_string(version) +
+                      " is not one this game reads (" + std::to_string(kFormatVersion) + ")");
+    if (bytes.size() < total)
+        return refuse("truncated: " + std::to_string(bytes.size()) + " of " +
+                      std::to_string(total) + " bytes");
+    if (bytes.size() > total || total < kHeadBytes + kCheckBytes)
+        return refuse("damaged: the length field says " + std::to_string(total) +
+                      " bytes, the file has " + std::to_string(bytes.size()));
+    const std::string_view body = bytes.substr(0, total - kCheckBytes);
+    Reader tail{bytes, total - kCheckBytes};
+    if (tail.u32() != crc32(body)) return refuse("damaged: the checksum does not match");
+
+    // The checksum matched: what follows is what a writer wrote, but still checked field by
+    // field, since anybody can write a file with a right checksum.
+    Reader r{body, kHeadBytes};
+    RunFile run;
+    run.format_version = version;
+    run.physics_version = r.u32();
+    run.step_rate = r.u32();
+    run.game_version = r.text();
+    run.world_id = r.text();
+    run.family = static_cast<int>(r.u8());
+    run.level = static_cast<int>(r.u16());
+    run.level_hash = r.u64();
+    run.car.slot = static_cast<int>(r.u8());
+    run.car.wheels = static_cast<int>(r.u8());
+    run.car.front_camber = r.f32();
+    run.car.rear_camber = r.f32();
+    run.car.front_suspension = r.f32();
+    run.car.rear_suspension = r.f32();
+    run.car.paint = {r.f32(), r.f32(), r.f32(), r.f32()};
+    run.obstacle_seed = r.u32();
+    const std::uint32_t finished = r.u8();
+    run.result.finished = finished == 1;
+    run.result.time_ms = r.u32();
+    run.result.hits = r.u32();
+    run.result.end_step = r.u32();
+    if (r.failed) return refuse("damaged: the header ends early");
+    if (run.game_version.size() > limits.max_text || !printable(run.game_version))
+        return refuse("damaged: the game version is not printable text");
+    if (!valid_world_id(run.world_id) || run.world_id.size() > limits.max_text)
+        return refuse("damaged: the world id is not 1 to 32 of a-z, 0-9, _ and -");
+    if (run.family != kFamilyRamps && run.family != kFamilyBumps)
+        return refuse("damaged: level family " + std::to_string(run.family) +
+                      " (0 ramps, 1 bumps)");
+    if (run.level > static_cast<int>(kMaxLevel))
+        return refuse("damaged: level " + std::to_string(run.level) + " (at most " +
+                      std::to_string(kMaxLevel) + ")");
+    if (run.step_rate < 10 || run.step_rate > 1000)
+        return refuse("damaged: step rate " + std::to_string(run.step_rate) +
+                      " (10 to 1000 a second)");
+    if (run.car.slot >= 64) return refuse("damaged: car slot " + std::to_string(run.car.slot));
+    for (const float v : {run.car.front_camber, run.car.rear_camber, run.car.front_suspension,
+                          run.car.rear_suspension})
+        if (!in_unit(v, -90.0f, 90.0f))
+            return refuse("damaged: a car tuning value is out of range");
+    for (const float v : {run.car.paint.r, run.car.paint.g, run.car.paint.b, run.car.paint.a})
+        if (!in_unit(v, 0.0f, 1.0f)) return refuse("damaged: the paint is not a colour");
+    if (finished > 1) return refuse("damaged: the finished mark is neither 0 nor 1");
+
+    const std::uint64_t max_steps = static_cast<std::uint64_t>(run.step_rate) * limits.max_seconds;
+    const std::uint32_t splits = r.u16();
+    if (splits > limits.max_splits)
+        return refuse("damaged: " + std::to_string(splits) + " checkpoint splits (at most " +
+                      std::to_string(limits.max_splits) + ")");
+    for (std::uint32_t i = 0; i < splits && !r.failed; ++i)
+        run.split_ms.push_back(r.u32());
+    const std::uint32_t steps = r.u32();
+    const std::uint32_t runs = r.u32();
+    if (r.failed) return refuse("damaged: the splits end early");
+    if (steps > max_steps)
+        return refuse("too long: " + std::to_string(steps) + " steps (at most " +
+                      std::to_string(max_steps) + ", " + std::to_string(limits.max_seconds / 60) +
+                      " minutes at " + std::to_string(run.step_rate) + " steps a second)");
+    if (runs > steps)
+        return refuse("damaged: " + std::to_string(runs) + " input runs for " +
+                      std::to_string(steps) + " steps");
+    if (run.result.end_step > steps)
+        return refuse("damaged: the run ends at step " + std::to_string(run.result.end_step) +
+                      " of " + std::to_string(steps));
+    run.steps.reserve(steps);
+    StepInput current;
+    for (std::uint32_t i = 0; i < runs; ++i) {
+        const std::uint32_t flags = r.u8();
+        const std::uint64_t n = (flags & 64u) ? 1u : r.varint();
+        bool in_range = true;
+        const auto value = [&r, &in_range](float& v) {
+            const std::int64_t next = ordered_bits(v) + r.svarint();
+            if (next < -kMaxOrdered - 1 || next > kMaxOrdered) {
+                in_range = false;
+                return;
+            }
+            v = from_ordered_bits(next);
+        };
+        if (flags & 1u) value(current.throttle);
+        if (flags & 2u) value(current.brake);
+        if (flags & 4u) value(current.steer);
+        if (flags & 8u) value(current.steer_intent);
+        current.handbrake = (flags & 16u) != 0;
+        current.respawn = (flags & 32u) != 0;
+        if (r.failed) return refuse("damaged: the input ends early");
+        if (flags > 127u) return refuse("damaged: unknown input flags");
+        if (!in_range)
+            return refuse("damaged: an input value is out of range at step " +
+                          std::to_string(run.steps.size()));
+        if (n == 0 || n > steps - run.steps.size())
+            return refuse("damaged: the input runs do not add up to " + std::to_string(steps) +
+                          " steps");
+        if (!in_unit(current.throttle, 0.0f, 1.0f) || !in_unit(current.brake, 0.0f, 1.0f) ||
+            !in_unit(current.steer, -1.0f, 1.0f) || !in_unit(current.steer_intent, -1.0f, 1.0f))
+            return refuse("damaged: an input value is out of range at step " +
+                          std::to_string(run.steps.size()));
+        run.steps.insert(run.steps.end(), static_cast<std::size_t>(n), current);
+    }
+    if (run.steps.size() != steps)
+        return refuse("damaged: the input runs cover " + std::to_string(run.steps.size()) +
+                      " steps, the file says " + std::to_string(steps));
+    const std::uint32_t samples = r.u32();
+    if (r.failed) return refuse("damaged: the ghost track is missing");
+    if (samples > steps / kStepsPerGhostSample + 2)
+        return refuse("damaged: " + std::to_string(samples) + " ghost samples for " +
+                      std::to_string(steps) + " steps");
+    run.ghost.reserve(samples);
+    QuantPose q;
+    std::array<std::int64_t, 3> moved_before{};
+    const std::int64_t pos_limit = static_cast<std::int64_t>(kMaxCoordinate * kPositionScale);
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::int64_t change = r.svarint();
+            if (change < -4 * pos_limit || change > 4 * pos_limit)
+                return refuse("damaged: a ghost position is out of range");
+            const std::int64_t moved = moved_before[k] + change;
+            const std::int64_t v = q.p[k] + moved;
+            if (v < -pos_limit || v > pos_limit)
+                return refuse("damaged: a ghost position is out of range");
+            q.p[k] = static_cast<std::int32_t>(v);
+            moved_before[k] = i ? moved : 0;
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::int64_t v = q.q[k] + r.svarint();
+            if (v < -32767 || v > 32767) return refuse("damaged: a ghost rotation is out of range");
+            q.q[k] = static_cast<std::int32_t>(v);
+        }
+        if (r.failed) return refuse("damaged: the ghost track ends early");
+        GhostPose g;
+        g.position = Vec3{static_cast<float>(q.p[0]), static_cast<float>(q.p[1]),
+                          static_cast<float>(q.p[2])} /
+                     kPositionScale;
+        Quat rot{static_cast<float>(q.q[3]) / kRotationScale,
+                 static_cast<float>(q.q[0]) / kRotationScale,
+                 static_cast<float>(q.q[1]) / kRotationScale,
+                 static_cast<float>(q.q[2]) / kRotationScale};
+        const float len = std::sqrt(rot.w * rot.w + rot.x * rot.x + rot.y * rot.y + rot.z * rot.z);
+        g.rotation =
+            len > 0.5f ? Quat{rot.w / len, rot.x / len, rot.y / len, rot.z / len} : quat_identity();
+        run.ghost.push_back(g);
+    }
+    if (r.at != body.size())
+        return refuse("damaged: " + std::to_string(body.size() - r.at) +
+                      " bytes after the ghost track");
+    result.file = std::move(run);
+    return result;
+}
+
+bool better_run(const RunResult& a, const RunResult& b, int family) {
+    if (a.finished != b.finished) return a.finished;
+    if (family == kFamilyBumps && a.hits != b.hits) return a.hits < b.hits;
+    return a.time_ms < b.time_ms;
+}
+
+std::filesystem::path replays_folder(const std::filesystem::path& data_folder) {
+    return data_folder / "replays";
+}
+
+namespace {
+
+std::filesystem::path run_path(const std::filesystem::path& data_folder, std::string_view world,
+                               int family, int level, const char* kind) {
+    if (!valid_world_id(world) || (family != kFamilyRamps && family != kFamilyBumps) || level < 0 ||
+        level > static_cast<int>(kMaxLevel))
+        return {};
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", level);
+    return replays_folder(data_folder) /
+           (std::string(world) + (family == kFamilyRamps ? "-ramps-" : "-bumps-") + number + "-" +
+            kind + ".siren-run");
+}
+
+// Writes `bytes` as `path` whole: a temporary file beside it, written, synced, renamed over the
+// old one, and the folder synced, so a reader (or a crash) sees the old file or the new one,
+// never a part.
+bool write_whole(const std::filesystem::path& path, const std::string& bytes, std::string& error) {
+    const std::filesystem::path temp = path.string() + ".tmp-" + std::to_string(::getpid());
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        error = "cannot write " + temp.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path.string() + ": " + std::strerror(ok ? errno : saved);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        const bool synced = ::fsync(dir) == 0;
+        ::close(dir);
+        if (!synced) {
+            error = "cannot sync " + path.parent_path().string() + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+void prune_last_runs(const std::filesystem::path& folder, const std::filesystem::path& keep) {
+    std::error_code ec;
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> lasts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string suffix = "-last.siren-run";
+        if (name.size() <= suffix.size() ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+        lasts.emplace_back(entry.last_write_time(ec), entry.path());
+    }
+    if (lasts.size() <= kMaxLastRuns) return;
+    std::sort(lasts.begin(), lasts.end());
+    std::size_t extra = lasts.size() - kMaxLastRuns;
+    for (const auto& [time, path] : lasts) {
+        if (extra == 0) break;
+        if (path == keep) continue;
+        std::filesystem::remove(path, ec);
+        --extra;
+    }
+}
+
+} // namespace
+
+std::filesystem::path best_run_path(const std::filesystem::path& data_folder,
+                                    std::string_view world_id, int family, int level) {
+    return run_path(data_folder, world_id, family, level, "best");
+}
+
+std::filesystem::path last_run_path(const std::filesystem::path& data_folder,
+                                    std::string_view world_id, int family, int level) {
+    return run_path(data_folder, world_id, family, level, "last");
+}
+
+std::optional<RunFile> load_best_run(const std::filesystem::path& data_folder,
+                                     std::string_view world_id, int family, int level,
+                                     std::string& error, std::uint64_t level_hash) {
+    error.clear();
+    const std::filesystem::path path = best_run_path(data_folder, world_id, family, level);
+    if (path.empty()) {
+        error = "no such level";
+        return std::nullopt;
+    }
+    const FileReadResult read = read_regular_file(path, RunFileLimits{}.max_bytes);
+    if (read.status == FileReadStatus::Missing) return std::nullopt;
+    if (!read.ok()) {
+        error = path.string() + ": " + (read.error.empty() ? "cannot be read" : read.error);
+        return std::nullopt;
+    }
+    ReadResult r = read_run_file(read.text);
+    if (!r.ok()) {
+        error = path.string() + ": " + r.error;
+        return std::nullopt;
+    }
+    if (r.file->physics_version != kPhysicsVersion) {
+        error = path.string() + ": recorded with physics version " +
+                std::to_string(r.file->physics_version) + ", this game's is " +
+                std::to_string(kPhysicsVersion);
+        return std::nullopt;
+    }
+    if (level_hash != 0 && r.file->level_hash != level_hash) {
+        error = path.string() + ": recorded on another version of the level file";
+        return std::nullopt;
+    }
+    if (r.file->world_id != world_id || r.file->family != family || r.file->level != level) {
+        error = path.string() + ": holds another level's run";
+        return std::nullopt;
+    }
+    return std::move(r.file);
+}
+
+SaveOutcome save_run(const std::filesystem::path& data_folder, const RunFile& run) {
+    SaveOutcome out;
+    const std::filesystem::path last =
+        last_run_path(data_folder, run.world_id, run.family, run.level);
+    const std::filesystem::path best =
+        best_run_path(data_folder, run.world_id, run.family, run.level);
+    if (last.empty()) {
+        out.error = "the run names no valid level";
+        return out;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(last.parent_path(), ec);
+    if (ec) {
+        out.error = "cannot make " + last.parent_path().string() + ": " + ec.message();
+        return out;
+    }
+    const std::string bytes = write_run_file(run);
+    if (!write_whole(last, bytes, out.error)) return out;
+    std::string why;
+    const std::optional<RunFile> kept =
+        load_best_run(data_folder, run.world_id, run.family, run.level, why, run.level_hash);
+    if (!kept || better_run(run.result, kept->result, run.family)) {
+        if (!write_whole(best, bytes, out.error)) return out;
+        out.best = true;
+    }
+    prune_last_runs(last.parent_path(), last);
+    out.ok = true;
+    return out;
+}
+
+GhostPose ghost_pose_at(const RunFile& run, float scene_seconds) {
+    if (run.ghost.empty()) return {};
+    // Sample i was taken at the end of step i * kStepsPerGhostSample, scene time (that + 1) / rate.
+    const float at = std::max(0.0f, scene_seconds * static_cast<float>(run.step_rate) - 1.0f) /
+                     static_cast<float>(kStepsPerGhostSample);
+    const std::size_t i = static_cast<std::size_t>(at);
+    if (i + 1 >= run.ghost.size()) return run.ghost.back();
+    const float t = at - static_cast<float>(i);
+    const GhostPose& a = run.ghost[i];
+    const GhostPose& b = run.ghost[i + 1];
+    return {a.position + (b.position - a.position) * t, glm::slerp(a.rotation, b.rotation, t)};
 }
 
 } // namespace siren::replay

@@ -40,11 +40,12 @@ std::string read_bytes(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Every file of a folder with its bytes.
+// Every file of a folder and its subfolders (replays/) with its bytes.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        files[e.path().filename().string()] = read_bytes(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        files[fs::relative(e.path(), dir).string()] =
+            e.is_directory() ? std::string("<folder>") : read_bytes(e.path());
     return files;
 }
 

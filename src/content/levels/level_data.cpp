@@ -2,6 +2,7 @@
 
 #include "content/levels/world_table.h"
 #include "platform/core/file_read.h"
+#include "platform/core/hash.h"
 #include "progress/star_rule.h"
 
 #include <algorithm>
@@ -112,6 +113,7 @@ public:
         }
         LevelData level;
         level.file_name = std::string(m_file);
+        level.content_hash = fnv1a64(text);
         if (read_level(doc.root(), level) && check_level(level)) {
             if (m_warnings_dropped > 0)
                 m_warnings.push_back(std::string(m_file) + ": " +

@@ -76,7 +76,9 @@ struct DrivingPoint {
 
 struct LevelData {
     std::string file_name; ///< as given to the loader; used in messages
-    int format = 1;        ///< the file's format version
+    /// fnv1a64 of the file's bytes: a recorded run names the level file it was driven on.
+    std::uint64_t content_hash = 0;
+    int format = 1; ///< the file's format version
     LevelFamily family = LevelFamily::Ramp;
     int index = 0;          ///< 0-based level index within its family
     std::string name;       ///< shown to the player

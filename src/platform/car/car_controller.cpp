@@ -300,6 +300,7 @@ void CarController::on_fixed_update() {
     m_speed = glm::length(velocity);
     m_forward_speed = glm::dot(velocity, transform().forward());
     const DriveInput in = m_controllable ? m_input : DriveInput{};
+    m_applied = in;
 
     // Steering: rate-limited toward a limit that narrows with speed.
     const float reach =

@@ -56,6 +56,8 @@ public:
     /// clamped (throttle and brake 0..1, steer -1..1); non-finite values read as 0.
     void set_input(const DriveInput& input);
     const DriveInput& input() const { return m_input; }
+    /// The input the car drove with in its last physics step (none while not controllable).
+    const DriveInput& applied_input() const { return m_applied; }
     float steer_input() const { return m_input.steer; }
     /// A car that is not controllable ignores its input (as if nothing were pressed).
     bool is_controllable() const { return m_controllable; }
@@ -118,6 +120,7 @@ private:
 
     CarSettings m_settings;
     DriveInput m_input;
+    DriveInput m_applied;
     bool m_controllable = true;
     bool m_register_as_player = false;
     bool m_running = true;

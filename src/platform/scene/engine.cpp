@@ -390,6 +390,7 @@ void Engine::replace_scene(const std::string& name) {
         if (!o->m_transform.m_parent && !o->m_persistent && !o->m_marked) mark_tree(*o);
     destroy_marked();
     m_active_scene = name;
+    m_scene_fresh = true;
     ++m_scene_generation;
     m_current_scene_id = m_scene_generation;
     // Copy the builder: a builder may register scenes and invalidate nothing, but be safe.
@@ -594,8 +595,18 @@ template <class Call> void Engine::run_hook(int hook, std::uint8_t idle_bit, Cal
 
 void Engine::run_fixed_steps() {
     const float fixed = m_settings.fixed_delta_time;
-    m_fixed_accumulator += static_cast<double>(m_time.delta_time);
     const float frame_delta = m_time.delta_time;
+    // A scene replaced in this frame steps its physics from the next frame on, from an empty
+    // accumulator: every behaviour of the scene has started before its first physics step, and
+    // no time left over from the scene before decides how many steps come first, so a scene's
+    // steps are the same at any frame rate.
+    if (m_scene_fresh) {
+        m_scene_fresh = false;
+        m_fixed_accumulator = 0.0;
+        m_time.fixed_alpha = 0.0f;
+        return;
+    }
+    m_fixed_accumulator += static_cast<double>(m_time.delta_time);
     int steps = 0;
     while (m_fixed_accumulator >= static_cast<double>(fixed) &&
            steps < m_settings.max_fixed_steps) {

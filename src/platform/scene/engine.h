@@ -262,6 +262,7 @@ private:
     int m_target_frame_rate = 60;
     int m_quality_level = kQualityFirstRun;
     double m_fixed_accumulator = 0.0;
+    bool m_scene_fresh = false; // a scene was replaced and has not had a frame of steps yet
     std::uint64_t m_next_id = 1;
 
     std::vector<std::unique_ptr<GameObject>> m_objects;

@@ -1,0 +1,155 @@
+// Recorded runs through the real game: a run recorded by the level's recorder replays to the same
+// step at 30, 60 and 144 fps (levels of every world and family, a sliding, handbrake-drifting
+// car), its file reads back to the same run, and the best and last runs land in replays/.
+
+#include "app/replay_run.h"
+#include "game_fixture.h"
+#include "platform/car/car_controller.h"
+#include "platform/car/car_scene_manager.h"
+#include "platform/input/input.h"
+#include "race/end_level_script.h"
+#include "race/start_semaphore.h"
+#include "replay/replay.h"
+#include "vehicle/keyboard_pilot.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace siren {
+namespace {
+
+using testkit::HeadlessGame;
+
+struct Drive {
+    int world = 0;
+    int type = 0;
+    int level = 0;
+    /// A sliding car: the handbrake's rear grip lowered to this (0: the car as it is) and the
+    /// handbrake pulled for 0.3 s every 2 s of the drive.
+    float handbrake_grip = 0.0f;
+};
+
+// Drives a level with the keyboard pilot at `fps` and returns the run the level's recorder kept
+// (null when the level did not end).
+std::shared_ptr<const replay::RunFile> record(HeadlessGame& game, const Drive& d, float fps) {
+    game.load_level(d.world, d.type, d.level);
+    game.engine().step(1.0f / 60.0f);
+    const LevelData* level =
+        game.app->levels().find(d.world, saved_state::gameplay_type(d.type), d.level);
+    if (!level) return nullptr;
+    auto& pilot = game.engine().create_object("KeyboardPilot").add<KeyboardPilot>();
+    for (const DrivingPoint& p : level->driving_line)
+        pilot.line.push_back({p.position, p.speed_kmh});
+    pilot.seed = 1;
+    pilot.start_seconds = StartSemaphore::kControlsSeconds;
+    Input& input = game.engine().service<Input>();
+    const float dt = 1.0f / fps;
+    bool tuned = false;
+    for (float t = 0.0f; t < level->par_time * 3.0f + 20.0f; t += dt) {
+        if (d.handbrake_grip > 0.0f) {
+            if (CarController* car = game.engine().service<CarSceneManager>().active_car();
+                car && !tuned) {
+                CarSettings s = car->settings();
+                s.handbrake_grip = d.handbrake_grip;
+                car->set_settings(s);
+                tuned = true;
+            }
+            const float driven = t - StartSemaphore::kControlsSeconds;
+            input.feed_key(Key::Space, driven > 1.0f && std::fmod(driven, 2.0f) < 0.3f);
+        }
+        game.engine().step(dt);
+        if (auto* els = game.engine().find_object_of_type<EndLevelScript>(); els && els->isEnded)
+            break;
+    }
+    game.engine().step(dt); // the recorder keeps the run in the frame after the end
+    return game.engine().service<replay::ReplaySystem>().last_run();
+}
+
+// The handbrake grip is part of the car's settings, not of the recording: a sliding replay
+// needs the same car, so the verifying game gets it too.
+void tune_on_spawn(HeadlessGame& game, float grip, float fps, const replay::RunFile& run,
+                   VerifyOutcome& out) {
+    Engine& e = game.engine();
+    game.app->boot();
+    for (int i = 0; i < 900 && e.active_scene_name() != scene_names::kMenu; ++i)
+        e.step(1.0f / 60.0f);
+    replay::start_playback(e, std::make_shared<const replay::RunFile>(run));
+    bool tuned = grip <= 0.0f;
+    const EndLevelScript* els = nullptr;
+    for (int frame = 0; frame < 100000; ++frame) {
+        e.step(1.0f / fps);
+        if (!tuned)
+            if (CarController* car = e.service<CarSceneManager>().active_car()) {
+                CarSettings s = car->settings();
+                s.handbrake_grip = grip;
+                car->set_settings(s);
+                tuned = true;
+            }
+        els = e.find_object_of_type<EndLevelScript>();
+        const replay::RunPlayback* p = replay::playback(e);
+        if ((els && els->isEnded) || (p && p->step() > run.result.end_step + 500)) break;
+    }
+    const replay::RunPlayback* p = replay::playback(e);
+    ASSERT_TRUE(p && els);
+    out.replayed.finished = els->isEnded && !els->skipped();
+    out.replayed.time_ms =
+        static_cast<std::uint32_t>(std::lround(static_cast<double>(els->race_time()) * 1000.0));
+    out.replayed.hits = static_cast<std::uint32_t>(els->hitsTaken);
+    out.first_difference = p->first_difference();
+    out.reproduced = out.replayed.finished == run.result.finished &&
+                     out.replayed.time_ms == run.result.time_ms &&
+                     out.replayed.hits == run.result.hits;
+}
+
+std::vector<Drive> sample_drives() {
+    // A level of each world and family, more of them on a machine with more cores.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int per_family = cores >= 12 ? 2 : 1;
+    std::vector<Drive> drives;
+    for (int world = 0; world < 3; ++world)
+        for (int type = 0; type < 2; ++type)
+            for (int k = 0; k < per_family; ++k)
+                drives.push_back({world, type, 1 + 3 * k + world, 0.3f});
+    return drives;
+}
+
+class ReplayDeterminism : public ::testing::TestWithParam<Drive> {};
+
+TEST_P(ReplayDeterminism, ARecordedRunReplaysToTheSameStepAt30_60And144Fps) {
+    const Drive d = GetParam();
+    std::shared_ptr<const replay::RunFile> run;
+    {
+        HeadlessGame game("replay-record");
+        run = record(game, d, 60.0f);
+    }
+    ASSERT_TRUE(run) << "the level did not end";
+    ASSERT_TRUE(run->result.finished);
+    std::printf("world %d type %d level %d: %.3f s, %u hits, %zu steps, %zu bytes\n", d.world,
+                d.type, d.level + 1, run->result.time_ms / 1000.0, run->result.hits,
+                run->steps.size(), replay::write_run_file(*run).size());
+    for (const float fps : {30.0f, 60.0f, 144.0f}) {
+        HeadlessGame game("replay-verify");
+        VerifyOutcome v;
+        tune_on_spawn(game, d.handbrake_grip, fps, *run, v);
+        EXPECT_TRUE(v.reproduced) << fps << " fps: " << v.replayed.time_ms << " ms, "
+                                  << v.replayed.hits << " hits; recorded " << run->result.time_ms
+                                  << " ms, " << run->result.hits << " hits";
+        EXPECT_FALSE(v.first_difference) << fps << " fps: leaves the recording at step "
+                                         << v.first_difference.value_or(0);
+    }
+}
+
+std::string drive_name(const Drive& d) {
+    const char* names[] = {"City", "Desert", "Snow"};
+    return std::string(names[d.world]) + (d.type ? "Bumps" : "Ramps") + std::to_string(d.level + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ReplayDeterminism, ::testing::ValuesIn(sample_drives()),
+                         [](const ::testing::TestParamInfo<Drive>& c) {
+                             return drive_name(c.param);
+                         });
+
+} // namespace
+} // namespace siren
