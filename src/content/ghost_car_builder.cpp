@@ -16,6 +16,7 @@ GhostCar& build_ghost_car(Engine& e, const PoliceCarSpec& car, std::vector<Ghost
     // camera is one colour write a frame.
     auto material = Material::create(ShaderKind::Lit, ghost.settings.color, "Ghost");
     material->set_blend_mode(BlendMode::Transparent);
+    material->set_depth_first(true);
     material->set_smoothness(0.6f);
     material->set_color(Material::kEmissionColor, {0.10f, 0.16f, 0.22f, 1.0f});
     ghost.material = material;

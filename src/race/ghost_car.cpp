@@ -1,9 +1,9 @@
 #include "race/ghost_car.h"
 
+#include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/render_system.h"
-#include "platform/input/input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +21,8 @@ Vec3 catmull_rom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
 
 } // namespace
 
-GhostPose GhostCar::pose_at(std::span<const GhostPose> track, float sample_seconds,
-                            float seconds, float teleport_metres) {
+GhostPose GhostCar::pose_at(std::span<const GhostPose> track, float sample_seconds, float seconds,
+                            float teleport_metres) {
     if (track.empty()) return {};
     if (!(sample_seconds > 0.0f) || !(seconds > 0.0f)) return track.front();
     const double at = static_cast<double>(seconds) / static_cast<double>(sample_seconds);

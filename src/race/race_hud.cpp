@@ -110,8 +110,8 @@ void RaceHud::on_update() {
 
 void RaceHud::update_touch_buttons() {
     const Input* input = engine().find_service<Input>();
-    const bool show =
-        settings.always_show_touch || (input && input->last_device() == InputDevice::Touch);
+    const bool show = touch_allowed && (settings.always_show_touch ||
+                                        (input && input->last_device() == InputDevice::Touch));
     if (m_touch_known && show == m_touch_shown) return;
     m_touch_known = true;
     m_touch_shown = show;

@@ -10,6 +10,8 @@
 #include "platform/ui/ui_event.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,11 @@ public:
         int hits = 0;
     } best_run;
     RaceHudSettings settings;
+    /// False: the touch buttons never show (a replay, whose car nobody drives).
+    bool touch_allowed = true;
+    /// The run's time (ms) at each checkpoint it passed so far, as its recording keeps them;
+    /// unset: the race clock of the frame a pass is seen.
+    std::function<std::span<const std::uint32_t>()> live_split_ms;
     /// A checkpoint was passed (for its sound).
     ui::UiEvent<> on_checkpoint;
 

@@ -136,8 +136,8 @@ TEST_P(ReplayDeterminism, ARecordedRunReplaysToTheSameStepAt30_60And144Fps) {
         EXPECT_TRUE(v.reproduced) << fps << " fps: " << v.replayed.time_ms << " ms, "
                                   << v.replayed.hits << " hits; recorded " << run->result.time_ms
                                   << " ms, " << run->result.hits << " hits";
-        EXPECT_FALSE(v.first_difference) << fps << " fps: leaves the recording at step "
-                                         << v.first_difference.value_or(0);
+        EXPECT_FALSE(v.first_difference)
+            << fps << " fps: leaves the recording at step " << v.first_difference.value_or(0);
     }
 }
 

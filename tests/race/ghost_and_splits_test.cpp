@@ -1,9 +1,12 @@
+#include "platform/ui/text.h"
+#include "race/end_level_script.h"
 #include "race/ghost_car.h"
+#include "race/race_hud.h"
 #include "race/race_splits.h"
-
-#include <gtest/gtest.h>
+#include "support/game_context.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -73,8 +76,7 @@ TEST(GhostPose, TurnsTheShortWayAndJumpsAtARespawnWithoutSmoothingIt) {
     // Beside it the curve ignores the far side: straight and even as driven.
     expect_near(GhostCar::pose_at(track, kDt, 0.08f).position, {0.0f, 0.0f, 1.6f}, 1e-4f, "near");
     expect_near(GhostCar::pose_at(track, kDt, 0.05f).position, {0.0f, 0.0f, 1.0f}, 1e-5f, "ahead");
-    expect_near(GhostCar::pose_at(track, kDt, 0.25f).position, {200.0f, 0.0f, 1.0f}, 1e-4f,
-                "on");
+    expect_near(GhostCar::pose_at(track, kDt, 0.25f).position, {200.0f, 0.0f, 1.0f}, 1e-4f, "on");
 }
 
 TEST(Splits, ShowTheSignTheColourAndTwoDecimalsOfTheDifference) {
@@ -85,8 +87,9 @@ TEST(Splits, ShowTheSignTheColourAndTwoDecimalsOfTheDifference) {
         SplitSign sign;
     };
     const Case cases[] = {
-        {-420, true, "\xE2\x88\x92"
-                     "0.42",
+        {-420, true,
+         "\xE2\x88\x92"
+         "0.42",
          SplitSign::Ahead},
         {-420, false, "-0.42", SplitSign::Ahead},
         {1100, true, "+1.10", SplitSign::Behind},
@@ -152,6 +155,95 @@ TEST(Splits, ComparePassedCheckpointsInOrderAndTheFinishByTheLevelsRule) {
     EXPECT_EQ(format_finish_split(GameplayType::Bumps, 31000, 1, 31000, 1, false, out, sizeof out),
               SplitSign::Even);
     EXPECT_STREQ(out, "0.00");
+}
+
+} // namespace
+} // namespace siren
+
+namespace siren {
+namespace {
+
+// Ramp level 1 of the city driven by the autopilot, the HUD's split label watched at every
+// checkpoint pass and at the finish.
+struct SplitRun : ::testing::Test {
+    testkit::GameContext game{{.engine = {.scene_load_seconds = 0.1f, .seed = 3},
+                               .settings = {.ads = {.latency_seconds = 0.5f}},
+                               .autopilot = true}};
+    struct Pass {
+        std::uint32_t ms = 0; // the race clock when the HUD saw it
+        bool shown = false;
+        std::string text;
+        Color color;
+    };
+    std::vector<Pass> passes;
+    Pass finish;
+    std::string end_text;
+    std::uint32_t finish_ms = 0;
+
+    RaceHud& start() {
+        game.load("Boot");
+        game.store.set_int("GameplayType", 0);
+        game.store.set_int("current_selected_level0", 0);
+        game.load("RampsScene");
+        RaceHud* hud = game.engine.find_object_of_type<RaceHud>(true);
+        EXPECT_NE(hud, nullptr);
+        return *hud;
+    }
+    void drive(RaceHud& hud) {
+        passes.clear();
+        int seen = 0;
+        for (int i = 0; i < 60 * 90 && !hud.level->isEnded; ++i) {
+            game.engine.step(1.0f / 60.0f);
+            if (hud.passed() > seen) {
+                seen = hud.passed();
+                passes.push_back(
+                    {static_cast<std::uint32_t>(std::lround(hud.level->race_time() * 1000.0f)),
+                     hud.split->game_object().active_in_hierarchy(), hud.split->text,
+                     hud.split->color});
+            }
+        }
+        ASSERT_TRUE(hud.level->isEnded) << "the autopilot finishes the first level";
+        game.engine.step(1.0f / 60.0f);
+        finish_ms = static_cast<std::uint32_t>(std::lround(hud.level->race_time() * 1000.0f));
+        finish = {finish_ms, hud.split->game_object().active_in_hierarchy(), hud.split->text,
+                  hud.split->color};
+        end_text = hud.end_split ? hud.end_split->text : "<no end-screen split>";
+    }
+};
+
+TEST_F(SplitRun, NoBestRunShowsNoSplitAndABestRunSplitsEveryCheckpointAndTheFinish) {
+    RaceHud& first = start();
+    EXPECT_FALSE(first.best_run.present);
+    EXPECT_EQ(game.engine.find_object_of_type<GhostCar>(true), nullptr) << "no best run, no ghost";
+    drive(first);
+    const std::vector<Pass> driven = passes;
+    ASSERT_GE(driven.size(), 3u);
+    for (const Pass& p : driven)
+        EXPECT_FALSE(p.shown) << "no split without a best run, at " << p.ms << " ms";
+    EXPECT_FALSE(finish.shown);
+    EXPECT_EQ(end_text, "");
+
+    // The same drive again against a best run 0.42 s slower at the first checkpoint, 1.10 s
+    // faster at the second, that never passed the third, and finished 0.42 s later.
+    RaceHud& hud = start();
+    hud.best_run.present = true;
+    hud.best_run.split_ms = {driven[0].ms + 420, driven[1].ms - 1100};
+    hud.best_run.time_ms = finish_ms + 420;
+    drive(hud);
+    ASSERT_EQ(passes.size(), driven.size());
+    EXPECT_TRUE(passes[0].shown);
+    EXPECT_EQ(passes[0].text, "\xE2\x88\x92"
+                              "0.42");
+    EXPECT_EQ(passes[0].color, split_color(SplitSign::Ahead));
+    EXPECT_TRUE(passes[1].shown);
+    EXPECT_EQ(passes[1].text, "+1.10");
+    EXPECT_EQ(passes[1].color, split_color(SplitSign::Behind));
+    // The third has nothing to compare: the label keeps the second's until it fades.
+    EXPECT_EQ(passes[2].text, "+1.10");
+    EXPECT_TRUE(finish.shown) << "the finish split stays";
+    EXPECT_EQ(finish.text, "\xE2\x88\x92"
+                           "0.42");
+    EXPECT_EQ(end_text, finish.text) << "and shows on the end screen";
 }
 
 } // namespace

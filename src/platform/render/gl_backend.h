@@ -184,6 +184,7 @@ private:
     std::unordered_map<const Texture*, GpuTexture> m_textures;
     std::vector<GpuVertex> m_vertex_scratch;
     std::vector<std::uint32_t> m_index_scratch;
+    std::vector<DrawItem> m_depth_first; // transparent items whose depth goes first (one surface)
 };
 
 } // namespace siren::gl_backend

@@ -549,6 +549,17 @@ void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int 
     if (view.clear == CameraClear::Sky) draw_sky(view);
 
     glEnable(GL_DEPTH_TEST);
+    // Translucent objects shown as one surface (Material::depth_first) lay down their depth
+    // first: only their nearest faces are then shaded, not their insides seen through them.
+    m_depth_first.clear();
+    for (const DrawItem& item : view.transparent)
+        if (item.material->depth_first()) m_depth_first.push_back(item);
+    if (!m_depth_first.empty()) {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_TRUE);
+        draw_items(m_depth_first, false);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     draw_items(view.transparent, true);
