@@ -18,7 +18,7 @@ GhostCar& build_ghost_car(Engine& e, const PoliceCarSpec& car, std::vector<Ghost
     material->set_blend_mode(BlendMode::Transparent);
     material->set_depth_first(true);
     material->set_smoothness(0.6f);
-    material->set_color(Material::kEmissionColor, {0.10f, 0.16f, 0.22f, 1.0f});
+    material->set_color(Material::kEmissionColor, {0.22f, 0.36f, 0.5f, 1.0f});
     ghost.material = material;
 
     // The same places as the player's car (police_car.cpp), so the two line up at the start.

@@ -31,7 +31,7 @@ struct GhostPose {
 
 struct GhostCarSettings {
     /// The ghost's colour; its alpha is the ghost's opacity when seen from afar.
-    Color color{0.62f, 0.86f, 1.0f, 0.42f};
+    Color color{0.62f, 0.86f, 1.0f, 0.5f};
     /// Fully transparent this close to the camera (metres) and fully shown from `fade_far` on,
     /// so a ghost that overlaps the camera never fills the screen.
     float fade_near = 2.0f;

@@ -164,9 +164,11 @@ void RaceHud::show_split(const char* text, Color color, bool finish) {
         label.outline_color.a = 0.85f;
         label.game_object().set_active(true);
     }
-    if (finish)
+    if (finish) {
         m_finish_split = true;
-    else
+        // The end screen shows it then, over the HUD: the HUD's own would show through.
+        if (end_split && split) split->game_object().set_active(false);
+    } else
         m_split_hold = settings.split_seconds + settings.split_fade_seconds;
 }
 

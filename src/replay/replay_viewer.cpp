@@ -9,12 +9,14 @@
 #include "platform/ui/ui_system.h"
 #include "race/end_level_script.h"
 #include "race/race_hud.h"
+#include "race/respawn_key.h"
 #include "replay/replay.h"
 #include "vehicle/camera_controller.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace siren::replay {
 
@@ -59,6 +61,13 @@ void ReplayViewer::begin(RunPlayback& playback) {
     }
     for (const Ref<GameObject>& o : hidden_in_replay)
         if (o) o->set_active(false);
+    // Nobody drives a replay: the reset key would move the car off its recording. The views
+    // step here, with the orbit among them.
+    std::vector<RespawnKey*> resets;
+    engine().find_objects_of_type(resets, true);
+    for (RespawnKey* r : resets)
+        r->set_enabled(false);
+    if (camera) camera->viewKeys = false;
     if (hud) hud->touch_allowed = false;
     if (panel) panel->set_active(true);
     if (scrub) {
@@ -159,14 +168,22 @@ void ReplayViewer::update_labels(const RunPlayback& playback) {
         }
     }
     if (time_label) {
-        const long cs =
-            std::lround(static_cast<double>(shown) * static_cast<double>(fixed) * 100.0);
+        // The race clock, as the HUD shows it: from the start of the driving to the finish.
+        const double dt = static_cast<double>(fixed);
+        const double start =
+            level ? std::round(static_cast<double>(level->raceStartSeconds) / dt) : 0.0;
+        const double finish =
+            playback.run && playback.run->result.time_ms > 0
+                ? static_cast<double>(playback.run->result.time_ms) / 1000.0
+                : std::max(0.0, (static_cast<double>(playback.total_steps()) - start) * dt);
+        const double now = std::clamp((static_cast<double>(shown) - start) * dt, 0.0, finish);
+        const long cs = std::lround(now * 100.0);
         if (cs != m_shown_cs) {
             m_shown_cs = cs;
-            char now[16], total[16], line[40];
-            format_clock(static_cast<float>(shown) * fixed, now, sizeof now);
-            format_clock(static_cast<float>(playback.total_steps()) * fixed, total, sizeof total);
-            std::snprintf(line, sizeof line, "%s / %s", now, total);
+            char a[16], b[16], line[40];
+            format_clock(static_cast<float>(now), a, sizeof a);
+            format_clock(static_cast<float>(finish), b, sizeof b);
+            std::snprintf(line, sizeof line, "%s / %s", a, b);
             time_label->set_text(line);
         }
     }

@@ -240,10 +240,10 @@ TEST_F(SplitRun, NoBestRunShowsNoSplitAndABestRunSplitsEveryCheckpointAndTheFini
     EXPECT_EQ(passes[1].color, split_color(SplitSign::Behind));
     // The third has nothing to compare: the label keeps the second's until it fades.
     EXPECT_EQ(passes[2].text, "+1.10");
-    EXPECT_TRUE(finish.shown) << "the finish split stays";
-    EXPECT_EQ(finish.text, "\xE2\x88\x92"
-                           "0.42");
-    EXPECT_EQ(end_text, finish.text) << "and shows on the end screen";
+    // The finish split shows on the end screen, over the HUD (whose own would show through).
+    EXPECT_EQ(end_text, "\xE2\x88\x92"
+                        "0.42");
+    EXPECT_FALSE(finish.shown);
 }
 
 } // namespace
