@@ -28,6 +28,9 @@ public:
     /// When above 0: the race clock starts this many game seconds of physics steps into the
     /// scene (the countdown's length) rather than at the frame the controls show.
     float raceStartSeconds = 0.0f;
+    /// The level plays a recording (the replay viewer sets it): its end shows the end screen
+    /// but unlocks, pays and stores nothing.
+    bool replaying = false;
 
     static constexpr int kReward = 1000;
     static constexpr int kSkipLimit = 20;

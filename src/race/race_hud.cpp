@@ -195,7 +195,8 @@ void RaceHud::update_best() {
                                                    best_run.hits, m_minus_sign, text, sizeof text);
         show_split(text, split_color(sign), true);
     }
-    if (level->skipped()) return; // a skip is no time driven
+    // A skip is no time driven; a replay's time was kept when it was driven.
+    if (level->skipped() || level->replaying) return;
     const float t = level->race_time();
     if (t <= 0.0f || (m_best > 0.0f && t >= m_best)) return;
     m_best = t;

@@ -68,6 +68,7 @@ void ReplayViewer::begin(RunPlayback& playback) {
     for (RespawnKey* r : resets)
         r->set_enabled(false);
     if (camera) camera->viewKeys = false;
+    if (level) level->replaying = true;
     if (hud) hud->touch_allowed = false;
     if (panel) panel->set_active(true);
     if (scrub) {

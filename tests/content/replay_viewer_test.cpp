@@ -1,15 +1,23 @@
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
+#include "platform/input/input.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
 #include "race/end_level_script.h"
+#include "race/ghost_car.h"
+#include "race/race_hud.h"
 #include "replay/replay.h"
 #include "replay/replay_viewer.h"
 #include "support/game_context.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace siren {
 namespace {
@@ -58,6 +66,7 @@ struct ReplayViewerTest : ::testing::Test {
         return viewer();
     }
     ReplayViewer* viewer() { return game.engine.find_object_of_type<ReplayViewer>(); }
+    EndLevelScript* level() { return game.engine.find_object_of_type<EndLevelScript>(true); }
     replay::RunPlayback* playback() { return replay::playback(game.engine); }
     CarState car() {
         CarState s;
@@ -165,7 +174,102 @@ TEST_F(ReplayViewerTest, SpeedsAndPauseScaleThePlaybackAndTheViewsIncludeAnOrbit
     EXPECT_GT(glm::dot(glm::normalize(to_car), camera->transform().forward()), 0.95f)
         << "the orbit looks at the car";
     EXPECT_NEAR(glm::length(to_car), v->settings.orbit_distance, 1.5f);
+
+    // EXIT runs on to the run's end: its end screen, and nothing paid or unlocked again.
+    const int money = game.store.get_int("money");
+    v->Exit();
+    for (int i = 0; i < 600 && !level()->isEnded; ++i)
+        game.engine.step(1.0f / 60.0f);
+    ASSERT_TRUE(level()->isEnded) << "the replay reached the finish";
+    EXPECT_TRUE(level()->endScreen->active_self());
+    EXPECT_EQ(level()->payouts(), 0);
+    game.engine.simulate(1.0f);
+    EXPECT_EQ(game.store.get_int("money"), money) << "a replay's finish pays nothing";
+    EXPECT_FLOAT_EQ(game.engine.time_scale(), 1.0f);
 }
+
+} // namespace
+} // namespace siren
+
+namespace siren {
+namespace {
+
+// The ghost of a kept best run: ramp level 1 driven by the autopilot twice, the first run kept
+// as the best in a replays folder of the test's own.
+struct GhostLevel : ::testing::TestWithParam<bool> {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("siren-ghost-test-" + std::to_string(::getpid()) + (GetParam() ? "-on" : "-off"));
+    testkit::GameContext game{[] {
+        testkit::GameContextOptions o{.engine = {.scene_load_seconds = 0.1f, .seed = 3},
+                                      .autopilot = true};
+        o.settings.race.ghost = GetParam();
+        return o;
+    }()};
+
+    void SetUp() override {
+        std::filesystem::remove_all(dir);
+        game.engine.service<replay::ReplaySystem>().data_folder = dir;
+        game.load("Boot");
+        game.store.set_int("GameplayType", 0);
+        game.store.set_int("current_selected_level0", 0);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    EndLevelScript* level() { return game.engine.find_object_of_type<EndLevelScript>(true); }
+    Vec3 car() {
+        CarController* c = game.engine.service<CarSceneManager>().active_car();
+        return c ? c->transform().position() : Vec3(0.0f);
+    }
+};
+
+TEST_P(GhostLevel, TheBestRunsGhostDrivesItStepForStepUnlessTheSettingHidesIt) {
+    game.load("RampsScene");
+    ASSERT_EQ(game.engine.find_object_of_type<GhostCar>(true), nullptr) << "no best run yet";
+    for (int i = 0; i < 60 * 90 && !level()->isEnded; ++i)
+        game.engine.step(1.0f / 60.0f);
+    ASSERT_TRUE(level()->isEnded);
+    game.engine.simulate(0.5f);
+
+    game.load("RampsScene");
+    GhostCar* ghost = game.engine.find_object_of_type<GhostCar>(true);
+    const RaceHud* hud = game.engine.find_object_of_type<RaceHud>(true);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->best_run.present) << "the kept best run: the splits compare with it";
+    EXPECT_EQ(hud->best_run.split_ms.size(), 3u) << "its three checkpoints";
+    if (!GetParam()) {
+        EXPECT_EQ(ghost, nullptr) << "[race] ghost = false: no ghost";
+        return;
+    }
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_FALSE(ghost->track.empty());
+    // The same autopilot drives the same run: at every sample the ghost stands where the car
+    // does (the track keeps centimetres), so both count their steps from the same one.
+    int compared = 0;
+    float worst = 0.0f;
+    for (int i = 0; i < 50 * 30 && !level()->isEnded; ++i) {
+        game.engine.step(0.02f); // one physics step a frame
+        const std::uint64_t steps = game.engine.service<Input>().scene_steps();
+        if (steps == 0 || (steps - 1) % replay::kStepsPerGhostSample != 0) continue;
+        worst = std::max(worst, glm::length(ghost->transform().position() - car()));
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_LT(worst, 0.02f) << "metres between the ghost and the car at a sample";
+    // No collider, no shadow: a picture only.
+    EXPECT_EQ(ghost->game_object().get_in_children<Collider>(true), nullptr);
+    std::vector<MeshRenderer*> parts;
+    ghost->game_object().get_all_in_children(parts);
+    ASSERT_FALSE(parts.empty());
+    for (MeshRenderer* r : parts) {
+        EXPECT_FALSE(r->cast_shadows());
+        EXPECT_TRUE(r->shared_material()->is_transparent());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Setting, GhostLevel, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "Shown" : "Hidden";
+                         });
 
 } // namespace
 } // namespace siren

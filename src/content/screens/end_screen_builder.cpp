@@ -43,13 +43,14 @@ void build_end_screen(const RaceScreen& race) {
                      .anchor = {0.5f, 0.0f},
                      .size = {200, 50},
                      .position = {0, 175}});
-    kit::label(end, {.name = "Reward",
-                     .text = "+1000",
-                     .font_size = 30.0f,
-                     .anchor = {0.75f, 0.0f},
-                     .size = {220, 50},
-                     .position = {0, 175}})
-        .color = kGreen;
+    ui::Text& reward = kit::label(end, {.name = "Reward",
+                                        .text = "+1000",
+                                        .font_size = 30.0f,
+                                        .anchor = {0.75f, 0.0f},
+                                        .size = {220, 50},
+                                        .position = {0, 175}});
+    reward.color = kGreen;
+    results.reward = &reward.game_object();
     kit::bind(kit::button(end, {.name = "Next",
                                 .text = "NEXT LEVEL",
                                 .anchor = {0.5f, 1.0f},
