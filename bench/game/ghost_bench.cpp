@@ -3,8 +3,9 @@
 // the same level beside the car (ghost=1), at quality 1. The earlier drive is the same
 // autopilot run recorded at 10 poses a second and moved 3.5 m to the car's right, so the ghost
 // stays in the chase view; both arms draw the same frames of the same drive. Heap allocations
-// per frame are counted with the ghost on (goal: 0). Mesa's llvmpipe draws: run under
-// `taskset -c A,B` for the two-core figure.
+// per frame are counted with the ghost on (goal: 0). BM_GhostCost_Gl alternates frames with
+// and without the ghost in one drive, the steadier figure on a busy machine. Mesa's llvmpipe
+// draws: run under `taskset -c A,B` (and LP_NUM_THREADS=2) for the two-core figure.
 
 #include "allocation_counter.h"
 #include "bench_game.h"
@@ -18,6 +19,7 @@
 #include "progress/saved_state.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <time.h>
@@ -56,16 +58,20 @@ struct GhostGame : BenchGame {
         engine().step(kFrame);
     }
     CarController* car() { return engine().service<CarSceneManager>().active_car(); }
-    /// The car's pose every fifth physics step over `seconds` of a drive, 3.5 m to its right.
-    std::vector<GhostPose> record(float seconds) {
+    /// The car's pose every fifth physics step over `seconds` of a drive, 3.5 m to its right
+    /// (`ahead`: 12 m ahead of it and 1 m to its left, where a faster best run drives).
+    std::vector<GhostPose> record(float seconds, bool ahead = false) {
         std::vector<GhostPose> track;
         start_level();
         const float fixed = engine().time().fixed_delta_time;
         const int frames = static_cast<int>(seconds / (5.0f * fixed));
         for (int i = 0; i < frames; ++i) {
             if (CarController* c = car())
-                track.push_back({c->transform().position() + c->transform().right() * 3.5f,
-                                 c->transform().rotation()});
+                track.push_back(
+                    {c->transform().position() +
+                         (ahead ? c->transform().forward() * 12.0f - c->transform().right()
+                                : c->transform().right() * 3.5f),
+                     c->transform().rotation()});
             else
                 track.push_back({});
             engine().step(5.0f * fixed); // exactly five steps
@@ -119,6 +125,54 @@ void BM_LevelFrameGhost_Gl(benchmark::State& state) {
     state.counters["draws"] = g.render->backend().stats().draw_calls;
     state.counters["transparent"] = g.render->stats().transparent;
 }
+// At quality 1, the same drive with one ghost beside the car (ahead=0: close to the camera, a
+// large part of the picture) or ahead of it (ahead=1), shown every other frame: the frames with and
+// without it alternate, so the machine's load, the place on the track and the caches weigh on both
+// alike. ghost_ms is the mean difference of the frames' wall times (draw finished), the figure to
+// keep under 0.5 ms; with_ms and without_ms are the two means.
+void BM_GhostCost_Gl(benchmark::State& state) {
+    GhostGame g;
+    if (!g.use_gl(1)) return state.SkipWithError("no OpenGL 3.3 context");
+    const std::vector<GhostPose> track = g.record(40.0f, state.range(0) == 1);
+    GhostCar* ghost = nullptr;
+    auto restart = [&] {
+        g.start_level();
+        ghost = &build_ghost_car(g.engine(), police_car_spec(0), track,
+                                 5.0f * g.engine().time().fixed_delta_time);
+        g.engine().simulate(4.0f);
+    };
+    restart();
+    using clock = std::chrono::steady_clock;
+    double with = 0.0, without = 0.0;
+    long long pairs = 0;
+    for (auto _ : state) {
+        for (const bool shown : {false, true}) {
+            ghost->game_object().set_active(shown);
+            const auto t0 = clock::now();
+            g.engine().step(kFrame);
+            g.render->backend().finish();
+            const double ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+            (shown ? with : without) += ms;
+        }
+        if (++pairs % 700 == 0) {
+            state.PauseTiming();
+            restart();
+            state.ResumeTiming();
+        }
+    }
+    if (pairs == 0) return;
+    state.counters["with_ms"] = with / static_cast<double>(pairs);
+    state.counters["without_ms"] = without / static_cast<double>(pairs);
+    state.counters["ghost_ms"] = (with - without) / static_cast<double>(pairs);
+}
+BENCHMARK(BM_GhostCost_Gl)
+    ->ArgName("ahead")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(8.0)
+    ->UseRealTime();
+
 BENCHMARK(BM_LevelFrameGhost_Gl)
     ->ArgName("ghost")
     ->Arg(0)
