@@ -317,6 +317,7 @@ const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 a_position;
 uniform mat4 u_model;
 uniform mat4 u_light_view_projection;
+invariant gl_Position; // also lays down the depth of translucent one-surface objects
 void main() { gl_Position = u_light_view_projection * (u_model * vec4(a_position, 1.0)); }
 )";
 
