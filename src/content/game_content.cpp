@@ -308,6 +308,7 @@ register_game_content(Engine& engine, const GameSettings& settings, const Conten
         scene_names::kLoadScreen, [](Engine& e) { build_load_screen(e); }, Engine::Wiring::Checked);
     ContentOptions level_options = options;
     level_options.controls = settings.controls;
+    level_options.race = settings.race;
     engine.register_scene(
         scene_names::kRamps,
         [catalog, level_options](Engine& e) { build_ramps_scene(e, *catalog, level_options); },

@@ -64,6 +64,7 @@ struct ContentOptions {
     std::string assets_dir;     ///< empty: the built-in assets folder
     bool autopilot = false;     ///< level scenes drive the car with the autopilot
     ControlSettings controls{}; ///< set from the settings file by register_game_content
+    RaceSettings race{};        ///< likewise: whether the ghost car shows
 };
 
 /// Registers the game's scenes under their scene_names (the start-up, the menu also as the

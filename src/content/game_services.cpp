@@ -16,6 +16,7 @@
 #include "platform/system/system_services.h"
 #include "platform/ui/ui_system.h"
 #include "replay/replay.h"
+#include "replay/replay_viewer.h"
 
 namespace siren {
 
@@ -51,6 +52,8 @@ void install_game_services(Engine& engine, PrefStore& store, const GameSettings&
     if (options.audio_sample_rate > 0) mixer.sample_rate = options.audio_sample_rate;
     engine.add_system<AudioMixer>(engine, mixer);
     engine.add_system<GameSounds>(engine);
+    // What the replay viewer carries over a scrub that starts the level again.
+    engine.add_system<replay::ReplayViewerSession>();
     SceneLoader::install(engine);
 }
 

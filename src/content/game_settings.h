@@ -60,9 +60,15 @@ struct ControlSettings {
     std::optional<float> steer_ramp_back; ///< 1/s, 0.5 to 50
 };
 
+/// The [race] section.
+struct RaceSettings {
+    bool ghost = true; ///< the ghost car drives the level's best run beside the player
+};
+
 struct GameSettings {
     AdSettings ads{};
     ControlSettings controls{};
+    RaceSettings race{};
     CrossPromotionSettings cross_promotion{};
     std::string gift_website = "https://sirenstunts.example/";
     std::string gift_social = "https://social.example/sirenstunts";

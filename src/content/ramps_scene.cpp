@@ -1,10 +1,12 @@
 #include "content/game_content.h"
 #include "content/game_sounds.h"
+#include "content/ghost_car_builder.h"
 #include "content/level_builder.h"
 #include "content/levels/world_table.h"
 #include "content/maps/roam_scene.h"
 #include "content/obstacles.h"
 #include "content/park/stunt_park.h"
+#include "content/police_car.h"
 #include "content/race_camera.h"
 #include "content/scene_kit.h"
 #include "content/screens/countdown_builder.h"
@@ -14,6 +16,7 @@
 #include "content/screens/pause_panel_builder.h"
 #include "content/screens/race_hud_screen_builder.h"
 #include "content/screens/race_screen_builder.h"
+#include "content/screens/replay_panel_builder.h"
 #include "content/start_banner.h"
 #include "content/world_scenery.h"
 #include "menu/world_manager.h"
@@ -25,11 +28,13 @@
 #include "progress/saved_state.h"
 #include "race/end_level_script.h"
 #include "race/obstacles_db.h"
+#include "race/race_hud.h"
 #include "race/rewarded_ads.h"
 #include "race/spawn_level.h"
 #include "race/start_level.h"
 #include "race/start_semaphore.h"
 #include "replay/replay.h"
+#include "replay/replay_viewer.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/player_driver.h"
 
@@ -81,6 +86,43 @@ void build_level_families(Engine& e, const WorldLevels& catalog, GameObject& con
         start.levels.push_back(build(l, ramps.transform()));
     for (const LevelData& l : catalog.bumps)
         start.Bumpslevels.push_back(build(l, bumps.transform()));
+}
+
+// The level's best run, when one is kept: the HUD's splits against it and its ghost car. A
+// kept run that cannot be used (damaged, another level file or physics) is left out with a log
+// line; the run driven now will replace it.
+void add_best_run(Engine& e, const std::string& world_id, int family, int level,
+                  std::uint64_t level_hash, const RaceSettings& race, RaceHud& hud,
+                  replay::ReplayViewer& viewer) {
+    auto* replays = e.find_service<replay::ReplaySystem>();
+    hud.live_split_ms = [&e]() -> std::span<const std::uint32_t> {
+        const auto* system = e.find_service<replay::ReplaySystem>();
+        const replay::RunRecorder* recorder = system ? system->active_recorder() : nullptr;
+        if (!recorder) return {};
+        return recorder->run().split_ms;
+    };
+    if (!replays || replays->data_folder.empty()) return;
+    std::string error;
+    const std::optional<replay::RunFile> best =
+        replay::load_best_run(replays->data_folder, world_id, family, level, error, level_hash);
+    if (!best) {
+        if (!error.empty()) e.log().warning("RampsScene: the best run is left out: " + error);
+        return;
+    }
+    hud.best_run.present = true;
+    hud.best_run.split_ms = best->split_ms;
+    hud.best_run.time_ms = best->result.time_ms;
+    hud.best_run.hits = static_cast<int>(best->result.hits);
+    if (!race.ghost || best->ghost.empty()) return;
+    std::vector<GhostPose> track;
+    track.reserve(best->ghost.size());
+    for (const replay::GhostPose& p : best->ghost)
+        track.push_back({p.position, p.rotation});
+    GhostCar& ghost = build_ghost_car(e, police_car_spec(best->car.slot), std::move(track),
+                                      static_cast<float>(replay::kStepsPerGhostSample) *
+                                          e.time().fixed_delta_time);
+    // A replay shows its own car alone.
+    viewer.hidden_in_replay.emplace_back(&ghost.game_object());
 }
 
 } // namespace
@@ -153,7 +195,7 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
         recorder.level_hash = chosen->content_hash;
         recorder.obstacle_seed = obstacles.seed();
     }
-    build_race_hud(
+    RaceHud& hud = build_race_hud(
         race, {.best_time_key =
                    chosen ? saved_state::best_time(level_world ? level_world->id : current_world.id,
                                                    stored_type, index)
@@ -162,6 +204,11 @@ void build_ramps_scene(Engine& e, const LevelCatalog& catalog, const ContentOpti
 
     build_level_families(e, catalog.world(world_id), *race.controls, world, levels.transform(),
                          chosen);
+    replay::ReplayViewer& viewer = build_replay_viewer(race, camera, hud);
+    if (chosen && !free_roam)
+        add_best_run(e, current_world.id,
+                     stored_type == 0 ? replay::kFamilyRamps : replay::kFamilyBumps, index,
+                     chosen->content_hash, options.race, hud, viewer);
     for (const char* family : {"MegaRampParent", "BumpslevelParent"})
         if (GameObject* family_root = e.find(family)) {
             fit_fail_volumes_and_checkpoints(family_root->transform(), fail_screen);

@@ -338,6 +338,12 @@ const std::array kRows = {
                .unit = "1/s",
                .help = "how fast the wheel comes back to straight once a key is released",
                .field = +[](T& t) { return &t.game->controls.steer_ramp_back; }},
+    // --- [race] ------------------------------------------------------------------------------
+    SettingRow{.section = "race",
+               .key = "ghost",
+               .type = S::Bool,
+               .help = "a translucent ghost car drives the level's best run beside you",
+               .field = +[](T& t) { return &t.game->race.ghost; }},
     // --- [gifts] -----------------------------------------------------------------------------
     SettingRow{.section = "gifts",
                .key = "website",

@@ -124,20 +124,20 @@ void EndLevelScript::end_level(bool skip) {
     m_finish_time = race_time();
     isEnded = true;
     m_skipped = skip;
-    // A replay shows a run again: it pays nothing, unlocks nothing and counts for no ad.
+    PrefStore& store = engine().service<PrefStore>();
+    const int level = store.get_int(level_key(gameplayType));
+    // A skipped level was not driven to its end: the clock at the skip earns nothing.
+    m_stars = skip ? 0 : stars_for(m_finish_time, hitsTaken);
     if (replaying) {
-        m_stars = skip ? 0 : stars_for(m_finish_time, hitsTaken);
+        // A recording watched again was paid when it was driven: its end shows the end screen
+        // and nothing more (watching a replay to its end again and again earns nothing).
         char line[96];
-        std::snprintf(line, sizeof line, "Replay finished in %.2f s",
+        std::snprintf(line, sizeof line, "Replay of level %d ended at %.2f s", level + 1,
                       static_cast<double>(m_finish_time));
         engine().log().info(line);
         if (endScreen) endScreen->set_active(true);
         return;
     }
-    PrefStore& store = engine().service<PrefStore>();
-    const int level = store.get_int(level_key(gameplayType));
-    // A skipped level was not driven to its end: the clock at the skip earns nothing.
-    m_stars = skip ? 0 : stars_for(m_finish_time, hitsTaken);
     if (CareerManager* career = CareerManager::Instance.get()) {
         career->SetLevelLockedState(level + 1, 1);
         // A better run raises the stars; a worse one never lowers them.

@@ -16,6 +16,7 @@ void EndScreenResults::on_enable() {
         if (stars[i])
             stars[i]->color =
                 i < n ? Color{1.0f, 0.8f, 0.16f, 1.0f} : Color{0.25f, 0.27f, 0.33f, 1.0f};
+    if (reward) reward->set_active(!els->replaying);
     if (time) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.2f s", static_cast<double>(els->race_time()));

@@ -15,6 +15,7 @@ class EndScreenResults final : public Behaviour {
 public:
     Ref<ui::Graphic> stars[3]; ///< lit gold for each star earned
     Ref<ui::Text> time;
+    Ref<GameObject> reward; ///< the "+1000" (optional): hidden after a replay, which pays nothing
     void on_enable() override;
 };
 

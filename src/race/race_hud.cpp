@@ -6,8 +6,10 @@
 #include "platform/prefs/prefs_system.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
 #include "race/check_point.h"
 #include "race/end_level_script.h"
+#include "race/race_splits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +45,15 @@ void RaceHud::on_start() {
     // The banner's text outgrows the short-string buffer ("CHECKPOINT 12 / 15"): room for it
     // now, so that passing a checkpoint allocates nothing.
     if (checkpoint_banner) checkpoint_banner->text.reserve(40);
+    if (const auto* ui = engine().find_service<ui::UiSystem>())
+        m_minus_sign = ui->fonts().has_glyph(0x2212, ui::FontStyle::Regular) &&
+                       ui->fonts().has_glyph(0x2212, ui::FontStyle::Bold);
+    for (Ref<ui::Text>* t : {&split, &end_split})
+        if (*t) {
+            (*t)->text.reserve(24);
+            (*t)->set_text("");
+            (*t)->game_object().set_active(false);
+        }
     char buf[32];
     if (par && level) {
         char t[16];
@@ -84,12 +95,23 @@ void RaceHud::on_update() {
     }
     update_checkpoints();
     update_best();
+    if (m_split_hold > 0.0f && !m_finish_split) {
+        m_split_hold = std::max(0.0f, m_split_hold - engine().time().delta_time);
+        if (split) {
+            const float fade = settings.split_fade_seconds > 0.0f
+                                   ? std::min(1.0f, m_split_hold / settings.split_fade_seconds)
+                                   : (m_split_hold > 0.0f ? 1.0f : 0.0f);
+            split->color.a = fade;
+            split->outline_color.a = 0.85f * fade;
+            if (m_split_hold <= 0.0f) split->game_object().set_active(false);
+        }
+    }
 }
 
 void RaceHud::update_touch_buttons() {
     const Input* input = engine().find_service<Input>();
-    const bool show =
-        settings.always_show_touch || (input && input->last_device() == InputDevice::Touch);
+    const bool show = touch_allowed && (settings.always_show_touch ||
+                                        (input && input->last_device() == InputDevice::Touch));
     if (m_touch_known && show == m_touch_shown) return;
     m_touch_known = true;
     m_touch_shown = show;
@@ -108,6 +130,7 @@ void RaceHud::update_checkpoints() {
         char buf[24];
         std::snprintf(buf, sizeof buf, "%d / %d", n, total());
         if (checkpoints) checkpoints->set_text(buf);
+        update_split(passed_one);
         if (passed_one) {
             m_flash = settings.flash_seconds;
             if (checkpoint_banner) {
@@ -132,10 +155,48 @@ void RaceHud::update_checkpoints() {
     }
 }
 
+void RaceHud::show_split(const char* text, Color color, bool finish) {
+    for (Ref<ui::Text>* t : {&split, finish ? &end_split : nullptr}) {
+        if (!t || !*t) continue;
+        ui::Text& label = **t;
+        label.set_text(text);
+        label.color = color;
+        label.outline_color.a = 0.85f;
+        label.game_object().set_active(true);
+    }
+    if (finish) {
+        m_finish_split = true;
+        // The end screen shows it then, over the HUD: the HUD's own would show through.
+        if (end_split && split) split->game_object().set_active(false);
+    } else
+        m_split_hold = settings.split_seconds + settings.split_fade_seconds;
+}
+
+void RaceHud::update_split(bool passed_one) {
+    if (!passed_one || !best_run.present || !level || m_finish_split) return;
+    char text[24];
+    SplitSign sign = SplitSign::Even;
+    const auto run_ms =
+        static_cast<std::int64_t>(std::llround(static_cast<double>(level->race_time()) * 1000.0));
+    if (format_checkpoint_split(best_run.split_ms, m_passed - 1, run_ms, m_minus_sign, text,
+                                sizeof text, &sign))
+        show_split(text, split_color(sign), false);
+}
+
 void RaceHud::update_best() {
     if (m_best_written || !level || !level->isEnded) return;
     m_best_written = true;
-    if (level->skipped() || level->replaying) return; // no time driven now
+    if (best_run.present && !level->skipped()) {
+        char text[24];
+        const auto run_ms = static_cast<std::int64_t>(
+            std::llround(static_cast<double>(level->race_time()) * 1000.0));
+        const SplitSign sign = format_finish_split(saved_state::gameplay_type(level->gameplayType),
+                                                   run_ms, level->hitsTaken, best_run.time_ms,
+                                                   best_run.hits, m_minus_sign, text, sizeof text);
+        show_split(text, split_color(sign), true);
+    }
+    // A skip is no time driven; a replay's time was kept when it was driven.
+    if (level->skipped() || level->replaying) return;
     const float t = level->race_time();
     if (t <= 0.0f || (m_best > 0.0f && t >= m_best)) return;
     m_best = t;

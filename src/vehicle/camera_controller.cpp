@@ -89,7 +89,7 @@ void CameraController::on_update() {
         if (car && car != m_car.get()) bind_car(*car);
     }
     if (const Input* input = engine().find_service<Input>();
-        input && (input->key_down(viewKey) || input->gamepad_button_down(viewButton)))
+        viewKeys && input && (input->key_down(viewKey) || input->gamepad_button_down(viewButton)))
         next_view();
 }
 

@@ -57,6 +57,7 @@ public:
     ChaseViewSettings chase;
     Key viewKey = Key::C;                        ///< steps to the next view
     GamepadButton viewButton = GamepadButton::Y; ///< steps to the next view, on the gamepad
+    bool viewKeys = true; ///< false: the keys above do nothing (a replay steps its own views)
 
     /// Eases toward view `id` from the next frame on and stores the choice. An id outside
     /// 0..views.size()-1 changes nothing.

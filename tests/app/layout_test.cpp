@@ -307,6 +307,20 @@ TEST(Layout, NoWidgetsOverlapOnAnyScreenAtAnySize) {
                 s.look("end-screen");
                 end->set_active(false);
             }
+            // The replay viewer's controls, with the note shown while it re-simulates.
+            if (GameObject* replay = find_by_path(game.engine(), "ControlsCanvas/ReplayPanel")) {
+                replay->set_active(true);
+                s.look("replay-panel");
+                if (GameObject* note =
+                        find_by_path(game.engine(), "ControlsCanvas/ReplayPanel/SeekNote")) {
+                    note->set_active(true);
+                    s.look("replay-seek");
+                    note->set_active(false);
+                }
+                replay->set_active(false);
+            } else {
+                problems += "race-hud: no ControlsCanvas/ReplayPanel\n";
+            }
             if (GameObject* fail = find_by_path(game.engine(), "ControlsCanvas/FailScreen")) {
                 fail->set_active(true);
                 s.look("fail-offer");

@@ -14,7 +14,7 @@ void build_end_screen(const RaceScreen& race) {
     EndLevelScript& els = *race.level;
     GameObject& end =
         kit::panel(*race.controls,
-                   {.name = "EndScreen", .size = {720, 460}, .color = kPanel, .corner = 26.0f})
+                   {.name = "EndScreen", .size = {760, 500}, .color = kPanel, .corner = 26.0f})
             .game_object();
     auto& functions = end.add<EndScreenFunctions>();
     kit::label(end, {.name = "Heading",
@@ -34,36 +34,43 @@ void build_end_screen(const RaceScreen& race) {
                                              .position = {static_cast<float>(i - 1) * 84.0f, 98}});
     results.time = &kit::label(end, {.name = "Time",
                                      .font_size = 30.0f,
-                                     .anchor = {0.3f, 0.0f},
-                                     .size = {260, 50},
+                                     .anchor = {0.25f, 0.0f},
+                                     .size = {220, 50},
                                      .position = {0, 175}});
-    kit::label(end, {.name = "Reward",
-                     .text = "+1000",
+    // The finish split against the best run (RaceHud fills it; empty without a best run).
+    kit::label(end, {.name = "Split",
                      .font_size = 30.0f,
-                     .anchor = {0.7f, 0.0f},
-                     .size = {260, 50},
-                     .position = {0, 175}})
-        .color = kGreen;
+                     .anchor = {0.5f, 0.0f},
+                     .size = {200, 50},
+                     .position = {0, 175}});
+    ui::Text& reward = kit::label(end, {.name = "Reward",
+                                        .text = "+1000",
+                                        .font_size = 30.0f,
+                                        .anchor = {0.75f, 0.0f},
+                                        .size = {220, 50},
+                                        .position = {0, 175}});
+    reward.color = kGreen;
+    results.reward = &reward.game_object();
     kit::bind(kit::button(end, {.name = "Next",
                                 .text = "NEXT LEVEL",
                                 .anchor = {0.5f, 1.0f},
-                                .size = {420, 84},
-                                .position = {0, -130},
+                                .size = {420, 88},
+                                .position = {0, -136},
                                 .color = kGreen,
                                 .font_size = 36.0f}),
               functions, &EndScreenFunctions::NextLevel);
     kit::bind(kit::button(end, {.name = "Restart",
                                 .text = "RESTART",
                                 .anchor = {0.0f, 1.0f},
-                                .size = {250, 70},
-                                .position = {60, -36},
+                                .size = {210, 88},
+                                .position = {30, -30},
                                 .color = kBlue}),
               els, &EndLevelScript::RestartLevel);
     kit::bind(kit::button(end, {.name = "Garage",
                                 .text = "GARAGE",
                                 .anchor = {1.0f, 1.0f},
-                                .size = {250, 70},
-                                .position = {-60, -36},
+                                .size = {210, 88},
+                                .position = {-30, -30},
                                 .color = kGrey}),
               els, &EndLevelScript::GoGarage);
     end.set_active(false);

@@ -64,6 +64,17 @@ RaceHud& build_race_hud(const RaceScreen& race, const RaceHudOptions& options) {
                                             .position = {-10, 70}}),
                          kGold);
 
+    // Under the clock: the split against the best run, at each checkpoint and at the finish.
+    ui::Text& split = outlined(kit::label(root, {.name = "Split",
+                                                 .font_size = 46.0f,
+                                                 .anchor = {0.5f, 0.0f},
+                                                 .size = {360, 60},
+                                                 .position = {0, 132}}));
+    split.outline_width = 3.0f;
+    hud.split = &split;
+    if (Transform* end = race.controls->transform().find("EndScreen/Split"))
+        hud.end_split = end->game_object().get<ui::Text>();
+
     // Top left: checkpoints passed of the level's total; the panel flashes at each one. Bump
     // levels have the damage panel in that corner: the checkpoints go under it.
     const int type = driving.engine().service<PrefStore>().get_int(saved_state::kGameplayType);

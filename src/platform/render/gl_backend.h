@@ -252,6 +252,7 @@ private:
     std::vector<GpuVertex> m_vertex_scratch;
     std::vector<std::uint32_t> m_index_scratch;
     SplitScratch m_split_scratch;
+    std::vector<DrawItem> m_depth_first; // transparent items whose depth goes first (one surface)
 };
 
 } // namespace siren::gl_backend

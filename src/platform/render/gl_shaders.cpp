@@ -345,6 +345,7 @@ uniform mat4 u_model;
 #define MODEL u_model
 #endif
 uniform mat4 u_light_view_projection;
+invariant gl_Position; // also lays down the depth of translucent one-surface objects
 void main() { gl_Position = u_light_view_projection * (MODEL * vec4(a_position, 1.0)); }
 )";
 

@@ -59,6 +59,12 @@ public:
         return m_blend != BlendMode::Opaque || m_shader == ShaderKind::Sprite;
     }
 
+    /// A transparent material drawn as one surface: its objects lay down their depth before the
+    /// transparent pass, so only their nearest faces show (a ghost's body, not its wheels
+    /// through it). Off by default.
+    bool depth_first() const { return m_depth_first; }
+    void set_depth_first(bool on) { m_depth_first = on; }
+
     /// Multiplied with the main colour; nullptr draws as white.
     const std::shared_ptr<Texture>& texture() const { return m_texture; }
     void set_texture(std::shared_ptr<Texture> texture) { m_texture = std::move(texture); }
@@ -78,6 +84,7 @@ private:
 
     ShaderKind m_shader;
     BlendMode m_blend = BlendMode::Opaque;
+    bool m_depth_first = false;
     Color m_base;
     Color m_emission = Color::black();
     std::vector<Property> m_extra;

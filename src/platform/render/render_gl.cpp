@@ -581,6 +581,33 @@ void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int 
     if (view.clear == CameraClear::Sky) draw_sky(view);
 
     glEnable(GL_DEPTH_TEST);
+    // Translucent objects shown as one surface (Material::depth_first) lay down their depth
+    // first: only their nearest faces are then shaded, not their insides seen through them.
+    m_depth_first.clear();
+    for (const DrawItem& item : view.transparent)
+        if (item.material->depth_first()) m_depth_first.push_back(item);
+    if (!m_depth_first.empty()) {
+        // Depth alone, through the shadow pass's program (no shading at all): its position is
+        // invariant like the mesh programs', so the colour pass meets the same depths.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_TRUE);
+        glUseProgram(m_shadow_program);
+        m_current_mesh_program = nullptr;
+        glUniformMatrix4fv(m_shadow_vp, 1, GL_FALSE, glm::value_ptr(view.view_projection));
+        for (const DrawItem& item : m_depth_first) {
+            if (item.double_sided)
+                glDisable(GL_CULL_FACE);
+            else
+                glEnable(GL_CULL_FACE);
+            glFrontFace(item.mirrored ? GL_CCW : GL_CW);
+            const GpuMesh* gpu = mesh_for(*item.mesh);
+            glUniformMatrix4fv(m_shadow_model, 1, GL_FALSE, glm::value_ptr(item.model));
+            glBindVertexArray(gpu->vao);
+            glDrawElements(GL_TRIANGLES, gpu->index_count, GL_UNSIGNED_INT, nullptr);
+            ++m_stats.draw_calls;
+        }
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     draw_items(view.transparent, true);

@@ -599,17 +599,22 @@ void Engine::run_fixed_steps() {
     // A scene replaced in this frame steps its physics from the next frame on, from an empty
     // accumulator: every behaviour of the scene has started before its first physics step, and
     // no time left over from the scene before decides how many steps come first, so a scene's
-    // steps are the same at any frame rate.
+    // steps are the same at any frame rate. A frame of requested steps waits for that frame.
     if (m_scene_fresh) {
         m_scene_fresh = false;
         m_fixed_accumulator = 0.0;
         m_time.fixed_alpha = 0.0f;
         return;
     }
-    m_fixed_accumulator += static_cast<double>(m_time.delta_time);
+    const int requested = m_requested_steps;
+    m_requested_steps = 0;
+    // A requested frame adds its steps exactly, the part of a step already due kept.
+    m_fixed_accumulator += requested > 0
+                               ? static_cast<double>(requested) * static_cast<double>(fixed)
+                               : static_cast<double>(m_time.delta_time);
+    const int max_steps = requested > 0 ? requested : m_settings.max_fixed_steps;
     int steps = 0;
-    while (m_fixed_accumulator >= static_cast<double>(fixed) &&
-           steps < m_settings.max_fixed_steps) {
+    while (m_fixed_accumulator >= static_cast<double>(fixed) && steps < max_steps) {
         m_time.in_fixed_step = true;
         m_time.delta_time = fixed;
         run_hook(0, Component::kIdleFixedUpdate, [](Component& c) { c.on_fixed_update(); });
@@ -628,7 +633,9 @@ void Engine::step(float real_dt) {
     if (!(real_dt >= 0.0f)) real_dt = 0.0f; // also rejects NaN
     real_dt = std::min(real_dt, m_settings.max_frame_delta);
     m_time.unscaled_delta_time = real_dt;
-    m_time.delta_time = real_dt * m_time.time_scale;
+    m_time.delta_time = m_requested_steps > 0
+                            ? static_cast<float>(m_requested_steps) * m_settings.fixed_delta_time
+                            : real_dt * m_time.time_scale;
     m_time.time += static_cast<double>(m_time.delta_time);
     m_time.unscaled_time += static_cast<double>(real_dt);
     m_clock.game_time = m_time.time;

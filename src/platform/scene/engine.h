@@ -89,6 +89,13 @@ public:
     void step(float real_dt);
     /// Runs frames of `dt` until `seconds` of real time have passed.
     void simulate(float seconds, float dt = 1.0f / 60.0f);
+    /// Makes the next frame a fast one: it runs exactly `steps` physics steps (1 to 1000) and
+    /// `steps` fixed steps of game time, whatever its real time and the time scale, as one
+    /// long frame would (a replay skipping ahead). 0 cancels the request.
+    void request_fixed_steps(int steps) {
+        m_requested_steps = steps < 0 ? 0 : steps > 1000 ? 1000 : steps;
+    }
+    int requested_fixed_steps() const { return m_requested_steps; }
 
     FrameTime& time() { return m_time; }
     const FrameTime& time() const { return m_time; }
@@ -263,6 +270,7 @@ private:
     int m_quality_level = kQualityFirstRun;
     double m_fixed_accumulator = 0.0;
     bool m_scene_fresh = false; // a scene was replaced and has not had a frame of steps yet
+    int m_requested_steps = 0;  // the next frame's physics steps when above 0
     std::uint64_t m_next_id = 1;
 
     std::vector<std::unique_ptr<GameObject>> m_objects;

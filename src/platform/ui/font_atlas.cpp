@@ -11,10 +11,11 @@ namespace siren::ui {
 namespace {
 
 // Latin-1, Latin Extended-A, typographic punctuation (dashes, quotes, bullet, ellipsis), the
-// euro and the trade mark sign, and the black and white stars: every text the game shows.
+// euro and the trade mark sign, the minus sign (split times), and the black and white stars:
+// every text the game shows.
 const ImWchar kGlyphRanges[] = {
-    0x0020, 0x00FF, 0x0100, 0x017F, 0x2010, 0x2027, 0x20AC,
-    0x20AC, 0x2122, 0x2122, 0x2605, 0x2606, 0,
+    0x0020, 0x00FF, 0x0100, 0x017F, 0x2010, 0x2027, 0x20AC, 0x20AC,
+    0x2122, 0x2122, 0x2212, 0x2212, 0x2605, 0x2606, 0,
 };
 
 bool read_file(const std::string& path, std::vector<char>& out) {
@@ -129,6 +130,14 @@ Vec2 FontAtlas::measure(std::string_view text, FontStyle style, float pixel_size
 
 bool FontAtlas::uses_fallback(FontStyle style) const {
     return m_impl->fallback[static_cast<std::size_t>(style)];
+}
+
+bool FontAtlas::has_glyph(char32_t code, FontStyle style) const {
+    if (code > 0xFFFF) return false; // the atlas holds the basic plane only
+    const auto& list = m_impl->fonts[static_cast<std::size_t>(style)];
+    return std::all_of(list.begin(), list.end(), [code](const ImFont* f) {
+        return f->FindGlyphNoFallback(static_cast<ImWchar>(code)) != nullptr;
+    });
 }
 
 } // namespace siren::ui

@@ -54,6 +54,9 @@ public:
                  float wrap_width = 0.0f) const;
     /// True when the font file of this style could not be read.
     bool uses_fallback(FontStyle style) const;
+    /// True when every baked size of `style` draws the character `code` itself (not the
+    /// fallback box), so a text may use it; the built-in font lacks most beyond ASCII.
+    bool has_glyph(char32_t code, FontStyle style = FontStyle::Regular) const;
 
     struct Impl; ///< ImGui's atlas and fonts; only the UI's .cpp files see inside
     const Impl& impl() const { return *m_impl; }
