@@ -105,10 +105,10 @@ void tune_on_spawn(HeadlessGame& game, float grip, float fps, const replay::RunF
 
 std::vector<Drive> sample_drives() {
     // A level of each world and family, more of them on a machine with more cores.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 #ifdef SIREN_LEVEL_PLAY_SAMPLE
     const int per_family = 1; // ten to twenty times slower under the sanitizers
 #else
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int per_family = cores >= 12 ? 2 : 1;
 #endif
     std::vector<Drive> drives;
