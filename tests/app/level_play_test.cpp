@@ -1,3 +1,4 @@
+#include "app/replay_run.h"
 #include "game_fixture.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
@@ -5,6 +6,7 @@
 #include "race/check_point.h"
 #include "race/end_level_script.h"
 #include "race/player_reposition.h"
+#include "replay/replay.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -25,6 +27,8 @@ struct LevelRun {
     int checkpoints = 0;
     int checkpoints_passed = 0;
     Vec3 last_position{0.0f}; ///< where the car was when the run ended
+    /// The run the level's recorder kept (null when it kept none).
+    std::shared_ptr<const replay::RunFile> recorded;
 };
 
 // Steps the level scene at the given frame time until the end screen shows or `seconds` of game
@@ -62,13 +66,17 @@ LevelRun play(int world, int type, const LevelData& level, float frame_dt) {
     run.checkpoints = static_cast<int>(gates.size());
     for (auto* g : gates)
         run.checkpoints_passed += g->passed;
+    game.engine().step(frame_dt); // the recorder keeps the run in the frame after the end
+    run.recorded = game.engine().service<replay::ReplaySystem>().last_run();
     return run;
 }
 
 // Every shipped level, driven by the autopilot from the countdown to the end screen: no fall,
 // every checkpoint, and on ramp levels a time worth 2 stars or more (the par times stay within
 // reach of a clean run). One case per world and family, so that ctest runs them side by side;
-// the city is also driven at the frame rate of a slow and of a fast display.
+// the city is also driven at the frame rate of a slow and of a fast display. Each run's
+// recording then drives the level again at 30, 60 and 144 frames a second, in a game of its
+// own, and must give the same time and hits to the step: nothing a frame does reaches the car.
 struct PlayCase {
     int world;
     int type;
@@ -111,6 +119,20 @@ TEST_P(LevelPlay, TheAutopilotFinishesEveryLevel) {
         if (r.type == 0) {
             EXPECT_GE(r.stars, 2) << r.file << ": " << r.time << " s against a par of " << r.par
                                   << " s";
+        }
+        ASSERT_TRUE(r.recorded) << r.file << ": no run was recorded";
+        for (const float fps : {30.0f, 60.0f, 144.0f}) {
+            HeadlessGame again("level-replay", /*autopilot=*/false);
+            again.app->boot();
+            const VerifyOutcome v = verify_run(*again.app, *r.recorded, 1.0f / fps);
+            EXPECT_TRUE(v.reproduced)
+                << r.file << " recorded at " << c.fps << " fps, replayed at " << fps
+                << " fps: " << v.replayed.time_ms << " ms, " << v.replayed.hits
+                << " hits; recorded " << r.recorded->result.time_ms << " ms, "
+                << r.recorded->result.hits << " hits";
+            EXPECT_FALSE(v.first_difference)
+                << r.file << " at " << fps << " fps leaves the recording at step "
+                << v.first_difference.value_or(0);
         }
     }
 }
