@@ -1,5 +1,7 @@
 #include "app/game_folders.h"
 
+#include "platform/core/file_write.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -175,17 +177,7 @@ bool write_new_file(const fs::path& file, const std::string& text, bool& written
         error = "cannot write " + temp.string() + ": " + std::strerror(errno);
         return false;
     }
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
+    const bool ok = write_all_and_sync(fd, text);
     const int saved = errno;
     ::close(fd);
     if (!ok) {

@@ -2,6 +2,7 @@
 // docs/replay-format.md; keep the two together.
 
 #include "platform/core/file_read.h"
+#include "platform/core/file_write.h"
 #include "platform/core/hash.h"
 #include "replay/replay.h"
 
@@ -540,17 +541,7 @@ bool write_whole(const std::filesystem::path& path, const std::string& bytes, st
         error = "cannot write " + temp.string() + ": " + std::strerror(errno);
         return false;
     }
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
+    const bool ok = write_all_and_sync(fd, bytes);
     const int saved = errno;
     ::close(fd);
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace siren {
 
@@ -23,5 +24,9 @@ int open_file_for_writing(const std::filesystem::path& path, FileWriteMode mode,
 /// True when `path` is missing or a regular file that is not a symbolic link; else false and
 /// `error` says what it is. Never opens the file, never waits.
 bool missing_or_regular(const std::filesystem::path& path, std::string& error);
+
+/// Writes all of `bytes` to `fd` (a write cut short by a signal goes on) and syncs it to the
+/// disk. False when either fails, with errno telling why.
+bool write_all_and_sync(int fd, std::string_view bytes);
 
 } // namespace siren
