@@ -3,6 +3,7 @@
 // version is refused with its reason (exit 1), and the data folder named is never touched.
 
 #include "game_process.h"
+#include "support/run_file_reseal.h"
 #include "support/temp_folder.h"
 
 #include <filesystem>
@@ -31,21 +32,6 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
         files[fs::relative(e.path(), dir).string()] =
             e.is_directory() ? std::string("<folder>") : read_bytes(e.path());
     return files;
-}
-
-// The length field and checksum set right after a change (docs/replay-format.md).
-std::string resealed(std::string bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i + 4 < bytes.size(); ++i) {
-        c ^= static_cast<unsigned char>(bytes[i]);
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    c ^= 0xFFFFFFFFu;
-    for (int k = 0; k < 4; ++k)
-        bytes[bytes.size() - 4 + static_cast<std::size_t>(k)] =
-            static_cast<char>((c >> (8 * k)) & 0xFF);
-    return bytes;
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -101,9 +87,9 @@ TEST(VerifyReplay, AKeptRunVerifiesAndADamagedOneIsRefusedWithItsReason) {
              return b;
          }(),
          "damaged: the checksum does not match"},
-        {"other-level.siren-run", resealed(other_level),
+        {"other-level.siren-run", testkit::resealed(other_level, testkit::ResealLength::Keep),
          "recorded on another version of the level file of city ramps LEVEL 1"},
-        {"other-physics.siren-run", resealed(other_physics),
+        {"other-physics.siren-run", testkit::resealed(other_physics, testkit::ResealLength::Keep),
          "recorded with physics version 2; this game's is 1"},
         {"not-a-replay.siren-run", "hello", "not a Siren Stunts replay"},
     };

@@ -9,6 +9,7 @@
 
 #include "platform/core/random.h"
 #include "replay/replay.h"
+#include "support/run_file_reseal.h"
 
 #include <cmath>
 #include <cstdint>
@@ -23,28 +24,11 @@ namespace {
 
 using namespace siren;
 using namespace siren::replay;
+using siren::testkit::resealed;
 
 [[noreturn]] void fail(const char* what, std::string_view input) {
     std::fprintf(stderr, "replay fuzz: %s (input of %zu bytes)\n", what, input.size());
     std::abort();
-}
-
-std::string resealed(std::string bytes) {
-    if (bytes.size() < 20) return bytes;
-    const auto total = static_cast<std::uint32_t>(bytes.size());
-    for (int k = 0; k < 4; ++k)
-        bytes[12 + static_cast<std::size_t>(k)] = static_cast<char>((total >> (8 * k)) & 0xFF);
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i + 4 < bytes.size(); ++i) {
-        c ^= static_cast<unsigned char>(bytes[i]);
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    c ^= 0xFFFFFFFFu;
-    for (int k = 0; k < 4; ++k)
-        bytes[bytes.size() - 4 + static_cast<std::size_t>(k)] =
-            static_cast<char>((c >> (8 * k)) & 0xFF);
-    return bytes;
 }
 
 void check(std::string_view input) {

@@ -3,6 +3,7 @@
 // rule, the folder stays bounded, and a write killed at any moment leaves only whole files.
 
 #include "replay/replay.h"
+#include "support/run_file_reseal.h"
 #include "support/temp_folder.h"
 
 #include <chrono>
@@ -16,6 +17,8 @@
 
 namespace siren::replay {
 namespace {
+
+using testkit::resealed;
 
 std::string read_bytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -108,25 +111,6 @@ TEST(RunFile, WhatIsWrittenReadsBackBitForBitAndTheGhostToACentimetre) {
     EXPECT_LT(bytes.size(), 20u * 1024u) << bytes.size() << " bytes for 60 s";
     // Written again, the same bytes.
     EXPECT_EQ(write_run_file(back), bytes);
-}
-
-// Sets the length field and the checksum after a change, so the check under test is the
-// field's own, not the checksum's.
-std::string resealed(std::string bytes) {
-    const auto total = static_cast<std::uint32_t>(bytes.size());
-    for (int k = 0; k < 4; ++k)
-        bytes[12 + static_cast<std::size_t>(k)] = static_cast<char>((total >> (8 * k)) & 0xFF);
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i + 4 < bytes.size(); ++i) {
-        c ^= static_cast<unsigned char>(bytes[i]);
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    c ^= 0xFFFFFFFFu;
-    for (int k = 0; k < 4; ++k)
-        bytes[bytes.size() - 4 + static_cast<std::size_t>(k)] =
-            static_cast<char>((c >> (8 * k)) & 0xFF);
-    return bytes;
 }
 
 TEST(RunFile, DamagedFilesAreRefusedWithTheirReason) {
