@@ -11,6 +11,8 @@ void PlayerReposition::check_wiring() const {
 
 void PlayerReposition::on_trigger_enter(Collider& other) {
     if (!other.game_object().compare_tag("Player")) return;
+    // The fall rule may have told this fall already, high above the ground.
+    if (canvasFail && canvasFail->active_self()) return;
     ++falls;
     engine().log().warning("Fell off the track");
     if (!canvasFail) {

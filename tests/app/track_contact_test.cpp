@@ -80,6 +80,20 @@ struct Yard {
         GameObject& holder = engine().create_object("Yard");
         build_level(engine(), d, holder.transform(), holder, world_table::world_or_first(0))
             .set_active(true);
+        // The yard's fail volumes and fall rule show LEVEL 1's fail screen, as the game wires
+        // a level's own.
+        std::vector<PlayerReposition*> fails;
+        engine().find_objects_of_type<PlayerReposition>(fails);
+        GameObject* screen = nullptr;
+        for (auto* f : fails)
+            if (f->canvasFail) screen = f->canvasFail.get();
+        EXPECT_NE(screen, nullptr);
+        for (auto* f : fails)
+            if (!f->canvasFail) f->canvasFail = screen;
+        std::vector<FallWatch*> watches;
+        engine().find_objects_of_type<FallWatch>(watches);
+        for (auto* w : watches)
+            if (!w->canvasFail) w->canvasFail = screen;
         engine().step(kStep);
     }
     // The car at `position` (relative to the yard), heading `yaw` degrees from +Z toward +X,
@@ -409,6 +423,7 @@ TEST(TrackContact, AFallIsTheCarLeavingTheTrackForGoodNotAWheelOnTheVergeOrAJump
             continue;
         }
         EXPECT_EQ(r.rule, 1) << c.name << ": the fall is told once by the rule";
+        EXPECT_EQ(r.volume, 0) << c.name << ": the ground's volume does not tell it again";
         ASSERT_FALSE(std::isnan(r.told_at)) << c.name;
         // Told as soon as the body is a metre under the surface it left (within a step's fall),
         // long before the ground.
