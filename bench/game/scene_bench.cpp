@@ -41,17 +41,17 @@ std::string prepare_script() {
     return s + "frames 2\n";
 }
 
-#define SIREN_LEVEL(world, family, cell)                                                        \
-    "click MenuCanvas/GarageScreen/Play\nwait 0.3\nclick MenuCanvas/LevelPanel/World" world      \
-    "\nwait 0.2\nclick MenuCanvas/LevelPanel/" family "\nwait 0.3\n"                            \
-    "click MenuCanvas/LevelPanel/LevelsGrid/#" cell "\nwait 1.5\nexpect-scene RampsScene\n"     \
+#define SIREN_LEVEL(world, family, cell)                                                           \
+    "click MenuCanvas/GarageScreen/Play\nwait 0.3\nclick MenuCanvas/LevelPanel/World" world        \
+    "\nwait 0.2\nclick MenuCanvas/LevelPanel/" family "\nwait 0.3\n"                               \
+    "click MenuCanvas/LevelPanel/LevelsGrid/#" cell "\nwait 1.5\nexpect-scene RampsScene\n"        \
     "wait 4\n"
-#define SIREN_ROAM(scene)                                                                       \
-    "load-scene " scene "\nwait 1.5\nexpect-scene " scene "\nkey Up down\nkey Right down\n"     \
+#define SIREN_ROAM(scene)                                                                          \
+    "load-scene " scene "\nwait 1.5\nexpect-scene " scene "\nkey Up down\nkey Right down\n"        \
     "wait 4\n"
-#define SIREN_HIGHWAY(scene, mode)                                                              \
-    "set-pref SelectedModeIndex int " mode "\nload-scene " scene "\nwait 1.5\nexpect-scene "    \
-    scene "\nwait 4\n"
+#define SIREN_HIGHWAY(scene, mode)                                                                 \
+    "set-pref SelectedModeIndex int " mode "\nload-scene " scene "\nwait 1.5\nexpect-scene " scene \
+    "\nwait 4\n"
 
 const SceneCase kScenes[] = {
     {"garage", "wait 4\n"},
