@@ -189,12 +189,17 @@ void BM_LevelSteadyAllocations(benchmark::State& state) {
 BENCHMARK(BM_LevelSteadyAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The game's heap in use (all malloc arenas and mapped chunks, after giving free pages back)
-// headless: at the menu (arg 0) and once ramp level 3 has loaded and run 2 s (arg 1). A change
-// that makes the game hold more memory shows here without a window or a driver.
+// headless: at the menu (arg 0), once ramp level 3 has loaded and run 2 s (arg 1), and in the
+// winter map (arg 2). A change that makes the game hold more memory shows here without a
+// window or a driver.
 void BM_HeapInUse(benchmark::State& state) {
     for (auto _ : state) {
         Game game(false);
         if (state.range(0) == 1) game.start_level(0, 2);
+        if (state.range(0) == 2) {
+            game.app->engine().load_scene(scene_names::kWinter);
+            game.app->engine().step(1.0f / 60.0f);
+        }
         game.app->engine().simulate(2.0f);
         malloc_trim(0);
         const struct mallinfo2 info = mallinfo2();
@@ -202,7 +207,7 @@ void BM_HeapInUse(benchmark::State& state) {
             static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
     }
 }
-BENCHMARK(BM_HeapInUse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HeapInUse)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Game seconds simulated per wall second while a whole level is driven.
 void BM_SimulatedSecondsPerSecond(benchmark::State& state) {

@@ -28,8 +28,12 @@ void AdsManager::RequestInterstitial() {
                           {&interstitialAd2, &MediumEcpmAdId, "Request2"},
                           {&interstitialAd3, &LowEcpmAdId, "Request3"}};
     for (const Slot& s : slots) {
-        *s.ad = service.create_interstitial(*s.unit);
-        (*s.ad)->load(AdRequest{});
+        // The refresh loads an ad that was never shown again in place (a new one would be an
+        // allocation in a steady frame every minute); one that is or was on screen makes way.
+        std::shared_ptr<InterstitialAd>& ad = *s.ad;
+        if (!ad || ad->state() == AdState::Showing || ad->state() == AdState::Closed)
+            ad = service.create_interstitial(*s.unit);
+        ad->load(AdRequest{});
         engine().log().info(s.line);
     }
 }

@@ -24,6 +24,8 @@ public:
     /// current CheckPointManager (nothing without one) and shows tickImage on tick. Any other
     /// collider is ignored. Entering again makes it the respawn point again.
     void on_trigger_enter(Collider& other) override;
+    /// Has the passed sprite's picture uploaded ahead (it would go up in the frame that shows it).
+    void on_start() override;
 };
 
 } // namespace siren

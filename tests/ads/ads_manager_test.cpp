@@ -98,7 +98,7 @@ TEST_F(AdsManagerTest, WaterfallSkipsAnUnreadyFirstAdAndLeavesTheThirdReady) {
     EXPECT_TRUE(ads().interstitialAd3->is_loaded());
 }
 
-TEST_F(AdsManagerTest, RefreshEverySixtySecondsDropsLoadedAdsAndHoldsWhilePaused) {
+TEST_F(AdsManagerTest, RefreshEverySixtySecondsReloadsUnshownAdsAndHoldsWhilePaused) {
     engine.simulate(10.0f, 0.1f);
     EXPECT_TRUE(ads().interstitialAd1->is_loaded());
     const auto before = ads().interstitialAd1;
@@ -108,8 +108,9 @@ TEST_F(AdsManagerTest, RefreshEverySixtySecondsDropsLoadedAdsAndHoldsWhilePaused
     engine.set_time_scale(1.0f);
     engine.simulate(50.0f, 0.1f); // 60 s of game time since the first request
     EXPECT_EQ(engine.log().count("Request1"), 2u);
-    EXPECT_NE(ads().interstitialAd1, before);
-    EXPECT_TRUE(before->is_loaded());                 // dropped unshown, not shown
+    // An ad never shown is loaded again in place (no new ad in a steady frame), not shown.
+    EXPECT_EQ(ads().interstitialAd1, before);
+    EXPECT_EQ(before->state(), AdState::Loading);
     EXPECT_EQ(ads().showInterstitialFakeReward(), 0); // the new loads are not in yet
     EXPECT_TRUE(service->shown_units().empty());
 }

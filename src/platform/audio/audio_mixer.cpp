@@ -186,9 +186,17 @@ void AudioMixer::mix_block(float* out, int frames) {
         m_master = 0.0f; // paused and faded out: hold every voice where it is
         return;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        m_master += (master_target - m_master) * m_glide;
-        m_master_ramp[i] = m_master;
+    if (m_master == master_target) {
+        // Settled: the glide would add exactly 0 to every sample.
+        std::fill(m_master_ramp.begin(), m_master_ramp.begin() + static_cast<std::ptrdiff_t>(n),
+                  m_master);
+    } else {
+        float master = m_master;
+        for (std::size_t i = 0; i < n; ++i) {
+            master += (master_target - master) * m_glide;
+            m_master_ramp[i] = master;
+        }
+        m_master = master;
     }
     if (std::fabs(master_target - m_master) < 1e-6f) m_master = master_target;
     const std::array<float, 2> group_gain = {db_to_linear(m_group_db[0]),
@@ -210,7 +218,34 @@ void AudioMixer::mix_block(float* out, int frames) {
         float gain = v.gain;
         double pos = v.position;
         bool ended = false;
-        for (std::size_t i = 0; i < n; ++i) {
+        std::size_t i = 0;
+        // Most blocks end well before the clip does: those run without the end and loop tests
+        // (the same sums in the same order as the loop below, which finishes any block that
+        // may reach the clip's end).
+        if (pos + step * static_cast<double>(n + 2) < length - 1.0 && gain == target) {
+            // Settled on its target, the gain stays what it is (the glide adds exactly 0).
+            for (; i < n; ++i) {
+                const auto i0 = static_cast<std::size_t>(pos);
+                const auto frac = static_cast<float>(pos - static_cast<double>(i0));
+                const float s = data[i0] + (data[i0 + 1] - data[i0]) * frac;
+                const float g = s * gain * m_master_ramp[i];
+                out[2 * i] += g * left;
+                out[2 * i + 1] += g * right;
+                pos += step;
+            }
+        } else if (pos + step * static_cast<double>(n + 2) < length - 1.0) {
+            for (; i < n; ++i) {
+                gain += (target - gain) * m_glide;
+                const auto i0 = static_cast<std::size_t>(pos);
+                const auto frac = static_cast<float>(pos - static_cast<double>(i0));
+                const float s = data[i0] + (data[i0 + 1] - data[i0]) * frac;
+                const float g = s * gain * m_master_ramp[i];
+                out[2 * i] += g * left;
+                out[2 * i + 1] += g * right;
+                pos += step;
+            }
+        }
+        for (; i < n; ++i) {
             gain += (target - gain) * m_glide;
             const auto i0 = static_cast<std::size_t>(pos);
             const auto frac = static_cast<float>(pos - static_cast<double>(i0));
@@ -235,10 +270,14 @@ void AudioMixer::mix_block(float* out, int frames) {
         v.position = pos;
         if (ended || (v.stopping && gain < kSilentGain)) v.active = false;
     }
+    // The peak in a local: kept in the member, it was stored again with every sample (the
+    // output might alias it), a third of the whole mix.
+    float peak = m_peak;
     for (std::size_t i = 0; i < 2 * n; ++i) {
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
-        m_peak = std::max(m_peak, std::fabs(out[i]));
+        peak = std::max(peak, std::fabs(out[i]));
     }
+    m_peak = peak;
 }
 
 } // namespace siren

@@ -64,8 +64,8 @@ struct ChainPose {
 // A collision tree built from one version of a CollisionMesh, shared by its colliders.
 struct MeshEntry {
     std::shared_ptr<const CollisionMesh> mesh; // keeps the address (the key) from being reused
-    std::vector<float> vertices;
-    std::vector<int> indices;
+    /// The block the tree was built from, read in place (a change of the mesh makes a new one).
+    std::shared_ptr<const CollisionMesh::Data> data;
     std::unique_ptr<btTriangleIndexVertexArray> array;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
     int users = 0;
@@ -86,7 +86,9 @@ struct ColliderSlot {
     MeshEntry* mesh = nullptr;
     std::uint64_t mesh_version = 0;
     std::unique_ptr<btCollisionObject> object; // Static, StaticTrigger and BodyTrigger roles
-    Mat4 world{0.0f}; // Static roles: the object's world matrix at the last sync
+    Mat4 world{0.0f};                // Static roles: the object's world matrix at the last sync
+    std::uint64_t world_version = 0; // Static roles: its transform's world version then
+    bool mesh_collider = false;      // Static roles: a mesh collider (its mesh may change)
     ChainPose chain;  // body roles: placement relative to the body's object at the last sync
     Vec3 scale{1.0f}; // scale the shape was built with
     btTransform local =

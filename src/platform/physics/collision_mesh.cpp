@@ -20,16 +20,19 @@ bool CollisionMesh::set(std::vector<Vec3> vertices, std::vector<std::uint32_t> i
         clear();
         return false;
     }
-    m_vertices = std::move(vertices);
-    m_indices = std::move(indices);
+    m_data = std::make_shared<const Data>(Data{std::move(vertices), std::move(indices)});
     m_bounds = Bounds::from_min_max(lo, hi);
     ++m_version;
     return true;
 }
 
+const std::shared_ptr<const CollisionMesh::Data>& CollisionMesh::no_data() {
+    static const std::shared_ptr<const Data> empty = std::make_shared<const Data>();
+    return empty;
+}
+
 void CollisionMesh::clear() {
-    m_vertices.clear();
-    m_indices.clear();
+    m_data = no_data();
     m_bounds = {};
     ++m_version;
 }

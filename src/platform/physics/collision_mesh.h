@@ -6,6 +6,7 @@
 #include "platform/physics/bounds.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace siren {
@@ -21,18 +22,26 @@ public:
     /// Empties the mesh (a collider with an empty mesh has no shape).
     void clear();
 
-    const std::vector<Vec3>& vertices() const { return m_vertices; }
-    const std::vector<std::uint32_t>& indices() const { return m_indices; }
-    std::size_t triangle_count() const { return m_indices.size() / 3; }
-    bool empty() const { return m_indices.empty(); }
+    /// The positions and triangles as one block that never changes: a change of the mesh makes
+    /// a new block, so that a holder of the old one (the physics world's collision tree, which
+    /// reads the block in place instead of keeping a copy) still reads what it was built from.
+    struct Data {
+        std::vector<Vec3> vertices;
+        std::vector<std::uint32_t> indices;
+    };
+    const std::vector<Vec3>& vertices() const { return m_data->vertices; }
+    const std::vector<std::uint32_t>& indices() const { return m_data->indices; }
+    const std::shared_ptr<const Data>& data() const { return m_data; }
+    std::size_t triangle_count() const { return m_data->indices.size() / 3; }
+    bool empty() const { return m_data->indices.empty(); }
     /// Box around all vertices in the mesh's own coordinates.
     Bounds local_bounds() const { return m_bounds; }
     /// Grows by one at every change; colliders using the mesh pick the change up at the next step.
     std::uint64_t version() const { return m_version; }
 
 private:
-    std::vector<Vec3> m_vertices;
-    std::vector<std::uint32_t> m_indices;
+    static const std::shared_ptr<const Data>& no_data();
+    std::shared_ptr<const Data> m_data = no_data();
     Bounds m_bounds;
     std::uint64_t m_version = 0;
 };

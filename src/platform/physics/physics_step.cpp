@@ -84,8 +84,12 @@ void PhysicsWorld::before_step(float dt) {
     Impl& im = *m_impl;
     for (ColliderSlot* c : im.statics) {
         const Transform& t = c->collider->transform();
+        // Most statics never move: an unchanged world version is an unchanged matrix.
+        const bool mesh_changed =
+            c->mesh_collider && mesh_version_of(*c->collider) != c->mesh_version;
+        if (!mesh_changed && t.world_version() == c->world_version) continue;
         const Mat4& w = t.local_to_world();
-        const bool mesh_changed = mesh_version_of(*c->collider) != c->mesh_version;
+        c->world_version = t.world_version();
         if (!mesh_changed && same_matrix(w, c->world)) continue;
         if (mesh_changed || scale_changed(matrix_scale(w), c->scale)) {
             build_static(*c);

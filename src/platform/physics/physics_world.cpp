@@ -256,17 +256,19 @@ MeshEntry* PhysicsWorld::acquire_mesh(const std::shared_ptr<const CollisionMesh>
     if (it == m_impl->meshes.end()) {
         auto e = std::make_unique<MeshEntry>();
         e->mesh = mesh;
-        e->vertices.reserve(mesh->vertices().size() * 3);
-        for (Vec3 v : mesh->vertices()) {
-            e->vertices.push_back(v.x);
-            e->vertices.push_back(v.y);
-            e->vertices.push_back(v.z);
-        }
-        e->indices.assign(mesh->indices().begin(), mesh->indices().end());
+        e->data = mesh->data();
+        // Bullet reads the mesh's own arrays (it never writes them): positions are three floats
+        // each, indices 32-bit (below 2^31, the same bits as Bullet's int).
+        static_assert(sizeof(Vec3) == 3 * sizeof(float) && sizeof(btScalar) == sizeof(float));
+        static_assert(sizeof(std::uint32_t) == sizeof(int));
+        const auto& vertices = e->data->vertices;
+        const auto& indices = e->data->indices;
         e->array = std::make_unique<btTriangleIndexVertexArray>(
-            static_cast<int>(mesh->triangle_count()), e->indices.data(),
-            static_cast<int>(3 * sizeof(int)), static_cast<int>(mesh->vertices().size()),
-            e->vertices.data(), static_cast<int>(3 * sizeof(float)));
+            static_cast<int>(indices.size() / 3),
+            const_cast<int*>(reinterpret_cast<const int*>(indices.data())),
+            static_cast<int>(3 * sizeof(int)), static_cast<int>(vertices.size()),
+            const_cast<btScalar*>(reinterpret_cast<const btScalar*>(vertices.data())),
+            static_cast<int>(3 * sizeof(float)));
         e->shape = std::make_unique<btBvhTriangleMeshShape>(e->array.get(), true);
         it = m_impl->meshes.emplace(key, std::move(e)).first;
     }
@@ -546,6 +548,8 @@ void PhysicsWorld::build_static(ColliderSlot& c) {
     }
     const Transform& t = c.collider->transform();
     c.world = t.local_to_world();
+    c.world_version = t.world_version();
+    c.mesh_collider = c.collider->shape() == ColliderShape::Mesh;
     build_shape(c, matrix_scale(c.world), false);
     if (!c.shape) return;
     const btTransform pose(to_bt(t.rotation()), to_bt(t.transform_point(c.collider->center())));

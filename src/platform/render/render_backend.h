@@ -88,6 +88,8 @@ struct FrameData {
     /// may upload those it has not yet (a few a frame), so that a mesh that comes into sight
     /// later is drawn without an upload in that frame.
     std::span<const Mesh* const> prefetch;
+    /// The textures of those meshes' renderers (null where none): uploaded ahead likewise.
+    std::span<const Texture* const> prefetch_textures;
 };
 
 /// What the backend did in the last frame.

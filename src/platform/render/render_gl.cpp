@@ -527,9 +527,15 @@ void GlBackend::render_frame(const FrameData& frame) {
     // Meshes out of sight that were never uploaded go up now, a few a frame, so that turning
     // toward them later draws them without an upload (and its allocations) in that frame.
     const auto ahead_until = std::chrono::steady_clock::now() + kUploadsAheadTime;
-    for (const Mesh* mesh : frame.prefetch) {
-        if (!mesh || m_meshes.find(mesh) != m_meshes.end()) continue;
-        mesh_for(*mesh);
+    for (std::size_t i = 0; i < frame.prefetch.size(); ++i) {
+        const Mesh* mesh = frame.prefetch[i];
+        const Texture* texture =
+            i < frame.prefetch_textures.size() ? frame.prefetch_textures[i] : nullptr;
+        const bool mesh_up = !mesh || m_meshes.find(mesh) != m_meshes.end();
+        const bool texture_up = !texture || m_textures.find(texture) != m_textures.end();
+        if (mesh_up && texture_up) continue;
+        if (!mesh_up) mesh_for(*mesh);
+        if (!texture_up) texture_for(texture);
         if (std::chrono::steady_clock::now() >= ahead_until) break;
     }
     glBindVertexArray(0);

@@ -118,6 +118,18 @@ void GlBackend::plan_instances(std::span<const DrawItem> items, bool casters,
 }
 
 void GlBackend::prepare_instances(const ViewData& view, bool casters) {
+    // Room for the busiest scenes from the first frame (the rainy highway's 740 items and its
+    // groups, about 90 KB), so that traffic coming into view later grows no list in a steady
+    // frame. Longer lists still grow by half.
+    constexpr std::size_t kItemsAtStart = 1024, kGroupsAtStart = 256;
+    if (m_instances.capacity() < kItemsAtStart) {
+        m_instances.reserve(kItemsAtStart);
+        m_groups.reserve(kGroupsAtStart);
+        m_group_keys.reserve(kItemsAtStart);
+        m_group_order.reserve(kItemsAtStart);
+        m_opaque_plan.reserve(kItemsAtStart);
+        m_caster_plan.reserve(kItemsAtStart);
+    }
     m_instances.clear();
     m_groups.clear();
     if (casters)

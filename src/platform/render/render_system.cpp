@@ -371,6 +371,19 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
     lists.opaque.clear();
     lists.transparent.clear();
     lists.casters.clear();
+    // Room for everything that could be in view, so that turning toward more of the scene than
+    // ever before grows no list in a steady frame (only a scene with more renderers does).
+    std::size_t transparent = 0, casts = 0;
+    for (const Prepared& p : m_prepared) {
+        transparent += p.transparent ? 1 : 0;
+        casts += p.casts ? 1 : 0;
+    }
+    auto room = [](std::vector<DrawItem>& list, std::size_t n) {
+        if (list.capacity() < n) list.reserve(n);
+    };
+    room(lists.opaque, m_prepared.size() - transparent);
+    room(lists.transparent, transparent);
+    room(lists.casters, casts);
     for (Prepared& p : m_prepared) {
         if (!frustum.intersects(p.bounds)) continue;
         p.renderer->m_visible = true;
@@ -562,12 +575,21 @@ void RenderSystem::render() {
         frame.overlays = {m_overlays.data(), m_overlay_count};
         // The next few meshes out of sight, in turn through the scene.
         m_prefetch.clear();
+        m_prefetch_textures.clear();
+        std::erase_if(m_ahead_textures, [](const auto& t) { return t.expired(); });
+        for (const auto& t : m_ahead_textures) {
+            m_prefetch.push_back(nullptr);
+            m_prefetch_textures.push_back(t.lock().get()); // the scene holds it past the frame
+        }
         for (std::size_t n = 0; n < m_prepared.size() && m_prefetch.size() < kPrefetchOffer; ++n) {
             if (m_prefetch_cursor >= m_prepared.size()) m_prefetch_cursor = 0;
             const Prepared& p = m_prepared[m_prefetch_cursor++];
-            if (!p.renderer->m_visible) m_prefetch.push_back(p.item.mesh);
+            if (p.renderer->m_visible) continue;
+            m_prefetch.push_back(p.item.mesh);
+            m_prefetch_textures.push_back(p.item.texture);
         }
         frame.prefetch = {m_prefetch.data(), m_prefetch.size()};
+        frame.prefetch_textures = {m_prefetch_textures.data(), m_prefetch_textures.size()};
         m_backend->render_frame(frame);
     } else {
         ++m_skipped_frames;

@@ -62,6 +62,15 @@ public:
     /// screenshot) still draws. On by default.
     void set_drawing(bool on) { m_drawing = on; }
     bool drawing() const { return m_drawing; }
+    /// A texture the scene will show later (a sprite swapped in when something happens):
+    /// offered to the backend with the meshes out of sight, so that it goes up ahead and not in
+    /// the frame that first shows it. Held weakly; a few at most.
+    void upload_ahead(const std::shared_ptr<const Texture>& texture) {
+        if (!texture || m_ahead_textures.size() >= kPrefetchOffer / 2) return;
+        for (const auto& t : m_ahead_textures)
+            if (t.lock() == texture) return;
+        m_ahead_textures.push_back(texture);
+    }
     /// Puts the render settings back to their defaults for the next scene.
     void on_scene_unloading() override { reset_settings(); }
 
@@ -176,7 +185,9 @@ private:
     /// Meshes out of sight offered to the backend for an upload ahead, a few a frame in turn.
     static constexpr std::size_t kPrefetchOffer = 64;
     std::vector<const Mesh*> m_prefetch = std::vector<const Mesh*>(kPrefetchOffer);
+    std::vector<const Texture*> m_prefetch_textures = std::vector<const Texture*>(kPrefetchOffer);
     std::size_t m_prefetch_cursor = 0;
+    std::vector<std::weak_ptr<const Texture>> m_ahead_textures;
     std::vector<Camera*> m_sorted_cameras;
     std::vector<ViewLists> m_view_lists;
     std::vector<ViewData> m_views;

@@ -3,6 +3,7 @@
 #include "platform/core/assert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cxxabi.h>
 
@@ -35,6 +36,11 @@ void Engine::shutdown() {
     // The services stay reachable while the objects are destroyed and while systems go.
     m_systems.clear();
     m_services.clear();
+}
+
+std::size_t Engine::next_service_slot() {
+    static std::atomic<std::size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Engine::missing_service(const std::type_info& type) {

@@ -187,31 +187,31 @@ public:
         auto s = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *s;
         m_systems.push_back(std::move(s));
-        m_services[std::type_index(typeid(T))] = &ref;
+        service_entry(service_slot<T>()) = &ref;
         return ref;
     }
     /// Installs `service`, owned elsewhere, as the service T (replacing an earlier one). It must
     /// stay alive until withdrawn or until the engine shuts down.
     template <class T> void provide_service(T& service) {
-        m_services[std::type_index(typeid(T))] = &service;
+        service_entry(service_slot<T>()) = &service;
     }
     /// Withdraws `service` when it is the installed service T (an owner that goes away first).
     template <class T> void withdraw_service(const T& service) {
-        auto it = m_services.find(std::type_index(typeid(T)));
-        if (it != m_services.end() && it->second == &service) m_services.erase(it);
+        const std::size_t slot = service_slot<T>();
+        if (slot < m_services.size() && m_services[slot] == &service) m_services[slot] = nullptr;
     }
     /// The installed service T. Asking for a service nobody installed is a programmer error:
     /// it aborts with a message naming the service.
     template <class T> T& service() const {
-        auto it = m_services.find(std::type_index(typeid(T)));
-        if (it == m_services.end()) missing_service(typeid(T));
-        return *static_cast<T*>(it->second);
+        T* found = find_service<T>();
+        if (!found) missing_service(typeid(T));
+        return *found;
     }
     /// The installed service T or nullptr, for a caller whose dependency is optional (a scene
     /// without a renderer, a test without audio); such a caller says why.
     template <class T> T* find_service() const {
-        auto it = m_services.find(std::type_index(typeid(T)));
-        return it == m_services.end() ? nullptr : static_cast<T*>(it->second);
+        const std::size_t slot = service_slot<T>();
+        return slot < m_services.size() ? static_cast<T*>(m_services[slot]) : nullptr;
     }
 
     // --- used by behaviours --------------------------------------------------------------
@@ -305,7 +305,18 @@ private:
     [[noreturn]] static void missing_service(const std::type_info& type);
 
     std::vector<std::unique_ptr<EngineSystem>> m_systems;
-    std::map<std::type_index, void*> m_services;
+    // The services by type: each type gets a small number of its own on first use, so a look-up
+    // (many a frame) is an index, not a search by the type's name.
+    static std::size_t next_service_slot();
+    template <class T> static std::size_t service_slot() {
+        static const std::size_t slot = next_service_slot();
+        return slot;
+    }
+    void*& service_entry(std::size_t slot) {
+        if (slot >= m_services.size()) m_services.resize(slot + 1, nullptr);
+        return m_services[slot];
+    }
+    std::vector<void*> m_services;
 
     // Scratch buffers reused every frame so steady-state frames do not allocate.
     std::vector<GameObject*> m_scratch_objects;

@@ -10,6 +10,7 @@ void Transform::mark_dirty() {
     // A dirty node always has dirty descendants, so an already dirty node ends the walk.
     if (m_dirty) return;
     m_dirty = true;
+    ++m_world_version;
     for (Transform* c : m_children)
         c->mark_dirty();
 }

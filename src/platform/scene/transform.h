@@ -4,6 +4,7 @@
 
 #include "platform/core/math.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
     Vec3 up() const { return rotation() * kUp; }
 
     const Mat4& local_to_world() const;
+    /// Grows whenever the world placement may have changed since local_to_world() was last
+    /// read (this transform's or an ancestor's setters): the same number means the same matrix.
+    std::uint64_t world_version() const { return m_world_version; }
     Mat4 world_to_local() const;
     Vec3 transform_point(Vec3 local) const;
     Vec3 inverse_transform_point(Vec3 world) const;
@@ -98,6 +102,7 @@ private:
     mutable Mat4 m_world{1.0f};
     mutable Quat m_world_rotation = quat_identity();
     mutable bool m_dirty = true;
+    std::uint64_t m_world_version = 1;
 };
 
 } // namespace siren

@@ -212,6 +212,30 @@ TEST(MeshCollider, OneSharedMeshServesEveryColliderAndChangesReachThemAll) {
     }
 }
 
+// The collision tree reads the block of positions and triangles it was built from: a change of
+// the mesh between two steps makes a new block, and queries until the next step still read the
+// old one (never freed memory), the step after it the new one.
+TEST(MeshCollider, AChangeBetweenStepsLeavesTheTreeOnItsOwnBlockUntilTheNextStep) {
+    PhysicsFixture f;
+    const auto mesh = square(5.0f);
+    f.engine.build(
+        [&] { f.engine.create_object("Deck").add<MeshCollider>().set_shared_mesh(mesh); });
+    f.steps(1);
+    const std::shared_ptr<const CollisionMesh::Data> built = mesh->data();
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.raycast({1, 10, 0}, {0, -1, 0}, 50, hit));
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
+
+    ASSERT_TRUE(mesh->set({{-5, 2, -5}, {5, 2, -5}, {5, 2, 5}, {-5, 2, 5}}, {0, 2, 1, 0, 3, 2}));
+    EXPECT_NE(mesh->data(), built);
+    EXPECT_EQ(built->vertices[0].y, 0.0f); // the old block is untouched
+    ASSERT_TRUE(f.world.raycast({1, 10, 0}, {0, -1, 0}, 50, hit));
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
+    f.steps(1);
+    ASSERT_TRUE(f.world.raycast({1, 10, 0}, {0, -1, 0}, 50, hit));
+    EXPECT_NEAR(hit.point.y, 2.0f, 1e-3f);
+}
+
 TEST(MeshCollider, RefusesBadMeshData) {
     CollisionMesh mesh;
     EXPECT_FALSE(mesh.set({{0, 0, 0}, {1, 0, 0}}, {0, 1, 2}));         // index out of range

@@ -459,6 +459,27 @@ TEST_F(GlRender, SpriteShowsItsPictureUprightAndItsRectangle) {
     EXPECT_TRUE(s.b > 200 && s.r < 40) << describe(s);
 }
 
+// A picture swapped in later (a checkpoint's passed mark) goes up ahead when the scene says it
+// will be shown: the frame that first shows it does not upload it.
+TEST_F(GlRender, APictureToBeShownLaterIsUploadedAheadAndShownWithoutAnUpload) {
+    Camera& cam = testkit::add_camera(engine, {0, 0, 0}, {0, 0, 1});
+    cam.clear = CameraClear::SolidColor;
+    cam.background = Color::black();
+    auto red = two_rows({1, 0, 0, 1}, {1, 0, 0, 1});
+    auto blue = two_rows({0, 0, 1, 1}, {0, 0, 1, 1});
+    GameObject& mark = engine.create_object("Mark");
+    mark.transform().set_position({0, 0, 4});
+    auto& sprite = mark.add<SpriteRenderer>(Sprite::create(red, {0, 0, 2, 2}, {0.5f, 0.5f}, 1.0f));
+    rs->upload_ahead(blue);
+    rs->upload_ahead(blue); // offered once however often it is asked for
+    EXPECT_TRUE(is_red(at(frame(), kW / 2, kH / 2)));
+    sprite.set_sprite(Sprite::create(blue, {0, 0, 2, 2}, {0.5f, 0.5f}, 1.0f));
+    const Rgb c = at(frame(), kW / 2, kH / 2);
+    EXPECT_TRUE(c.b > 200 && c.r < 40) << describe(c);
+    // Only the quad's new corners go up in that frame (two uploads without the picture ahead).
+    EXPECT_EQ(rs->backend().stats().uploads, 1);
+}
+
 TEST_F(GlRender, OverlayQuadsLandWhereTheySayClippedAndScaled) {
     // No camera: the 3D picture is black and only the overlays show.
     DrawList2D list;

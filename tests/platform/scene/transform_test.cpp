@@ -34,6 +34,26 @@ TEST_F(TransformTest, ReparentingKeepsWorldPlacementOrLocalValues) {
     EXPECT_FALSE(parent.transform().set_parent(&child.transform())); // no cycles
 }
 
+// The world version says whether a world matrix may have changed: reads leave it, a setter of the
+// transform or of any ancestor grows it.
+TEST_F(TransformTest, WorldVersionGrowsWithEveryChangeOfItsOwnOrAnAncestorsPlacement) {
+    GameObject& base = engine.create_object("Base");
+    Transform& t = engine.create_object("Mast", &base.transform()).transform();
+    t.local_to_world();
+    const std::uint64_t v0 = t.world_version();
+    t.local_to_world();
+    EXPECT_EQ(t.world_version(), v0);
+    base.transform().set_position({1, 0, 0});
+    const std::uint64_t v1 = t.world_version();
+    EXPECT_GT(v1, v0);
+    base.transform().set_position({2, 0, 0}); // not read in between: still a change
+    EXPECT_NE(t.world_version(), v0);
+    EXPECT_EQ(t.position().x, 2.0f);
+    const std::uint64_t v2 = t.world_version();
+    t.set_local_scale({2, 2, 2});
+    EXPECT_GT(t.world_version(), v2);
+}
+
 TEST_F(TransformTest, MovesAndTurnsAlongOwnAxes) {
     Transform& t = child.transform();
     t.set_euler_angles({0, 90, 0});
