@@ -7,11 +7,12 @@
 namespace siren {
 
 GhostCar& build_ghost_car(Engine& e, const PoliceCarSpec& car, std::vector<GhostPose> track,
-                          float sample_seconds) {
+                          float sample_seconds, std::vector<std::uint32_t> respawns) {
     GameObject& root = e.create_object("GhostCar");
     auto& ghost = root.add<GhostCar>();
     ghost.track = std::move(track);
     ghost.sample_seconds = sample_seconds;
+    ghost.respawns = std::move(respawns);
     // One material for every part: the ghost reads as one pale shape, and its fade toward the
     // camera is one colour write a frame.
     auto material = Material::create(ShaderKind::Lit, ghost.settings.color, "Ghost");
