@@ -2,6 +2,7 @@
 // step at 30, 60 and 144 fps (levels of every world and family, a sliding, handbrake-drifting
 // car), its file reads back to the same run, and the best and last runs land in replays/.
 
+#include "app/game_folders.h"
 #include "app/replay_run.h"
 #include "game_fixture.h"
 #include "platform/car/car_controller.h"
@@ -15,7 +16,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <thread>
 
 namespace siren {
@@ -265,6 +269,70 @@ TEST(Replay, ARunWithARespawnVerifiesAndItsGhostJumpsAcrossTheRespawn) {
     };
     EXPECT_LT(near_line(k - 2, 0.5f), 0.05f);
     EXPECT_LT(near_line(k, 0.5f), 0.05f);
+}
+
+// --replay plays in a throwaway folder with the player's own settings: their settings.ini and
+// the choices their saved state keeps come along (the quality level only where --quality does
+// not say otherwise), and nothing in the player's folder is written, not even a lock.
+TEST(Replay, PlaysWithThePlayersOwnSettingsAndLeavesTheirFolderAsItWas) {
+    namespace fs = std::filesystem;
+    testkit::TempFolder player_dir("replay-player");
+    {
+        CommandLine cl;
+        cl.headless = true;
+        cl.data_dir = player_dir.path().string();
+        GameApp player(cl);
+        player.store().set_int(saved_state::kQualitySettings, 0);
+        player.store().set_int(saved_state::kCameraView, 2);
+        player.store().set_float(saved_state::kMusicVolume, -12.5f);
+        player.store().set_float(saved_state::kSfxVolume, -3.0f);
+        ASSERT_TRUE(player.store().commit_now());
+    }
+    std::ofstream(player_dir / "settings.ini") << "[race]\nghost = false\n";
+    auto snapshot = [&] {
+        std::vector<std::pair<std::string, fs::file_time_type>> files;
+        for (const auto& f : fs::recursive_directory_iterator(player_dir.path()))
+            files.emplace_back(f.path().string(), f.last_write_time());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = snapshot();
+    const GameFolders player = resolve_game_folders(player_dir.path().string());
+
+    for (const bool quality_given : {false, true}) {
+        testkit::TempFolder throwaway("replay-throwaway");
+        std::ostringstream err;
+        copy_player_settings_file(player, throwaway.path(), err);
+        CommandLine cl;
+        cl.headless = true;
+        cl.data_dir = throwaway.path().string();
+        cl.replay = "run.siren-run";
+        if (quality_given) cl.quality = 2;
+        GameApp app(cl);
+        take_player_choices(app, player, quality_given, err);
+        EXPECT_EQ(err.str(), "");
+        EXPECT_FALSE(app.settings().race.ghost);
+        EXPECT_EQ(app.engine().quality_level(), quality_given ? 2 : 0);
+        EXPECT_EQ(app.store().get_int(saved_state::kCameraView), 2);
+        EXPECT_FLOAT_EQ(app.store().get_float(saved_state::kMusicVolume), -12.5f);
+        EXPECT_FLOAT_EQ(app.store().get_float(saved_state::kSfxVolume), -3.0f);
+    }
+    EXPECT_EQ(snapshot(), before);
+
+    // A player who never played: the defaults, and still nothing written for them.
+    testkit::TempFolder fresh("replay-fresh"), throwaway("replay-throwaway");
+    std::ostringstream err;
+    const GameFolders nobody = resolve_game_folders(fresh.path().string());
+    copy_player_settings_file(nobody, throwaway.path(), err);
+    CommandLine cl;
+    cl.headless = true;
+    cl.data_dir = throwaway.path().string();
+    cl.replay = "run.siren-run";
+    GameApp app(cl);
+    take_player_choices(app, nobody, false, err);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_TRUE(app.settings().race.ghost);
+    EXPECT_TRUE(fs::is_empty(fresh.path()));
 }
 
 std::string drive_name(const Drive& d) {
