@@ -50,6 +50,7 @@ GhostCar& build_ghost_car(Engine& e, const PoliceCarSpec& car, std::vector<Ghost
     auto& r = shape.add<MeshRenderer>(batch.build(), material);
     r.set_cast_shadows(false);
     r.set_receive_shadows(false);
+    ghost.shape = &r;
     return ghost;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/render_system.h"
+#include "platform/render/renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,7 @@ void GhostCar::on_late_update() {
         c.a *= std::clamp((d - settings.fade_near) / span, 0.0f, 1.0f);
     }
     material->set_color(c);
+    if (Renderer* r = shape.get(); r && r->enabled() != (c.a > 0.0f)) r->set_enabled(c.a > 0.0f);
 }
 
 } // namespace siren

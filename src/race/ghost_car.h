@@ -24,6 +24,7 @@
 namespace siren {
 
 class Material;
+class Renderer;
 
 /// One sample of a run's pose track: the car's world position (metres) and rotation.
 struct GhostPose {
@@ -54,6 +55,10 @@ public:
     std::vector<std::uint32_t> respawns;
     /// The translucent material of every part of the ghost (its alpha is set each frame).
     std::shared_ptr<Material> material;
+    /// What draws the ghost: switched off while the ghost is wholly faded out (near the camera
+    /// it would cover much of the picture with nothing to see, and its depth would still hide
+    /// the translucent things behind it).
+    Ref<Renderer> shape;
     GhostCarSettings settings;
 
     /// Places the ghost at the step the scene has reached.
