@@ -18,11 +18,13 @@
 #include "platform/ui/ui_system.h"
 #include "progress/saved_state.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <time.h>
+#include <vector>
 
 namespace siren {
 namespace {
@@ -129,7 +131,8 @@ void BM_LevelFrameGhost_Gl(benchmark::State& state) {
 // large part of the picture) or ahead of it (ahead=1), shown every other frame: the frames with and
 // without it alternate, so the machine's load, the place on the track and the caches weigh on both
 // alike. ghost_ms is the mean difference of the frames' wall times (draw finished), the figure to
-// keep under 0.5 ms; with_ms and without_ms are the two means.
+// keep under 0.5 ms, and ghost_median_ms the median difference of a frame with it and the frame
+// before without it; with_ms and without_ms are the two means.
 void BM_GhostCost_Gl(benchmark::State& state) {
     GhostGame g;
     if (!g.use_gl(1)) return state.SkipWithError("no OpenGL 3.3 context");
@@ -145,7 +148,10 @@ void BM_GhostCost_Gl(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
     double with = 0.0, without = 0.0;
     long long pairs = 0;
+    std::vector<double> differences;
+    differences.reserve(1u << 16);
     for (auto _ : state) {
+        double pair[2] = {0.0, 0.0};
         for (const bool shown : {false, true}) {
             ghost->game_object().set_active(shown);
             const auto t0 = clock::now();
@@ -153,7 +159,9 @@ void BM_GhostCost_Gl(benchmark::State& state) {
             g.render->backend().finish();
             const double ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
             (shown ? with : without) += ms;
+            pair[shown ? 1 : 0] = ms;
         }
+        if (differences.size() < differences.capacity()) differences.push_back(pair[1] - pair[0]);
         if (++pairs % 700 == 0) {
             state.PauseTiming();
             restart();
@@ -164,7 +172,46 @@ void BM_GhostCost_Gl(benchmark::State& state) {
     state.counters["with_ms"] = with / static_cast<double>(pairs);
     state.counters["without_ms"] = without / static_cast<double>(pairs);
     state.counters["ghost_ms"] = (with - without) / static_cast<double>(pairs);
+    // The median pair: a frame slowed by another process weighs no more than any other.
+    const auto middle = differences.begin() + static_cast<std::ptrdiff_t>(differences.size() / 2);
+    std::nth_element(differences.begin(), middle, differences.end());
+    state.counters["ghost_median_ms"] = *middle;
 }
+// One moment of the drive with the ghost beside the car (4 s after the start, where it covers
+// about a ninth of the picture) drawn again and again, with and without the ghost in turn (the
+// game steps a ten-thousandth of a second a frame, so the picture stays the same): a change to
+// the ghost's drawing compares on the same pixels. ghost_ms as in BM_GhostCost_Gl (the median).
+void BM_GhostStillCost_Gl(benchmark::State& state) {
+    GhostGame g;
+    if (!g.use_gl(1)) return state.SkipWithError("no OpenGL 3.3 context");
+    const std::vector<GhostPose> track = g.record(8.0f);
+    g.start_level();
+    GhostCar& ghost = build_ghost_car(g.engine(), police_car_spec(0), track,
+                                      5.0f * g.engine().time().fixed_delta_time);
+    g.engine().simulate(4.0f);
+    using clock = std::chrono::steady_clock;
+    std::vector<double> differences;
+    differences.reserve(1u << 16);
+    for (auto _ : state) {
+        double pair[2] = {0.0, 0.0};
+        for (const bool shown : {false, true}) {
+            ghost.game_object().set_active(shown);
+            const auto t0 = clock::now();
+            g.engine().step(1e-4f);
+            g.render->backend().finish();
+            pair[shown ? 1 : 0] =
+                std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+        }
+        if (differences.size() < differences.capacity()) differences.push_back(pair[1] - pair[0]);
+    }
+    if (differences.empty()) return;
+    const auto middle = differences.begin() + static_cast<std::ptrdiff_t>(differences.size() / 2);
+    std::nth_element(differences.begin(), middle, differences.end());
+    state.counters["ghost_ms"] = *middle;
+    state.counters["triangles"] = static_cast<double>(g.render->backend().stats().triangles);
+}
+BENCHMARK(BM_GhostStillCost_Gl)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
+
 BENCHMARK(BM_GhostCost_Gl)
     ->ArgName("ahead")
     ->Arg(0)

@@ -5,15 +5,27 @@
 //   BM_ReplayResimulate  re-simulating the whole run from its start, headless, with drawing off
 //                      (what a scrub to the end and --verify-replay cost), as runs' seconds of
 //                      driving re-simulated per second
+// and BM_RunFileSizes: the file of every shipped level's autopilot run and of a drifting run
+// driven with the keys (handbrake pulled 0.3 s every 2 s, its rear grip lowered to 0.3), in
+// KB (1000 bytes) a minute of driving (goal: at most 20).
 
 #include "app/game_app.h"
 #include "bench_game.h"
+#include "platform/car/car_controller.h"
+#include "platform/car/car_scene_manager.h"
+#include "platform/input/input.h"
+#include "progress/career_manager.h"
 #include "progress/saved_state.h"
 #include "race/end_level_script.h"
+#include "race/start_semaphore.h"
 #include "replay/replay.h"
+#include "vehicle/keyboard_pilot.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace siren {
 namespace {
@@ -86,9 +98,94 @@ void BM_ReplayResimulate(benchmark::State& state) {
         seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Drives `type` level `index` of `world` to its end (the autopilot, or the keys with
+// `drifting`) and returns the run its recorder kept; null when it did not end.
+std::shared_ptr<const replay::RunFile> drive_level(BenchGame& game, int world, int type, int index,
+                                                   bool drifting) {
+    Engine& e = game.engine();
+    if (CareerManager::Instance) CareerManager::Instance->SetWorldData(world);
+    game.app->store().set_int(saved_state::kGameplayType, type);
+    game.app->store().set_int(saved_state::current_selected_level(type), index);
+    e.load_scene(scene_names::kRamps);
+    e.step(kFrame);
+    if (drifting) {
+        const LevelData* level =
+            game.app->levels().find(world, saved_state::gameplay_type(type), index);
+        if (!level) return nullptr;
+        auto& pilot = e.create_object("KeyboardPilot").add<KeyboardPilot>();
+        for (const DrivingPoint& p : level->driving_line)
+            pilot.line.push_back({p.position, p.speed_kmh});
+        pilot.seed = 1;
+        pilot.start_seconds = StartSemaphore::kControlsSeconds;
+    }
+    bool tuned = false;
+    for (int i = 0; i < 60 * 300; ++i) {
+        if (drifting) {
+            if (CarController* car = e.service<CarSceneManager>().active_car(); car && !tuned) {
+                CarSettings s = car->settings();
+                s.handbrake_grip = 0.3f;
+                car->set_settings(s);
+                tuned = true;
+            }
+            const float driven = static_cast<float>(i) * kFrame - StartSemaphore::kControlsSeconds;
+            e.service<Input>().feed_key(Key::Space,
+                                        driven > 1.0f && std::fmod(driven, 2.0f) < 0.3f);
+        }
+        e.step(kFrame);
+        if (auto* els = e.find_object_of_type<EndLevelScript>(); els && els->isEnded) break;
+    }
+    e.step(kFrame);
+    return e.service<replay::ReplaySystem>().last_run();
+}
+
+double kb_per_minute(const replay::RunFile& run) {
+    const double minutes = static_cast<double>(run.steps.size()) / run.step_rate / 60.0;
+    return static_cast<double>(replay::write_run_file(run).size()) / 1000.0 / minutes;
+}
+
+void BM_RunFileSizes(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<double> sizes;
+        double minutes = 0.0;
+        int finished = 0;
+        {
+            std::shared_ptr<const replay::RunFile> previous;
+            BenchGame game("siren-replay-sizes", true, 1);
+            const auto counts = game.app->levels().counts();
+            for (int world = 0; world < static_cast<int>(counts.size()); ++world)
+                for (int type = 0; type < 2; ++type)
+                    for (int index = 0; index < 20; ++index) {
+                        if (!game.app->levels().is_available(
+                                world, saved_state::gameplay_type(type), index))
+                            continue;
+                        const auto run = drive_level(game, world, type, index, false);
+                        if (!run || run == previous) continue; // the level did not end
+                        previous = run;
+                        finished += run->result.finished ? 1 : 0;
+                        sizes.push_back(kb_per_minute(*run));
+                        minutes += static_cast<double>(run->steps.size()) / run->step_rate / 60.0;
+                    }
+        }
+        BenchGame keys("siren-replay-sizes-keys", false, 1);
+        const auto drift = drive_level(keys, 0, 0, 1, true);
+        if (sizes.empty() || !drift) return state.SkipWithError("no run ended");
+        std::sort(sizes.begin(), sizes.end());
+        state.counters["levels"] = static_cast<double>(sizes.size());
+        state.counters["finished"] = finished;
+        state.counters["minutes"] = minutes;
+        state.counters["median_KB_per_min"] = sizes[sizes.size() / 2];
+        state.counters["max_KB_per_min"] = sizes.back();
+        state.counters["min_KB_per_min"] = sizes.front();
+        state.counters["drift_KB_per_min"] = kb_per_minute(*drift);
+        state.counters["drift_seconds"] =
+            static_cast<double>(drift->steps.size()) / drift->step_rate;
+    }
+}
+
 BENCHMARK(BM_RunFileWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunFileRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayResimulate)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RunFileSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace siren

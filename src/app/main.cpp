@@ -55,6 +55,7 @@ int unless_unsaved(GameApp& app, int code) {
 
 // --replay and --verify-replay run on a throwaway data folder: the player's saved game, its
 // lock and its replays are never touched, so a replay can be checked while the game runs.
+// --replay still plays with the player's own settings, read from their folders.
 int replay_command(const CommandLine& given) {
     std::string folder = (std::filesystem::temp_directory_path() / "siren-replay-XXXXXX").string();
     if (!::mkdtemp(folder.data())) {
@@ -64,9 +65,13 @@ int replay_command(const CommandLine& given) {
     }
     CommandLine cl = given;
     cl.data_dir = folder;
+    const GameFolders player = resolve_game_folders(given.data_dir);
+    const bool play = cl.verify_replay.empty();
+    if (play) copy_player_settings_file(player, folder, std::cerr);
     int code = kExitFailed;
     {
         GameApp app(cl);
+        if (play) take_player_choices(app, player, cl.quality.has_value(), std::cerr);
         code = cl.verify_replay.empty()
                    ? run_play_replay(app, cl.replay, std::cerr)
                    : run_verify_replay(app, cl.verify_replay, std::cout, std::cerr);

@@ -1,13 +1,21 @@
 #include "app/replay_run.h"
 
 #include "app/game_app.h"
+#include "app/game_folders.h"
+#include "content/game_settings.h"
 #include "platform/core/file_read.h"
+#include "platform/core/file_write.h"
+#include "platform/prefs/pref_file.h"
+#include "platform/prefs/pref_store.h"
 #include "progress/saved_state.h"
 #include "race/end_level_script.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
+#include <unistd.h>
 
 namespace siren {
 
@@ -200,6 +208,52 @@ int run_play_replay(GameApp& app, const std::string& path, std::ostream& err) {
             }
             return 0;
         });
+}
+
+void copy_player_settings_file(const GameFolders& player, const std::filesystem::path& into,
+                               std::ostream& err) {
+    const FileReadResult read =
+        read_regular_file(player.config / "settings.ini", GameSettings::kMaxFileBytes);
+    if (read.status == FileReadStatus::Missing) return;
+    if (!read.ok()) {
+        err << "siren-stunts: your settings.ini is not used for the replay: " << read.error << '\n';
+        return;
+    }
+    std::string error;
+    const int fd = open_file_for_writing(into / "settings.ini", FileWriteMode::Truncate, error);
+    const bool written = fd >= 0 && write_all_and_sync(fd, read.text);
+    if (fd >= 0 && !written) error = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    if (!written)
+        err << "siren-stunts: your settings.ini is not used for the replay: " << error << '\n';
+}
+
+void take_player_choices(GameApp& app, const GameFolders& player, bool keep_quality,
+                         std::ostream& err) {
+    const std::filesystem::path file = player.data / PrefFileSettings{}.file_name;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return; // never played
+    std::vector<PrefEntry> rows;
+    std::string error;
+    if (!PrefFile::read_only(file, app.engine().log(), rows, error)) {
+        err << "siren-stunts: the replay plays with the default quality, view and volumes: "
+            << error << '\n';
+        return;
+    }
+    PrefStore& store = app.store();
+    for (const PrefEntry& row : rows) {
+        const auto* i = std::get_if<std::int32_t>(&row.value);
+        const auto* f = std::get_if<float>(&row.value);
+        if (row.key == saved_state::kQualitySettings && i && !keep_quality) {
+            store.set_int(saved_state::kQualitySettings, *i);
+            app.engine().set_quality_level(*i);
+        } else if (row.key == saved_state::kCameraView && i) {
+            store.set_int(saved_state::kCameraView, *i);
+        } else if ((row.key == saved_state::kMusicVolume || row.key == saved_state::kSfxVolume) &&
+                   f) {
+            store.set_float(row.key, *f);
+        }
+    }
 }
 
 } // namespace siren

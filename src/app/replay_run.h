@@ -5,6 +5,7 @@
 
 #include "replay/replay.h"
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -13,6 +14,7 @@
 namespace siren {
 
 class GameApp;
+struct GameFolders;
 
 /// The replay file at `path` if this game can play it; else nullopt and `why` ("cannot read
 /// ...", the reader's refusal, "recorded with physics version 2; this game's is 1", "recorded
@@ -39,6 +41,20 @@ VerifyOutcome verify_run(GameApp& app, const replay::RunFile& run,
 int run_verify_replay(GameApp& app, const std::string& path, std::ostream& out, std::ostream& err);
 /// --replay: plays the file in the window until it is closed; 1 when refused.
 int run_play_replay(GameApp& app, const std::string& path, std::ostream& err);
+
+/// --replay plays in a throwaway data folder, with the player's own settings read from their
+/// folders (`player`) and nothing written there. Before the game is made on `into`: the
+/// player's settings.ini is copied into `into`, where that game reads it as its own (a missing
+/// file leaves the defaults; one refused, as the game itself refuses it, is said on `err`).
+void copy_player_settings_file(const GameFolders& player, const std::filesystem::path& into,
+                               std::ostream& err);
+/// Then, once the game is made: the choices the player last made in the game (quality level,
+/// unless `keep_quality` (--quality given), camera view, music and effects volumes) are read
+/// from their saved state, without writing or locking it, also while the game runs there, into
+/// `app`'s throwaway one. A choice of the wrong type is left out; a store that cannot be read
+/// leaves every choice at its default and says why on `err`.
+void take_player_choices(GameApp& app, const GameFolders& player, bool keep_quality,
+                         std::ostream& err);
 
 /// "city ramps LEVEL 3".
 std::string describe_level(const replay::RunFile& run);

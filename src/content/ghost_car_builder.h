@@ -11,8 +11,9 @@
 namespace siren {
 
 /// Builds the ghost as a root object "GhostCar" driving `track` (samples `sample_seconds`
-/// apart, see GhostCar). Eight draws, no shadow casting or receiving.
+/// apart, `respawns` the samples first after a respawn: see GhostCar). Two draws (its depth, then
+/// its colour), no shadow casting or receiving.
 GhostCar& build_ghost_car(Engine& engine, const PoliceCarSpec& car, std::vector<GhostPose> track,
-                          float sample_seconds);
+                          float sample_seconds, std::vector<std::uint32_t> respawns = {});
 
 } // namespace siren

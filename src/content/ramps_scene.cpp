@@ -120,7 +120,8 @@ void add_best_run(Engine& e, const std::string& world_id, int family, int level,
         track.push_back({p.position, p.rotation});
     GhostCar& ghost = build_ghost_car(e, police_car_spec(best->car.slot), std::move(track),
                                       static_cast<float>(replay::kStepsPerGhostSample) *
-                                          e.time().fixed_delta_time);
+                                          e.time().fixed_delta_time,
+                                      replay::ghost_samples_after_respawns(*best));
     // A replay shows its own car alone.
     viewer.hidden_in_replay.emplace_back(&ghost.game_object());
 }

@@ -4,6 +4,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/render_system.h"
+#include "platform/render/renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,7 @@ Vec3 catmull_rom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
 } // namespace
 
 GhostPose GhostCar::pose_at(std::span<const GhostPose> track, float sample_seconds, float seconds,
-                            float teleport_metres) {
+                            float teleport_metres, std::span<const std::uint32_t> respawns) {
     if (track.empty()) return {};
     if (!(sample_seconds > 0.0f) || !(seconds > 0.0f)) return track.front();
     const double at = static_cast<double>(seconds) / static_cast<double>(sample_seconds);
@@ -34,14 +35,20 @@ GhostPose GhostCar::pose_at(std::span<const GhostPose> track, float sample_secon
     const GhostPose& b = track[i + 1];
     const float jump = teleport_metres * teleport_metres;
     auto length2 = [](Vec3 v) { return glm::dot(v, v); };
-    if (length2(b.position - a.position) > jump) return t < 0.5f ? a : b;
+    // Sample k follows a respawn: marked so, or too far from sample k - 1 to have been driven.
+    auto put_back = [&](std::size_t k) {
+        return std::binary_search(respawns.begin(), respawns.end(),
+                                  static_cast<std::uint32_t>(k)) ||
+               length2(track[k].position - track[k - 1].position) > jump;
+    };
+    if (put_back(i + 1)) return t < 0.5f ? a : b;
     // The neighbours shape the curve only where the car drove there; at a respawn or at the
     // track's ends the segment is continued straight beyond its own end, so the ghost keeps its
     // speed into the first and out of the last segment.
-    Vec3 before = i > 0 ? track[i - 1].position : 2.0f * a.position - b.position;
-    Vec3 after = i + 2 <= last ? track[i + 2].position : 2.0f * b.position - a.position;
-    if (length2(a.position - before) > jump) before = 2.0f * a.position - b.position;
-    if (length2(after - b.position) > jump) after = 2.0f * b.position - a.position;
+    const Vec3 before =
+        i > 0 && !put_back(i) ? track[i - 1].position : 2.0f * a.position - b.position;
+    const Vec3 after =
+        i + 2 <= last && !put_back(i + 2) ? track[i + 2].position : 2.0f * b.position - a.position;
     GhostPose out;
     out.position = catmull_rom(before, a.position, b.position, after, t);
     out.rotation = glm::slerp(a.rotation, b.rotation, t);
@@ -59,7 +66,7 @@ float GhostCar::clock_seconds() const {
 
 void GhostCar::on_late_update() {
     const GhostPose pose =
-        pose_at(track, sample_seconds, clock_seconds(), settings.teleport_metres);
+        pose_at(track, sample_seconds, clock_seconds(), settings.teleport_metres, respawns);
     transform().set_position_and_rotation(pose.position, pose.rotation);
     if (!material) return;
     // Fade out toward the camera: a ghost overlapping the chase or hood view would otherwise
@@ -73,6 +80,7 @@ void GhostCar::on_late_update() {
         c.a *= std::clamp((d - settings.fade_near) / span, 0.0f, 1.0f);
     }
     material->set_color(c);
+    if (Renderer* r = shape.get(); r && r->enabled() != (c.a > 0.0f)) r->set_enabled(c.a > 0.0f);
 }
 
 } // namespace siren

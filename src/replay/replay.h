@@ -242,6 +242,11 @@ SaveOutcome save_run(const std::filesystem::path& data_folder, const RunFile& ru
 /// quaternions slerped); the last sample past the end; identity for an empty track.
 GhostPose ghost_pose_at(const RunFile& run, float scene_seconds);
 
+/// The ghost samples taken first after each respawn of the run (ascending, each at most once,
+/// none past the track): the car was put back between such a sample and the one before it,
+/// however near, so nothing may be drawn between the two.
+std::vector<std::uint32_t> ghost_samples_after_respawns(const RunFile& run);
+
 /// Records the live run of a level scene: added by the level scene's builder; nothing to call.
 /// Records from the scene's first physics step to the level's end, then saves the run (see
 /// the banner). Records nothing while a RunPlayback plays in the scene.

@@ -672,6 +672,20 @@ SaveOutcome save_run(const std::filesystem::path& data_folder, const RunFile& ru
     return out;
 }
 
+std::vector<std::uint32_t> ghost_samples_after_respawns(const RunFile& run) {
+    std::vector<std::uint32_t> after;
+    for (std::size_t step = 0; step < run.steps.size(); ++step) {
+        if (!run.steps[step].respawn) continue;
+        // The car is put back before the step flagged, so the pose at its end (and at the end of
+        // every later step) is the new place: the first sample at or after it.
+        const std::size_t sample = (step + kStepsPerGhostSample - 1) / kStepsPerGhostSample;
+        if (sample >= run.ghost.size()) break;
+        if (after.empty() || after.back() != sample)
+            after.push_back(static_cast<std::uint32_t>(sample));
+    }
+    return after;
+}
+
 GhostPose ghost_pose_at(const RunFile& run, float scene_seconds) {
     if (run.ghost.empty()) return {};
     // Sample i was taken at the end of step i * kStepsPerGhostSample, scene time (that + 1) / rate.

@@ -2,19 +2,24 @@
 // step at 30, 60 and 144 fps (levels of every world and family, a sliding, handbrake-drifting
 // car), its file reads back to the same run, and the best and last runs land in replays/.
 
+#include "app/game_folders.h"
 #include "app/replay_run.h"
 #include "game_fixture.h"
 #include "platform/car/car_controller.h"
 #include "platform/car/car_scene_manager.h"
 #include "platform/input/input.h"
 #include "race/end_level_script.h"
+#include "race/ghost_car.h"
 #include "race/start_semaphore.h"
 #include "replay/replay.h"
 #include "vehicle/keyboard_pilot.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <thread>
 
 namespace siren {
@@ -29,6 +34,8 @@ struct Drive {
     /// A sliding car: the handbrake's rear grip lowered to this (0: the car as it is) and the
     /// handbrake pulled for 0.3 s every 2 s of the drive.
     float handbrake_grip = 0.0f;
+    /// Seconds after the first checkpoint at which R puts the car back on it (0: never).
+    float respawn_after = 0.0f;
 };
 
 // Drives a level with the keyboard pilot at `fps` and returns the run the level's recorder kept
@@ -47,7 +54,19 @@ std::shared_ptr<const replay::RunFile> record(HeadlessGame& game, const Drive& d
     Input& input = game.engine().service<Input>();
     const float dt = 1.0f / fps;
     bool tuned = false;
+    float since_checkpoint = -1.0f;
     for (float t = 0.0f; t < level->par_time * 3.0f + 20.0f; t += dt) {
+        if (d.respawn_after > 0.0f && since_checkpoint < d.respawn_after) {
+            const replay::RunRecorder* recorder =
+                game.engine().service<replay::ReplaySystem>().active_recorder();
+            if (since_checkpoint >= 0.0f)
+                since_checkpoint += dt;
+            else if (recorder && !recorder->run().split_ms.empty())
+                since_checkpoint = 0.0f;
+            input.feed_key(Key::R, since_checkpoint >= d.respawn_after);
+        } else if (d.respawn_after > 0.0f) {
+            input.feed_key(Key::R, false);
+        }
         if (d.handbrake_grip > 0.0f) {
             if (CarController* car = game.engine().service<CarSceneManager>().active_car();
                 car && !tuned) {
@@ -188,6 +207,132 @@ TEST(Replay, ARunWatchedAgainInTheGameChangesNothingSaved) {
     const replay::GhostPose ghost = replay::ghost_pose_at(*run, 777 * 0.02f);
     const Vec3 at = e.service<CarSceneManager>().active_car()->transform().position();
     EXPECT_LT(glm::length(at - ghost.position), 0.5f);
+}
+
+// R pressed a moment after the first checkpoint puts the car back on it, a few metres behind:
+// the recording marks the respawn, the run verifies to the same finish at 30 and 144 fps, and
+// its ghost is put down at the checkpoint, never drawn on the way back to it.
+TEST(Replay, ARunWithARespawnVerifiesAndItsGhostJumpsAcrossTheRespawn) {
+    const Drive d{0, 0, 1, 0.0f, 0.8f};
+    std::shared_ptr<const replay::RunFile> run;
+    {
+        HeadlessGame game("replay-respawn", /*autopilot=*/false);
+        run = record(game, d, 60.0f);
+    }
+    ASSERT_TRUE(run && run->result.finished);
+    const auto marked = std::count_if(run->steps.begin(), run->steps.end(),
+                                      [](const replay::StepInput& s) { return s.respawn; });
+    ASSERT_EQ(marked, 1);
+    const replay::ReadResult back = replay::read_run_file(replay::write_run_file(*run));
+    ASSERT_TRUE(back.ok()) << back.error;
+    EXPECT_TRUE(back.file->steps == run->steps);
+    for (const float fps : {30.0f, 144.0f}) {
+        HeadlessGame game("replay-respawn-verify");
+        VerifyOutcome v;
+        tune_on_spawn(game, 0.0f, fps, *run, v);
+        EXPECT_TRUE(v.reproduced) << fps << " fps: " << v.replayed.time_ms << " ms; recorded "
+                                  << run->result.time_ms << " ms";
+        EXPECT_FALSE(v.first_difference)
+            << fps << " fps: leaves the recording at step " << v.first_difference.value_or(0);
+    }
+
+    const std::vector<std::uint32_t> after = replay::ghost_samples_after_respawns(*run);
+    ASSERT_EQ(after.size(), 1u);
+    const std::uint32_t k = after.front();
+    ASSERT_GE(k, 2u);
+    ASSERT_LT(k + 1, run->ghost.size());
+    std::vector<GhostPose> track;
+    for (const replay::GhostPose& p : run->ghost)
+        track.push_back({p.position, p.rotation});
+    const Vec3 from = track[k - 1].position, to = track[k].position;
+    // The car went back less far than a car drives in a tenth of a second at top speed: only
+    // the mark tells the respawn from driving.
+    const float jump = glm::length(to - from);
+    EXPECT_GT(jump, 2.0f);
+    EXPECT_LT(jump, GhostCarSettings{}.teleport_metres);
+    // Across the respawn the ghost stands at one place or the other, never between them, and
+    // the samples on either side are not bent toward the other place.
+    const float dt = 0.1f;
+    for (float f = 0.0f; f < 1.0f; f += 0.125f) {
+        const Vec3 at = GhostCar::pose_at(track, dt, (static_cast<float>(k - 1) + f) * dt,
+                                          GhostCarSettings{}.teleport_metres, after)
+                            .position;
+        EXPECT_LT(std::min(glm::length(at - from), glm::length(at - to)), 1e-4f) << f;
+    }
+    const auto near_line = [&](std::size_t i, float f) {
+        // Halfway along a segment beside the respawn: within a few centimetres of its chord.
+        const Vec3 at = GhostCar::pose_at(track, dt, (static_cast<float>(i) + f) * dt,
+                                          GhostCarSettings{}.teleport_metres, after)
+                            .position;
+        const Vec3 chord = glm::mix(track[i].position, track[i + 1].position, f);
+        return glm::length(at - chord);
+    };
+    EXPECT_LT(near_line(k - 2, 0.5f), 0.05f);
+    EXPECT_LT(near_line(k, 0.5f), 0.05f);
+}
+
+// --replay plays in a throwaway folder with the player's own settings: their settings.ini and
+// the choices their saved state keeps come along (the quality level only where --quality does
+// not say otherwise), and nothing in the player's folder is written, not even a lock.
+TEST(Replay, PlaysWithThePlayersOwnSettingsAndLeavesTheirFolderAsItWas) {
+    namespace fs = std::filesystem;
+    testkit::TempFolder player_dir("replay-player");
+    {
+        CommandLine cl;
+        cl.headless = true;
+        cl.data_dir = player_dir.path().string();
+        GameApp player(cl);
+        player.store().set_int(saved_state::kQualitySettings, 0);
+        player.store().set_int(saved_state::kCameraView, 2);
+        player.store().set_float(saved_state::kMusicVolume, -12.5f);
+        player.store().set_float(saved_state::kSfxVolume, -3.0f);
+        ASSERT_TRUE(player.store().commit_now());
+    }
+    std::ofstream(player_dir / "settings.ini") << "[race]\nghost = false\n";
+    auto snapshot = [&] {
+        std::vector<std::pair<std::string, fs::file_time_type>> files;
+        for (const auto& f : fs::recursive_directory_iterator(player_dir.path()))
+            files.emplace_back(f.path().string(), f.last_write_time());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = snapshot();
+    const GameFolders player = resolve_game_folders(player_dir.path().string());
+
+    for (const bool quality_given : {false, true}) {
+        testkit::TempFolder throwaway("replay-throwaway");
+        std::ostringstream err;
+        copy_player_settings_file(player, throwaway.path(), err);
+        CommandLine cl;
+        cl.headless = true;
+        cl.data_dir = throwaway.path().string();
+        cl.replay = "run.siren-run";
+        if (quality_given) cl.quality = 2;
+        GameApp app(cl);
+        take_player_choices(app, player, quality_given, err);
+        EXPECT_EQ(err.str(), "");
+        EXPECT_FALSE(app.settings().race.ghost);
+        EXPECT_EQ(app.engine().quality_level(), quality_given ? 2 : 0);
+        EXPECT_EQ(app.store().get_int(saved_state::kCameraView), 2);
+        EXPECT_FLOAT_EQ(app.store().get_float(saved_state::kMusicVolume), -12.5f);
+        EXPECT_FLOAT_EQ(app.store().get_float(saved_state::kSfxVolume), -3.0f);
+    }
+    EXPECT_EQ(snapshot(), before);
+
+    // A player who never played: the defaults, and still nothing written for them.
+    testkit::TempFolder fresh("replay-fresh"), throwaway("replay-throwaway");
+    std::ostringstream err;
+    const GameFolders nobody = resolve_game_folders(fresh.path().string());
+    copy_player_settings_file(nobody, throwaway.path(), err);
+    CommandLine cl;
+    cl.headless = true;
+    cl.data_dir = throwaway.path().string();
+    cl.replay = "run.siren-run";
+    GameApp app(cl);
+    take_player_choices(app, nobody, false, err);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_TRUE(app.settings().race.ghost);
+    EXPECT_TRUE(fs::is_empty(fresh.path()));
 }
 
 std::string drive_name(const Drive& d) {

@@ -1,3 +1,8 @@
+#include "content/ghost_car_builder.h"
+#include "content/police_car.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_system.h"
+#include "platform/render/renderer.h"
 #include "platform/ui/text.h"
 #include "race/end_level_script.h"
 #include "race/ghost_car.h"
@@ -244,6 +249,27 @@ TEST_F(SplitRun, NoBestRunShowsNoSplitAndABestRunSplitsEveryCheckpointAndTheFini
     EXPECT_EQ(end_text, "\xE2\x88\x92"
                         "0.42");
     EXPECT_FALSE(finish.shown);
+}
+
+// Overlapping the camera the ghost is wholly faded out and draws nothing at all (neither its
+// depth nor its colour); 20 m ahead it is drawn, with its colour's alpha.
+TEST_F(SplitRun, TheGhostDrawsNothingWhileWhollyFadedOut) {
+    start();
+    game.engine.step(1.0f / 60.0f);
+    const RenderSystem& render = game.engine.service<RenderSystem>();
+    ASSERT_FALSE(render.cameras().empty());
+    const Transform& eye = render.cameras().front()->transform();
+    const Vec3 ahead = eye.position() + eye.forward() * 20.0f;
+    for (const auto& [place, drawn] : {std::pair{eye.position(), false}, {ahead, true}}) {
+        GhostCar& ghost =
+            build_ghost_car(game.engine, police_car_spec(0), {{place, quat_identity()}}, kDt);
+        game.engine.step(1.0f / 60.0f);
+        ASSERT_TRUE(ghost.shape);
+        EXPECT_EQ(ghost.shape->enabled(), drawn);
+        EXPECT_EQ(ghost.material->color().a > 0.0f, drawn);
+        game.engine.destroy(ghost.game_object());
+        game.engine.step(1.0f / 60.0f);
+    }
 }
 
 } // namespace
