@@ -233,8 +233,9 @@ void build_highway_scene(Engine& e, HighwayWeather weather, const HighwayOptions
     traffic.twoWay = two_way;
     traffic.settings.lanes = kLanes;
     traffic.settings.lane_width = kLane;
+    auto& detail = traffic_root.add<TrafficDetail>();
     for (int i = 0; i < options.traffic_cars; ++i)
-        traffic.pool.push_back(&build_traffic_car(e, traffic_root.transform(), i));
+        traffic.pool.push_back(&build_traffic_car(e, traffic_root.transform(), i, &detail));
 
     const float player_x = traffic.lane_x(two_way ? kLanes - 2 : kLanes / 2);
     const roam::RoamScene scene =
@@ -245,6 +246,7 @@ void build_highway_scene(Engine& e, HighwayWeather weather, const HighwayOptions
                                    .spawn_yaw = 0.0f,
                                    .drift = false,
                                    .screen = {.score_name = "NEAR MISS SCORE"}});
+    detail.camera = e.find("MainCamera");
     if (GameObject* sun = e.find("Sun"))
         if (Light* light = sun->get<Light>()) light->color = look.sun_colour;
     auto& near_miss = e.create_object("NearMissDetector").add<NearMissDetector>();
