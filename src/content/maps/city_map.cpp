@@ -51,7 +51,8 @@ BlockUse block_use(int bx, int bz, ContentRandom& rng) {
     return r < 0.08f ? BlockUse::Park : r < 0.14f ? BlockUse::Plaza : BlockUse::Buildings;
 }
 
-/// Where the buildings stand: the ground's cells wholly under one are not drawn.
+/// What covers the ground (the buildings, the squares' and the car park's paving): its cells
+/// wholly under one are not drawn.
 struct Footprints {
     const Heightfield& field;
     std::vector<std::uint8_t> covered; ///< a cell each, row by row
@@ -154,6 +155,7 @@ void build_city_scene(Engine& e) {
             case BlockUse::Plaza: {
                 build_pad(e, places.transform(), c, {inner + 8.0f, inner + 8.0f}, 0.0f,
                           {0.72f, 0.66f, 0.56f, 1.0f}, false);
+                footprints.add(c, Vec2{(inner + 8.0f) * 0.5f});
                 // A kicker in the middle of the square, and benches around it.
                 build_ramp(e, places.transform(), {c.x, 0.06f, c.y - 10.0f},
                            rng.next() < 0.5f ? 0.0f : 90.0f, {6.0f, 1.5f, 8.0f},
@@ -171,6 +173,7 @@ void build_city_scene(Engine& e) {
             case BlockUse::CarPark:
                 build_pad(e, places.transform(), c, {inner + 8.0f, inner + 8.0f}, 0.0f,
                           {0.30f, 0.30f, 0.32f, 1.0f}, true);
+                footprints.add(c, Vec2{(inner + 8.0f) * 0.5f});
                 break;
             case BlockUse::Park: {
                 auto trunk = make_cylinder(0.3f, 1.0f, 6);
