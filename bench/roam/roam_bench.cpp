@@ -110,6 +110,7 @@ void highway_frames(benchmark::State& state, bool gl,
         state.counters["items"] =
             drawn.draw_calls - drawn.instanced_draw_calls + drawn.instanced_items;
         state.counters["shadow_draws"] = drawn.shadow_draw_calls;
+        state.counters["triangles"] = static_cast<double>(drawn.triangles);
     }
 }
 
@@ -179,8 +180,8 @@ void BM_HighwayPhysicsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_HighwayPhysicsStep)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
-void map_frames(benchmark::State& state, bool gl) {
-    Place place(scene_names::kWinter, false);
+void map_frames(benchmark::State& state, bool gl, const char* scene = scene_names::kWinter) {
+    Place place(scene, false);
     if (gl && !place.render_with_gl(state)) return;
     // Round and round the car park and its ice.
     Input& input = place.engine().service<Input>();
@@ -195,9 +196,13 @@ void map_frames(benchmark::State& state, bool gl) {
     }
     state.counters["allocs_per_frame"] = static_cast<double>(bench::heap_allocations() - before) /
                                          static_cast<double>(std::max(1LL, frames));
-    if (gl)
+    if (gl) {
         state.counters["fps"] =
             benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+        const BackendStats& drawn = place.engine().service<RenderSystem>().backend().stats();
+        state.counters["draws"] = drawn.draw_calls;
+        state.counters["triangles"] = static_cast<double>(drawn.triangles);
+    }
 }
 
 void BM_MapFrame(benchmark::State& state) {
@@ -209,6 +214,12 @@ void BM_MapFrameRendered(benchmark::State& state) {
     map_frames(state, true);
 }
 BENCHMARK(BM_MapFrameRendered)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
+
+// The city map, rendered: the car circling in the car park among the blocks.
+void BM_CityMapFrameRendered(benchmark::State& state) {
+    map_frames(state, true, scene_names::kCity);
+}
+BENCHMARK(BM_CityMapFrameRendered)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 
 // Building each open place's scene (the ground, roads and scenery from their seeds).
 void BM_MapSceneBuild(benchmark::State& state) {

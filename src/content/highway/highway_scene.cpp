@@ -36,6 +36,8 @@ constexpr int kLanes = 4;
 constexpr float kLane = 3.5f;
 constexpr float kShoulder = 2.6f;
 constexpr float kRoadHalf = kLane * kLanes * 0.5f + kShoulder;
+constexpr float kVerge = 120.0f; // metres of grass beside the road
+constexpr float kStep = 20.0f;   // metres: the longest side of a surface's triangles
 
 struct Look {
     RenderSettings render;
@@ -104,17 +106,22 @@ GameObject& road_piece(Engine& e, Transform& parent, int index, bool two_way, co
     piece.transform().set_position({0.0f, 0.0f, kPiece * static_cast<float>(index)});
     MeshBatch surface, paint, solid, glow, pools;
     const float z0 = -kPiece * 0.5f, z1 = kPiece * 0.5f;
-    surface.add_quad({-kRoadHalf, 0.0f, z0}, {-kRoadHalf, 0.0f, z1}, {kRoadHalf, 0.0f, z0},
-                     {kRoadHalf, 0.0f, z1}, look.asphalt);
+    // Long surfaces are laid in steps of kStep metres: the fog is worked out at the corners
+    // of triangles this short, where longer ones have it worked out at every pixel.
+    for (float z = z0; z < z1; z += kStep)
+        surface.add_quad({-kRoadHalf, 0.0f, z}, {-kRoadHalf, 0.0f, z + kStep}, {kRoadHalf, 0.0f, z},
+                         {kRoadHalf, 0.0f, z + kStep}, look.asphalt);
     const Color white{0.95f, 0.95f, 0.92f, 1.0f}, yellow{0.95f, 0.78f, 0.15f, 1.0f};
     const float left = -kLane * kLanes * 0.5f;
-    for (float x : {left, -left})
-        paint.add_box({x, 0.01f, 0.0f}, {0.18f, 0.02f, kPiece}, white);
+    for (float z = z0 + kStep * 0.5f; z < z1; z += kStep)
+        for (float x : {left, -left})
+            paint.add_box({x, 0.01f, z}, {0.18f, 0.02f, kStep}, white);
     for (int l = 1; l < kLanes; ++l) {
         const float x = left + kLane * static_cast<float>(l);
         if (two_way && l == kLanes / 2) {
-            for (float dx : {-0.15f, 0.15f})
-                paint.add_box({x + dx, 0.01f, 0.0f}, {0.12f, 0.02f, kPiece}, yellow);
+            for (float z = z0 + kStep * 0.5f; z < z1; z += kStep)
+                for (float dx : {-0.15f, 0.15f})
+                    paint.add_box({x + dx, 0.01f, z}, {0.12f, 0.02f, kStep}, yellow);
             continue;
         }
         for (float z = z0 + 2.0f; z < z1; z += 10.0f)
@@ -123,16 +130,20 @@ GameObject& road_piece(Engine& e, Transform& parent, int index, bool two_way, co
     // Barriers and verges.
     const Color steel{0.62f, 0.64f, 0.66f, 1.0f};
     for (float side : {-1.0f, 1.0f}) {
-        solid.add_box({side * (kRoadHalf + 0.3f), 0.55f, 0.0f}, {0.3f, 0.35f, kPiece}, steel);
+        for (float z = z0 + kStep * 0.5f; z < z1; z += kStep)
+            solid.add_box({side * (kRoadHalf + 0.3f), 0.55f, z}, {0.3f, 0.35f, kStep}, steel);
         for (float z = z0; z < z1; z += 4.0f)
             solid.add_box({side * (kRoadHalf + 0.45f), 0.3f, z}, {0.12f, 0.6f, 0.12f},
                           {0.4f, 0.4f, 0.42f, 1.0f});
-        surface.add_quad(
-            side < 0 ? Vec3{-kRoadHalf - 120.0f, -0.05f, z0} : Vec3{kRoadHalf, -0.05f, z0},
-            side < 0 ? Vec3{-kRoadHalf - 120.0f, -0.05f, z1} : Vec3{kRoadHalf, -0.05f, z1},
-            side < 0 ? Vec3{-kRoadHalf, -0.05f, z0} : Vec3{kRoadHalf + 120.0f, -0.05f, z0},
-            side < 0 ? Vec3{-kRoadHalf, -0.05f, z1} : Vec3{kRoadHalf + 120.0f, -0.05f, z1},
-            look.verge);
+        for (float z = z0; z < z1; z += kStep)
+            for (int i = 0; i < static_cast<int>(kVerge / kStep); ++i) {
+                const float x = kRoadHalf + kStep * static_cast<float>(i);
+                const float xa = side * x, xb = side * (x + kStep);
+                surface.add_quad({std::min(xa, xb), -0.05f, z},
+                                 {std::min(xa, xb), -0.05f, z + kStep},
+                                 {std::max(xa, xb), -0.05f, z},
+                                 {std::max(xa, xb), -0.05f, z + kStep}, look.verge);
+            }
     }
     // Street lamps on both sides, every 50 m, leaning over the road.
     const Color pole{0.45f, 0.46f, 0.50f, 1.0f};
@@ -233,8 +244,9 @@ void build_highway_scene(Engine& e, HighwayWeather weather, const HighwayOptions
     traffic.twoWay = two_way;
     traffic.settings.lanes = kLanes;
     traffic.settings.lane_width = kLane;
+    auto& detail = traffic_root.add<TrafficDetail>();
     for (int i = 0; i < options.traffic_cars; ++i)
-        traffic.pool.push_back(&build_traffic_car(e, traffic_root.transform(), i));
+        traffic.pool.push_back(&build_traffic_car(e, traffic_root.transform(), i, &detail));
 
     const float player_x = traffic.lane_x(two_way ? kLanes - 2 : kLanes / 2);
     const roam::RoamScene scene =
@@ -245,6 +257,7 @@ void build_highway_scene(Engine& e, HighwayWeather weather, const HighwayOptions
                                    .spawn_yaw = 0.0f,
                                    .drift = false,
                                    .screen = {.score_name = "NEAR MISS SCORE"}});
+    detail.camera = e.find("MainCamera");
     if (GameObject* sun = e.find("Sun"))
         if (Light* light = sun->get<Light>()) light->color = look.sun_colour;
     auto& near_miss = e.create_object("NearMissDetector").add<NearMissDetector>();

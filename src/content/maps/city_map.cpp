@@ -5,7 +5,10 @@
 #include "content/scene_kit.h"
 #include "platform/render/mesh_builders.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace siren {
 
@@ -48,8 +51,34 @@ BlockUse block_use(int bx, int bz, ContentRandom& rng) {
     return r < 0.08f ? BlockUse::Park : r < 0.14f ? BlockUse::Plaza : BlockUse::Buildings;
 }
 
-void building(Engine& e, Transform& solids, Scenery& scenery, Vec3 centre, Vec3 size, Color wall,
-              ContentRandom& rng) {
+/// What covers the ground (the buildings, the squares' and the car park's paving): its cells
+/// wholly under one are not drawn.
+struct Footprints {
+    const Heightfield& field;
+    std::vector<std::uint8_t> covered; ///< a cell each, row by row
+
+    explicit Footprints(const Heightfield& f)
+        : field(f), covered(static_cast<std::size_t>(cells() * cells()), 0) {}
+    int cells() const { return field.vertices_per_side() - 1; }
+    /// Marks the cells wholly inside the rectangle `centre` +- `half`.
+    void add(Vec2 centre, Vec2 half) {
+        const float origin = field.coord(0), cell = field.cell();
+        const int i0 = static_cast<int>(std::ceil((centre.x - half.x - origin) / cell)),
+                  i1 = static_cast<int>(std::floor((centre.x + half.x - origin) / cell)),
+                  j0 = static_cast<int>(std::ceil((centre.y - half.y - origin) / cell)),
+                  j1 = static_cast<int>(std::floor((centre.y + half.y - origin) / cell));
+        for (int j = std::max(j0, 0); j < std::min(j1, cells()); ++j)
+            for (int i = std::max(i0, 0); i < std::min(i1, cells()); ++i)
+                covered[static_cast<std::size_t>(j * cells() + i)] = 1;
+    }
+    bool hidden(int i, int j) const {
+        return i >= 0 && j >= 0 && i < cells() && j < cells() &&
+               covered[static_cast<std::size_t>(j * cells() + i)] != 0;
+    }
+};
+
+void building(Engine& e, Transform& solids, Scenery& scenery, Footprints& footprints, Vec3 centre,
+              Vec3 size, Color wall, ContentRandom& rng) {
     MeshBatch& b = scenery.at(centre.x, centre.z);
     b.add_box({centre.x, size.y * 0.5f, centre.z}, size, wall);
     // Bands of windows, and a roof edge.
@@ -59,6 +88,7 @@ void building(Engine& e, Transform& solids, Scenery& scenery, Vec3 centre, Vec3 
     b.add_box({centre.x, size.y + 0.4f, centre.z}, {size.x + 0.6f, 0.8f, size.z + 0.6f},
               {wall.r * 0.7f, wall.g * 0.7f, wall.b * 0.7f, 1.0f});
     Scenery::collider(e, solids, {centre.x, size.y * 0.5f, centre.z}, size);
+    footprints.add({centre.x, centre.z}, {size.x * 0.5f, size.z * 0.5f});
 }
 
 } // namespace
@@ -91,12 +121,9 @@ void build_city_scene(Engine& e) {
     roads.push_back(field.lay_road(ring));
 
     GameObject& map = e.create_object("Map");
-    build_ground(e, map.transform(), field, [](Vec3 p, float, float road) {
-        // Pavements beside the streets, grass elsewhere (parks, verges).
-        const float tile = 0.03f * value_noise(p.x * 0.5f, p.z * 0.5f, 2);
-        if (road < 24.0f) return Color{0.62f + tile, 0.61f + tile, 0.58f + tile, 1.0f};
-        return Color{0.30f, 0.50f + tile, 0.26f, 1.0f};
-    });
+    // The ground goes under the map first; its cells under the buildings are left out of its
+    // drawing once the blocks are laid out.
+    GameObject& ground = e.create_object("Terrain", &map.transform());
     GameObject& road_root = e.create_object("Roads", &map.transform());
     for (const RoadSamples& r : roads)
         build_road(e, road_root.transform(), r, {0.20f, 0.20f, 0.22f, 1.0f});
@@ -112,7 +139,8 @@ void build_city_scene(Engine& e) {
                          .position = {0.0f, 0.36f, 0.0f}});
 
     // The blocks.
-    Scenery scenery;
+    Scenery scenery(80.0f);
+    Footprints footprints(field);
     GameObject& solids = e.create_object("Buildings", &map.transform());
     GameObject& places = e.create_object("Places", &map.transform());
     ContentRandom rng(kSeed);
@@ -127,6 +155,7 @@ void build_city_scene(Engine& e) {
             case BlockUse::Plaza: {
                 build_pad(e, places.transform(), c, {inner + 8.0f, inner + 8.0f}, 0.0f,
                           {0.72f, 0.66f, 0.56f, 1.0f}, false);
+                footprints.add(c, Vec2{(inner + 8.0f) * 0.5f});
                 // A kicker in the middle of the square, and benches around it.
                 build_ramp(e, places.transform(), {c.x, 0.06f, c.y - 10.0f},
                            rng.next() < 0.5f ? 0.0f : 90.0f, {6.0f, 1.5f, 8.0f},
@@ -144,6 +173,7 @@ void build_city_scene(Engine& e) {
             case BlockUse::CarPark:
                 build_pad(e, places.transform(), c, {inner + 8.0f, inner + 8.0f}, 0.0f,
                           {0.30f, 0.30f, 0.32f, 1.0f}, true);
+                footprints.add(c, Vec2{(inner + 8.0f) * 0.5f});
                 break;
             case BlockUse::Park: {
                 auto trunk = make_cylinder(0.3f, 1.0f, 6);
@@ -174,7 +204,7 @@ void build_city_scene(Engine& e) {
                                       c.y - inner * 0.5f + cell * (static_cast<float>(j) + 0.5f)};
                         const float tall =
                             rng.range(10.0f, 22.0f) + 55.0f * centrality * centrality * rng.next();
-                        building(e, solids.transform(), scenery, at,
+                        building(e, solids.transform(), scenery, footprints, at,
                                  {cell - 4.0f, tall, cell - 4.0f},
                                  walls[static_cast<int>(rng.next() * 5.99f)], rng);
                     }
@@ -183,6 +213,15 @@ void build_city_scene(Engine& e) {
             }
         }
     scenery.build(e, map.transform());
+    build_ground(
+        e, ground.transform(), field,
+        [](Vec3 p, float, float road) {
+            // Pavements beside the streets, grass elsewhere (parks, verges).
+            const float tile = 0.03f * value_noise(p.x * 0.5f, p.z * 0.5f, 2);
+            if (road < 24.0f) return Color{0.62f + tile, 0.61f + tile, 0.58f + tile, 1.0f};
+            return Color{0.30f, 0.50f + tile, 0.26f, 1.0f};
+        },
+        16, [&footprints](int i, int j) { return footprints.hidden(i, j); });
     // A jump ramp on a long street.
     build_ramp(e, map.transform(), {street(2), 0.06f, -150.0f}, 0.0f, {8.0f, 1.8f, 10.0f},
                {0.90f, 0.55f, 0.10f, 1.0f});

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace siren::roam {
@@ -235,7 +236,7 @@ void Heightfield::level_rect(Vec2 centre, Vec2 size, float height, float shoulde
 }
 
 void build_ground(Engine& e, Transform& parent, const Heightfield& field,
-                  const GroundColour& colour, int chunk_cells) {
+                  const GroundColour& colour, int chunk_cells, const HiddenCell& hidden) {
     const int cells = field.vertices_per_side() - 1;
     const float cell = field.cell();
     auto material = kit::material(Color::white(), 0.08f);
@@ -245,7 +246,7 @@ void build_ground(Engine& e, Transform& parent, const Heightfield& field,
                       nz = std::min(chunk_cells, cells - cz);
             std::vector<Vec3> positions, normals;
             std::vector<Color> colours;
-            std::vector<std::uint32_t> indices;
+            std::vector<std::uint32_t> indices, drawn;
             for (int j = 0; j <= nz; ++j)
                 for (int i = 0; i <= nx; ++i) {
                     const int gi = cx + i, gj = cz + j;
@@ -264,12 +265,32 @@ void build_ground(Engine& e, Transform& parent, const Heightfield& field,
                 for (int i = 0; i < nx; ++i) {
                     const std::uint32_t a =
                         static_cast<std::uint32_t>(j) * row + static_cast<std::uint32_t>(i);
-                    indices.insert(indices.end(), {a, a + row, a + 1, a + 1, a + row, a + row + 1});
+                    const std::initializer_list<std::uint32_t> quad{a,     a + row, a + 1,
+                                                                    a + 1, a + row, a + row + 1};
+                    indices.insert(indices.end(), quad);
+                    if (!hidden || !hidden(cx + i, cz + j)) drawn.insert(drawn.end(), quad);
                 }
             auto mesh = make_mesh(positions, indices, normals);
             mesh->set_colors(colours);
-            GameObject& chunk = kit::mesh_object(
-                e, {.parent = &parent, .name = "Ground", .mesh = mesh, .material = material});
+            if (drawn.size() == indices.size()) {
+                GameObject& chunk = kit::mesh_object(
+                    e, {.parent = &parent, .name = "Ground", .mesh = mesh, .material = material});
+                chunk.add<MeshCollider>().set_shared_mesh(collision_of(*mesh));
+                continue;
+            }
+            // Some cells are hidden: the collider keeps the whole chunk, the drawing only
+            // what can be seen (nothing, when every cell is under something).
+            std::shared_ptr<Mesh> seen;
+            if (!drawn.empty()) {
+                seen = make_mesh(positions, drawn, normals);
+                seen->set_colors(colours);
+            }
+            GameObject& chunk =
+                seen
+                    ? kit::mesh_object(
+                          e,
+                          {.parent = &parent, .name = "Ground", .mesh = seen, .material = material})
+                    : e.create_object("Ground", &parent);
             chunk.add<MeshCollider>().set_shared_mesh(collision_of(*mesh));
         }
 }

@@ -87,10 +87,15 @@ private:
 /// to the nearest road.
 using GroundColour = std::function<Color(Vec3 point, float slope, float road_distance)>;
 
+/// Cells of the field that nothing can see (under a building): (i, j) is the cell from vertex
+/// (i, j) to (i + 1, j + 1).
+using HiddenCell = std::function<bool(int i, int j)>;
+
 /// Builds the field as chunks of `chunk_cells` cells under `parent`: each a mesh with vertex
-/// colours and a static mesh collider.
+/// colours and a static mesh collider. Cells that `hidden` names are left out of the meshes
+/// drawn (the colliders keep them).
 void build_ground(Engine& engine, Transform& parent, const Heightfield& field,
-                  const GroundColour& colour, int chunk_cells = 16);
+                  const GroundColour& colour, int chunk_cells = 16, const HiddenCell& hidden = {});
 /// Builds the road surfaces (mesh and collider, in pieces of about 100 m) and their dashed
 /// centre lines under `parent`.
 void build_road(Engine& engine, Transform& parent, const RoadSamples& road, Color asphalt);
