@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Performance run of Siren Stunts in a real window, over every scene the player can reach.
 
-Starts its own Xvfb at 1280x720, pins the game to CPU cores with taskset (and tells llvmpipe to
-use as many rasteriser threads as there are pinned cores, LP_NUM_THREADS), forces Mesa's llvmpipe
-software rasteriser, and for each quality level plays one game process through the scenes:
+Starts its own Xvfb at 1280x720, pins the game to CPU cores with taskset, forces Mesa's llvmpipe
+software rasteriser, and for each quality level plays one game process through the scenes. The
+game picks llvmpipe's rasteriser threads itself as on a player's machine (one more than the
+cores it may run on); --lp-threads N sets LP_NUM_THREADS instead (N = the cores is what Mesa
+picks on its own):
 
   garage     the garage menu after the start, its first 4 s
   idle       the garage from 4 s on, left alone (the game lowers its rate: ~10 FPS by design)
@@ -255,19 +257,21 @@ def opening(frames, marks, begin, end):
     return {"worst": max(deltas), "over": sum(1 for d in deltas if d > LOAD_FRAME_MS)}
 
 
-def game_env(display, cores):
+def game_env(display, cores, lp_threads=None):
     env = dict(os.environ)
     env.update({
         "DISPLAY": display, "SDL_VIDEODRIVER": "x11", "LIBGL_ALWAYS_SOFTWARE": "1",
         "GALLIUM_DRIVER": "llvmpipe", "SDL_AUDIODRIVER": "dummy", "vblank_mode": "0",
-        "LP_NUM_THREADS": str(len(cores)),
     })
+    env.pop("LP_NUM_THREADS", None)
+    if lp_threads:
+        env["LP_NUM_THREADS"] = str(lp_threads)
     return env
 
 
 def run_once(args, display, cores, quality, scenes, work):
     data = tempfile.mkdtemp(prefix="data-", dir=work)
-    env = game_env(display, cores)
+    env = game_env(display, cores, args.lp_threads)
     prepare = os.path.join(work, "prepare.siren")
     with open(prepare, "w") as f:
         f.write(PREPARE_SCRIPT.format(quality=quality))
@@ -331,6 +335,8 @@ def main():
     p.add_argument("--seconds", type=float, default=None, help="each scene's measured stretch")
     p.add_argument("--keep", help="keep data folders and frame logs in this folder")
     p.add_argument("--display-rate", type=int, help="tell the game the display's rate (Hz)")
+    p.add_argument("--lp-threads", type=int,
+                   help="llvmpipe's rasteriser threads (default: the game's choice, cores + 1)")
     args = p.parse_args()
     if args.quick:
         args.quality = args.quality or [1]
@@ -377,8 +383,10 @@ def main():
     with open("/proc/cpuinfo") as f:
         model = next((l.split(":", 1)[1].strip() for l in f if l.startswith("model name")), "?")
     load = os.getloadavg()
+    threads = (f"LP_NUM_THREADS={args.lp_threads}" if args.lp_threads
+               else "rasteriser threads: the game's choice")
     print(f"Machine: {model}, {os.cpu_count()} CPUs, {platform.system()} {platform.release()}; "
-          f"game pinned to CPUs {','.join(map(str, cores))} (LP_NUM_THREADS={len(cores)}); "
+          f"game pinned to CPUs {','.join(map(str, cores))} ({threads}); "
           f"load average {load_before[0]:.1f} before, {load[0]:.1f} after; those CPUs "
           + "/".join(f"{100 * busy_before.get(c, 0):.0f}%" for c in cores) +
           f" busy before, machine {100 * statistics.mean(busy_after.values()):.0f}% busy after; "

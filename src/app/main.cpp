@@ -11,6 +11,7 @@
 #include "platform/core/file_read.h"
 #include "platform/prefs/pref_file.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/render/software_gl.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -84,6 +85,8 @@ int replay_command(const CommandLine& given) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread or OpenGL context: the software rasteriser reads it when it opens.
+    siren::set_software_rasteriser_threads();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     const auto cl = parse_command_line(args, error);

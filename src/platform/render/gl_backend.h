@@ -148,6 +148,11 @@ private:
     /// Where the view's moving casters fall in the shadow map.
     TexelRect moving_casters_rect(const ViewData& view) const;
     bool ensure_still_shadow(int resolution);
+    /// Brings the still layer to the view's placement when the map only moved by whole texels
+    /// along its own axes (same light frame): the part both placements share is copied, the
+    /// strips that came in are drawn. Leaves the map equal to the new layer. False (nothing
+    /// done) when the placement is not such a shift.
+    bool scroll_still_layer(const ViewData& view);
     void draw_sky(const ViewData& view);
     void draw_items(std::span<const DrawItem> items, bool transparent);
 
@@ -240,6 +245,7 @@ private:
     // moving ones are drawn; holds while m_still_hash is the light's still_casters_hash.
     Target m_still_shadow;
     std::uint64_t m_still_hash = 0;
+    Mat4 m_still_view_projection{1.0f}; // the light placement the layer was drawn for
     bool m_still_valid = false;
     // The map is the still layer with the moving casters drawn over m_moving_rect alone.
     bool m_map_is_layered = false;

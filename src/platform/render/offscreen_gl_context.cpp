@@ -1,5 +1,7 @@
 #include "platform/render/offscreen_gl_context.h"
 
+#include "platform/render/software_gl.h"
+
 #include <cstdio>
 
 #ifdef __EMSCRIPTEN__
@@ -71,6 +73,7 @@ std::unique_ptr<OffscreenGlContext> OffscreenGlContext::create(std::string* erro
         if (error) *error = std::move(text);
         return nullptr;
     };
+    set_software_rasteriser_threads();
     EGLDisplay display = open_display();
     if (display == EGL_NO_DISPLAY) return fail(egl_error_text("no EGL display"));
     if (!eglBindAPI(EGL_OPENGL_API)) {

@@ -99,8 +99,11 @@ struct BackendStats {
     int vertex_lit_draw_calls = 0; ///< of those, lit at their vertices
     long long triangles = 0;       ///< triangles of those draws
     int shadow_draw_calls = 0;     ///< draws into shadow maps
-    int instanced_draw_calls = 0;  ///< of the views' draws, those of several copies of a mesh
-    int instanced_items = 0;       ///< items those drew (each would be a draw of its own)
+    /// Texels of the still shadow casters' layer drawn (all of it, or the strips a step of the
+    /// map brought in; 0 while the layer holds).
+    long long shadow_layer_texels = 0;
+    int instanced_draw_calls = 0; ///< of the views' draws, those of several copies of a mesh
+    int instanced_items = 0;      ///< items those drew (each would be a draw of its own)
     int overlay_draw_calls = 0;
     int skipped = 0;         ///< items or overlay commands refused (bad ranges, missing data)
     int errors = 0;          ///< graphics API errors seen while drawing the frame

@@ -648,23 +648,31 @@ bool GlBackend::ensure_still_shadow(int resolution) {
 void GlBackend::draw_shadow_map(const ViewData& view) {
     // Most casters of a level stand still (the track, the scenery) while the car moves, so the
     // map is drawn again every frame: the still ones go into a layer of their own, drawn only
-    // when they or the map's placement change, and each frame starts as a copy of it with the
-    // moving casters drawn on top. A depth test keeps the nearest surface whatever the order,
-    // so the map is the same as drawing them all at once.
+    // when they or the light's frame change (a step of the map across it scrolls the layer),
+    // and each frame starts as a copy of it with the moving casters drawn on top. A depth test
+    // keeps the nearest surface whatever the order, so the map is the same as drawing them all at
+    // once.
     bool any_still = false, any_moving = false;
     for (const DrawItem& item : view.shadow_casters)
         (item.still ? any_still : any_moving) = true;
     const bool layered = any_still && any_moving && ensure_still_shadow(m_shadow.width);
-    bool layer_drawn = false;
-    if (layered && (!m_still_valid || m_still_hash != view.light.still_casters_hash)) {
+    bool layer_drawn = false, scrolled = false;
+    const bool layer_holds = m_still_valid && m_still_hash == view.light.still_casters_hash;
+    if (layered && layer_holds && m_still_view_projection != view.light.shadow_view_projection)
+        scrolled = scroll_still_layer(view);
+    if (layered && (!layer_holds ||
+                    (!scrolled && m_still_view_projection != view.light.shadow_view_projection))) {
         glBindFramebuffer(GL_FRAMEBUFFER, m_still_shadow.fbo);
         glViewport(0, 0, m_still_shadow.width, m_still_shadow.height);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
         draw_casters(view, true);
         m_still_hash = view.light.still_casters_hash;
+        m_still_view_projection = view.light.shadow_view_projection;
         m_still_valid = true;
         layer_drawn = true;
+        m_stats.shadow_layer_texels +=
+            static_cast<long long>(m_still_shadow.width) * m_still_shadow.height;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, m_shadow.fbo);
     glViewport(0, 0, m_shadow.width, m_shadow.height);
@@ -675,7 +683,10 @@ void GlBackend::draw_shadow_map(const ViewData& view) {
         // 2048-texel map is four million pixels of work for a software rasteriser).
         const TexelRect now = moving_casters_rect(view);
         const TexelRect full{0, 0, m_shadow.width, m_shadow.height};
-        const TexelRect copy = layer_drawn || !m_map_is_layered ? full : m_moving_rect.united(now);
+        // After a scroll the map is the layer already.
+        const TexelRect copy = layer_drawn || !m_map_is_layered ? full
+                               : scrolled                       ? TexelRect{}
+                                                                : m_moving_rect.united(now);
         if (!copy.empty()) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, m_still_shadow.fbo);
             glBlitFramebuffer(copy.x0, copy.y0, copy.x1, copy.y1, copy.x0, copy.y0, copy.x1,
@@ -691,6 +702,58 @@ void GlBackend::draw_shadow_map(const ViewData& view) {
             draw_casters(view, still);
         m_map_is_layered = false;
     }
+}
+
+bool GlBackend::scroll_still_layer(const ViewData& view) {
+    const Mat4& was = m_still_view_projection;
+    const Mat4& now = view.light.shadow_view_projection;
+    const int res = m_shadow.width;
+    if (m_still_shadow.width != res) return false;
+    // The same axes and scale: only the translation across the map may differ, and by whole
+    // texels. Depth must not move at all (its plane stays; float noise well under a 16-bit
+    // step).
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 4; ++r)
+            if (std::fabs(was[c][r] - now[c][r]) > 1e-6f * std::max(1.0f, std::fabs(was[c][r])))
+                return false;
+    if (std::fabs(was[3][2] - now[3][2]) > 1e-5f || was[3][3] != now[3][3]) return false;
+    const float half = static_cast<float>(res) * 0.5f;
+    const float fx = (now[3][0] - was[3][0]) * half, fy = (now[3][1] - was[3][1]) * half;
+    const int dx = static_cast<int>(std::lround(fx)), dy = static_cast<int>(std::lround(fy));
+    if (std::fabs(fx - static_cast<float>(dx)) > 0.01f ||
+        std::fabs(fy - static_cast<float>(dy)) > 0.01f || std::abs(dx) >= res ||
+        std::abs(dy) >= res)
+        return false;
+    // What a texel of the old layer showed is dx, dy texels further on in the new map.
+    const TexelRect dst{std::max(0, dx), std::max(0, dy), std::min(res, res + dx),
+                        std::min(res, res + dy)};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_still_shadow.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_shadow.fbo);
+    glViewport(0, 0, res, res);
+    glBlitFramebuffer(dst.x0 - dx, dst.y0 - dy, dst.x1 - dx, dst.y1 - dy, dst.x0, dst.y0, dst.x1,
+                      dst.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    // The strips that came in: a band of columns and a band of rows.
+    const TexelRect strips[2] = {
+        dx > 0 ? TexelRect{0, 0, dx, res} : TexelRect{res + dx, 0, res, res},
+        dy > 0 ? TexelRect{0, 0, res, dy} : TexelRect{0, res + dy, res, res}};
+    glDepthMask(GL_TRUE);
+    glEnable(GL_SCISSOR_TEST);
+    for (const TexelRect& strip : strips) {
+        if (strip.empty()) continue;
+        glScissor(strip.x0, strip.y0, strip.x1 - strip.x0, strip.y1 - strip.y0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        draw_casters(view, true);
+        m_stats.shadow_layer_texels +=
+            static_cast<long long>(strip.x1 - strip.x0) * (strip.y1 - strip.y0);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    // The map now holds the still casters alone at the new placement: that is the new layer.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_shadow.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_still_shadow.fbo);
+    glBlitFramebuffer(0, 0, res, res, 0, 0, res, res, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_shadow.fbo);
+    m_still_view_projection = now;
+    return true;
 }
 
 GlBackend::TexelRect GlBackend::moving_casters_rect(const ViewData& view) const {

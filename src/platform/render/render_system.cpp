@@ -454,10 +454,18 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
             radius = std::ceil((radius + step * 0.87f) * 4.0f) / 4.0f;
             const Vec3 centre = glm::round((view.camera_position + forward * zc) / step) * step;
             const Vec3 up = std::fabs(ld.direction.y) > 0.99f ? kForward : kUp;
-            const Vec3 eye = centre - ld.direction * (radius + kShadowCasterReach);
+            // Depth counts from a plane across the light that moves in steps of the radius, not
+            // with the centre: while the plane stays, a step of the centre only shifts the map
+            // by whole texels, and the backend scrolls its layer of still casters instead of
+            // drawing it again. The depth range is a step longer to hold the sphere anywhere
+            // in front of the plane.
+            const float along = glm::dot(centre, ld.direction);
+            const float plane = std::floor(along / radius) * radius;
+            const Vec3 eye =
+                centre - ld.direction * (radius + kShadowCasterReach + (along - plane));
             const Mat4 light_view = glm::lookAt(eye, centre, up);
             Mat4 light_proj = glm::ortho(-radius, radius, -radius, radius, 0.0f,
-                                         2.0f * radius + kShadowCasterReach);
+                                         3.0f * radius + kShadowCasterReach);
             // Snap the map to whole texels so moving the camera does not shimmer the edges.
             const Vec4 origin = light_proj * light_view * Vec4(0.0f, 0.0f, 0.0f, 1.0f);
             const float half_res = static_cast<float>(ld.shadow_resolution) * 0.5f;
@@ -474,12 +482,25 @@ void RenderSystem::build_view(Camera& camera, ViewLists& lists, ViewData& view, 
             Hasher h;
             h.value(ld.shadow_view_projection);
             h.value(ld.shadow_resolution);
-            Hasher still = h;
             for (const DrawItem& c : lists.casters) {
-                Hasher& k = c.still ? still : h;
-                k.value(c.mesh);
-                k.value(c.mesh->revision());
-                k.value(c.model);
+                if (c.still) continue;
+                h.value(c.mesh);
+                h.value(c.mesh->revision());
+                h.value(c.model);
+            }
+            // The still casters' layer holds while the light's frame (all but where the map
+            // lies across it) and every still caster of the scene stay: those the map moves
+            // onto later are drawn into it then.
+            Hasher still;
+            still.value(ld.direction);
+            still.value(radius);
+            still.value(plane);
+            still.value(ld.shadow_resolution);
+            for (const Prepared& p : m_prepared) {
+                if (!p.casts || !p.item.still) continue;
+                still.value(p.item.mesh);
+                still.value(p.item.mesh->revision());
+                still.value(p.item.model);
             }
             h.value(still.h);
             lists.shadow_hash = h.h;

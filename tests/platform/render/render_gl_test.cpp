@@ -211,6 +211,67 @@ TEST_F(GlRender, StillCastersKeptInTheirLayerGiveTheSameShadowsAsDrawingAll) {
     EXPECT_EQ(rs->backend().stats().shadow_draw_calls, 3);
 }
 
+// Driving on, the map's centre steps along the road: the still casters' layer is then scrolled
+// (what both placements share copied, the strips that came in drawn) instead of drawn again
+// whole, and the shadows must be those of drawing every caster at the new placement.
+TEST_F(GlRender, AScrolledStillLayerGivesTheShadowsOfDrawingAll) {
+    struct Scene {
+        Transform* camera;
+        Transform* moving;
+    };
+    auto build = [](Engine& e) {
+        Camera& cam = testkit::add_camera(e, {0, 4, -8}, {0, 0, 4});
+        testkit::add_sun(e, {50, 30, 0});
+        testkit::add_mesh(e, "Ground", make_plane({300, 300}),
+                          Material::create(ShaderKind::Lit, {0.7f, 0.7f, 0.7f, 1}), {0, 0, 0});
+        auto pillar = make_box({1, 3, 1});
+        auto grey = Material::create(ShaderKind::Lit, {0.5f, 0.5f, 0.6f, 1});
+        for (int i = 0; i < 30; ++i)
+            testkit::add_mesh(e, "Pillar", pillar, grey,
+                              {i % 2 ? 3.0f : -3.0f, 1.5f, static_cast<float>(i) * 4.0f});
+        Transform& moving =
+            testkit::add_mesh(e, "Moving", make_box({1, 1, 1}),
+                              Material::create(ShaderKind::Lit, {0.9f, 0.4f, 0.2f, 1}), {0, 1, 0})
+                .transform();
+        return Scene{&cam.transform(), &moving};
+    };
+    engine.set_quality_level(1);
+    const Scene scene = build(engine);
+    const long long whole = 1024LL * 1024LL;
+    int scrolls = 0;
+    Vec3 eye{0, 4, -8};
+    for (int i = 0; i < 120; ++i) {
+        // The still casters settle first; then the camera drives on, the box with it.
+        if (i >= 40) eye.z += 0.5f;
+        scene.camera->set_position(eye);
+        scene.moving->set_position({0.01f * static_cast<float>(i % 2), 1, eye.z + 8.0f});
+        frame();
+        const long long drawn = rs->backend().stats().shadow_layer_texels;
+        if (drawn > 0 && drawn < whole / 4) ++scrolls;
+    }
+    EXPECT_GE(scrolls, 3) << "the layer was drawn again whole instead of scrolled";
+    const PixelImage scrolled = frame();
+
+    Engine fresh;
+    auto gl = create_gl_backend(fresh.log());
+    ASSERT_TRUE(gl.backend) << gl.error;
+    RenderSystem& fresh_rs = fresh.add_system<RenderSystem>(fresh, std::move(gl.backend));
+    fresh_rs.set_output_size(kW, kH);
+    fresh.set_quality_level(1);
+    const Scene again = build(fresh);
+    again.camera->set_position(eye);
+    again.moving->set_position({0.01f, 1, eye.z + 8.0f}); // where the last frame left it
+    fresh.step(kDt);
+    PixelImage whole_map;
+    ASSERT_TRUE(fresh_rs.read_pixels(whole_map));
+    EXPECT_EQ(fresh_rs.backend().stats().shadow_layer_texels, 0) << "nothing has stood still";
+    ASSERT_EQ(whole_map.rgba.size(), scrolled.rgba.size());
+    int off = 0;
+    for (std::size_t i = 0; i < scrolled.rgba.size(); ++i)
+        if (scrolled.rgba[i] != whole_map.rgba[i]) ++off;
+    EXPECT_EQ(off, 0) << "bytes that differ from the map drawn whole";
+}
+
 // Flat faces lit at their vertices must give the picture lighting every pixel gives: the
 // demo scene (flat boxes and a wedge, a rounded car and a shiny ball, a 400 m ground whose
 // triangles are split for the fog, shadows, linear fog) both ways, pixel by pixel.
