@@ -193,6 +193,9 @@ private:
     std::ptrdiff_t m_instance_vbo_bytes = 0;
     bool m_planned = false; ///< m_opaque_plan / m_caster_plan belong to the view being drawn
     void resolve_scene();
+    /// Stretches a picture drawn into the window's corner (scene_w x scene_h) over the window
+    /// (width x height).
+    void stretch_corner(int scene_w, int scene_h, int width, int height);
     void draw_overlay(const DrawList2D& list);
 
     Log& m_log;
@@ -232,7 +235,7 @@ private:
     std::string m_mesh_error;
 
     Target m_scene;   // 3D views when they need a resolve: multisampled or at the render scale
-    Target m_resolve; // single-sample copy of m_scene when it must also be scaled
+    Target m_resolve; // single-sample copy of m_scene, or of the window's corner, to be scaled
     Target m_output;  // the finished frame at the output size (offscreen contexts only)
     unsigned m_output_fbo = 0; // where the finished frame is: 0 (the window) or m_output.fbo
     Target m_shadow;           // depth-only, m_shadow.depth is the shadow map texture

@@ -202,6 +202,16 @@ bool GlBackend::init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindTexture(GL_TEXTURE_2D, 0);
 
+    // The two copies of a scaled picture (see render_frame) build shaders of their own in a
+    // software rasteriser at their first use: that happens here, at start-up, and not in the
+    // frame where the render scale first drops. (An odd size, like the scaled pictures': the
+    // rasteriser also keys its shaders on whether a picture's sides are powers of two.)
+    if (m_settings.present_to_default_framebuffer &&
+        ensure_color_target(m_resolve, 3, 3, 0, false)) {
+        stretch_corner(3, 3, 6, 6);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
     if (glGetError() != GL_NO_ERROR) {
         error = "OpenGL reported an error while setting up the renderer";
         return false;
@@ -465,7 +475,13 @@ void GlBackend::render_frame(const FrameData& frame) {
     int samples = m_software ? 0 : std::min(frame.quality.msaa_samples, m_max_samples);
     if (samples < 2) samples = 0;
     const bool scaled = scene_w != width || scene_h != height;
-    const bool direct = samples == 0 && !scaled;
+    // In a window a scaled picture without multisampling is drawn into a corner of the
+    // window's own buffers and stretched from there (through m_resolve): a target of our own
+    // has other colour and depth formats than the window's, and a software rasteriser
+    // compiles every shader again for each new set of formats (a frame of 150-190 ms when the
+    // garage lowers its render scale, left alone).
+    const bool corner = samples == 0 && scaled && m_settings.present_to_default_framebuffer;
+    const bool direct = samples == 0 && (!scaled || corner);
     if (m_settings.present_to_default_framebuffer) {
         m_output.release();
         m_output.width = width;
@@ -484,7 +500,12 @@ void GlBackend::render_frame(const FrameData& frame) {
             glDeleteRenderbuffers(1, &m_scene.depth);
             m_scene.depth = 0;
         }
-        m_resolve.release();
+        if (!corner) {
+            m_resolve.release();
+        } else if (!ensure_color_target(m_resolve, scene_w, scene_h, 0, false)) {
+            m_has_frame = false;
+            return;
+        }
     } else if (!ensure_color_target(m_scene, scene_w, scene_h, samples, true) ||
                (samples > 0 && scaled &&
                 !ensure_color_target(m_resolve, scene_w, scene_h, 0, false))) {
@@ -505,7 +526,11 @@ void GlBackend::render_frame(const FrameData& frame) {
 
     for (const ViewData& view : frame.views)
         draw_view(view, scene_fbo, scene_w, scene_h);
-    if (!direct) resolve_scene();
+    if (corner) {
+        stretch_corner(scene_w, scene_h, width, height);
+    } else if (!direct) {
+        resolve_scene();
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, m_output_fbo);
     glViewport(0, 0, width, height);
@@ -867,6 +892,20 @@ void GlBackend::resolve_scene() {
     if (m_output_fbo == 0) gl_api::draw_buffer(GL_BACK);
     glBlitFramebuffer(0, 0, m_scene.width, m_scene.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                       scaled ? GL_LINEAR : GL_NEAREST);
+}
+
+void GlBackend::stretch_corner(int scene_w, int scene_h, int width, int height) {
+    // A framebuffer cannot be blitted onto itself where the two areas overlap: the corner goes
+    // out to m_resolve and comes back stretched over the whole window.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolve.fbo);
+    glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, scene_w, scene_h, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_resolve.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_api::draw_buffer(GL_BACK);
+    glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
 }
 
 void GlBackend::present() {
