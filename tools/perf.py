@@ -31,7 +31,7 @@ Usage:
 
   tools/perf.py [--binary build/release/src/app/siren-stunts] [--runs 1] [--cores 13,14]
                 [--quality 0 1 2] [--scenes city sunny ...] [--seconds 20] [--quick]
-                [--keep DIR] [--display-rate HZ]
+                [--keep DIR] [--display-rate HZ] [--shader-cache DIR]
 
 --quick measures the garage, the city level, the sunny highway and the snow map at quality 1
 for 8 s each (about a minute and a half); the whole table (every scene at every quality level,
@@ -41,6 +41,11 @@ runs N times and the table shows medians.
 The game paces itself to the display (Xvfb reports 60 Hz), so a scene shows at most 60 FPS;
 --display-rate 1000 lifts that to show how fast the frame really is (the garage keeps its own
 limit either way).
+
+Mesa keeps what llvmpipe compiled in a shader cache on disk, and a shader found there costs a
+few milliseconds at its first draw instead of tens: each game process starts with an empty cache
+of its own (what a player's first run pays), unless --shader-cache DIR names a folder that the
+runs share and keep (run twice to see a warm cache).
 """
 
 import argparse
@@ -255,19 +260,24 @@ def opening(frames, marks, begin, end):
     return {"worst": max(deltas), "over": sum(1 for d in deltas if d > LOAD_FRAME_MS)}
 
 
-def game_env(display, cores):
+def game_env(display, cores, shader_cache):
     env = dict(os.environ)
     env.update({
         "DISPLAY": display, "SDL_VIDEODRIVER": "x11", "LIBGL_ALWAYS_SOFTWARE": "1",
         "GALLIUM_DRIVER": "llvmpipe", "SDL_AUDIODRIVER": "dummy", "vblank_mode": "0",
-        "LP_NUM_THREADS": str(len(cores)),
+        "LP_NUM_THREADS": str(len(cores)), "MESA_SHADER_CACHE_DIR": shader_cache,
     })
+    env.pop("MESA_SHADER_CACHE_DISABLE", None)
     return env
 
 
 def run_once(args, display, cores, quality, scenes, work):
     data = tempfile.mkdtemp(prefix="data-", dir=work)
-    env = game_env(display, cores)
+    # Mesa keeps the shaders llvmpipe compiled in a cache on disk, so a game's first frames
+    # cost what earlier runs left there: each process gets an empty cache of its own (a
+    # player's first run) unless --shader-cache names one to share.
+    cache = args.shader_cache or tempfile.mkdtemp(prefix="shader-cache-", dir=work)
+    env = game_env(display, cores, cache)
     prepare = os.path.join(work, "prepare.siren")
     with open(prepare, "w") as f:
         f.write(PREPARE_SCRIPT.format(quality=quality))
@@ -303,6 +313,8 @@ def run_once(args, display, cores, quality, scenes, work):
     if not args.keep:
         shutil.rmtree(data, ignore_errors=True)
         os.remove(log)
+    if not args.shader_cache:
+        shutil.rmtree(cache, ignore_errors=True)
     return result
 
 
@@ -331,6 +343,8 @@ def main():
     p.add_argument("--seconds", type=float, default=None, help="each scene's measured stretch")
     p.add_argument("--keep", help="keep data folders and frame logs in this folder")
     p.add_argument("--display-rate", type=int, help="tell the game the display's rate (Hz)")
+    p.add_argument("--shader-cache", help="Mesa's shader cache folder, kept and shared by the runs "
+                   "(default: an empty one for each game process, as on a first run)")
     args = p.parse_args()
     if args.quick:
         args.quality = args.quality or [1]
@@ -383,7 +397,9 @@ def main():
           + "/".join(f"{100 * busy_before.get(c, 0):.0f}%" for c in cores) +
           f" busy before, machine {100 * statistics.mean(busy_after.values()):.0f}% busy after; "
           f"{args.seconds:g} s a scene; medians of {args.runs} run(s)"
-          + (f"; display rate {args.display_rate} Hz" if args.display_rate else ""))
+          + (f"; display rate {args.display_rate} Hz" if args.display_rate else "")
+          + (f"; shader cache {args.shader_cache}" if args.shader_cache else
+             "; an empty shader cache each run"))
     print()
     print("| scene | quality | FPS | median / p95 ms (p95 ÷ median) | stalls > 100 ms | cores "
           "| RSS MiB | allocations a frame | opening: longest frame ms (frames > 33 ms) |")
