@@ -82,6 +82,9 @@ struct FrameData {
     int width = 0; ///< output size in pixels
     int height = 0;
     QualityLevelSettings quality;
+    /// The quality level's own render scale: quality.render_scale is lower while a scene is
+    /// left alone (RenderSettings::idle_render_scale), for a while.
+    float level_render_scale = 1.0f;
     std::span<const ViewData> views;      ///< in drawing order; none: the frame is black
     std::span<const DrawList2D> overlays; ///< drawn over the views in order
     /// Meshes of the scene that no view shows this frame, a few each frame in turn: a backend

@@ -475,12 +475,15 @@ void GlBackend::render_frame(const FrameData& frame) {
     int samples = m_software ? 0 : std::min(frame.quality.msaa_samples, m_max_samples);
     if (samples < 2) samples = 0;
     const bool scaled = scene_w != width || scene_h != height;
-    // In a window a scaled picture without multisampling is drawn into a corner of the
-    // window's own buffers and stretched from there (through m_resolve): a target of our own
-    // has other colour and depth formats than the window's, and a software rasteriser
-    // compiles every shader again for each new set of formats (a frame of 150-190 ms when the
-    // garage lowers its render scale, left alone).
-    const bool corner = samples == 0 && scaled && m_settings.present_to_default_framebuffer;
+    // A scene left alone draws at a lower scale where its quality level draws straight into
+    // the window: then it goes on drawing into the window's own buffers, in a corner, and is
+    // stretched from there (through m_resolve). A target of our own has other colour and depth
+    // formats than the window's, and a software rasteriser compiles every shader again for
+    // each new set of formats: a frame of 150-190 ms when the garage lowered its scale. (The
+    // copy out of the corner costs a fifth of a core at 60 FPS in llvmpipe: a level whose
+    // quality is scaled itself keeps its target.)
+    const bool corner = samples == 0 && scaled && m_settings.present_to_default_framebuffer &&
+                        frame.level_render_scale >= 1.0f;
     const bool direct = samples == 0 && (!scaled || corner);
     if (m_settings.present_to_default_framebuffer) {
         m_output.release();

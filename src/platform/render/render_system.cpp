@@ -483,6 +483,7 @@ void RenderSystem::render() {
     const int level = std::clamp(m_engine.quality_level(), kQualityLowest, kQualityHighest);
     QualityLevelSettings quality =
         sanitized(m_system_settings.quality[static_cast<std::size_t>(level)]);
+    const float level_render_scale = quality.render_scale;
     // Left alone, a scene may draw its 3D views at a lower scale (the UI stays sharp).
     if (m_idle && m_settings.idle_render_scale > 0.0f &&
         std::isfinite(m_settings.idle_render_scale))
@@ -558,6 +559,7 @@ void RenderSystem::render() {
         frame.width = m_width;
         frame.height = m_height;
         frame.quality = quality;
+        frame.level_render_scale = level_render_scale;
         frame.views = {m_views.data(), m_view_count};
         frame.overlays = {m_overlays.data(), m_overlay_count};
         // The next few meshes out of sight, in turn through the scene.
