@@ -248,6 +248,7 @@ private:
     bool m_map_is_layered = false;
     TexelRect m_moving_rect;
     bool m_has_frame = false;
+    bool m_corner_ready = false; // the copies of stretch_corner were made once
     bool m_shadows_this_view = false;
 
     std::unordered_map<const Mesh*, GpuMesh> m_meshes;

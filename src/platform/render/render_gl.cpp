@@ -202,16 +202,6 @@ bool GlBackend::init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    // The two copies of a scaled picture (see render_frame) build shaders of their own in a
-    // software rasteriser at their first use: that happens here, at start-up, and not in the
-    // frame where the render scale first drops. (An odd size, like the scaled pictures': the
-    // rasteriser also keys its shaders on whether a picture's sides are powers of two.)
-    if (m_settings.present_to_default_framebuffer &&
-        ensure_color_target(m_resolve, 3, 3, 0, false)) {
-        stretch_corner(3, 3, 6, 6);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-
     if (glGetError() != GL_NO_ERROR) {
         error = "OpenGL reported an error while setting up the renderer";
         return false;
@@ -482,8 +472,9 @@ void GlBackend::render_frame(const FrameData& frame) {
     // each new set of formats: a frame of 150-190 ms when the garage lowered its scale. (The
     // copy out of the corner costs a fifth of a core at 60 FPS in llvmpipe: a level whose
     // quality is scaled itself keeps its target.)
-    const bool corner = samples == 0 && scaled && m_settings.present_to_default_framebuffer &&
-                        frame.level_render_scale >= 1.0f;
+    const bool corner_possible = samples == 0 && m_settings.present_to_default_framebuffer &&
+                                 frame.level_render_scale >= 1.0f;
+    const bool corner = corner_possible && scaled;
     const bool direct = samples == 0 && (!scaled || corner);
     if (m_settings.present_to_default_framebuffer) {
         m_output.release();
@@ -496,6 +487,16 @@ void GlBackend::render_frame(const FrameData& frame) {
             return;
         }
         m_output_fbo = m_output.fbo;
+    }
+    if (corner_possible && !m_corner_ready) {
+        // The two copies of a corner (see stretch_corner) build shaders of their own in a
+        // software rasteriser at their first use: that happens in the first frame that may
+        // need them (the start-up scene's, at once), not in the frame where the scale drops.
+        // (An odd size, like a scaled picture's: the rasteriser also keys its shaders on
+        // whether a picture's sides are powers of two.) The frame clears the window after.
+        m_corner_ready = true;
+        glDisable(GL_SCISSOR_TEST);
+        if (ensure_color_target(m_resolve, 3, 3, 0, false)) stretch_corner(3, 3, 6, 6);
     }
     if (direct) {
         m_scene.release();
