@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -95,8 +96,10 @@ GlBackend::~GlBackend() {
     if (m_still_shadow.fbo) glDeleteFramebuffers(1, &m_still_shadow.fbo);
     if (m_still_shadow.depth) glDeleteRenderbuffers(1, &m_still_shadow.depth);
     if (m_shadow.depth) glDeleteTextures(1, &m_shadow.depth);
-    const GLuint textures[2] = {m_white, m_dummy_shadow};
-    glDeleteTextures(2, textures);
+    const GLuint textures[4] = {m_white, m_dummy_shadow, m_warm_shadow[0], m_warm_shadow[1]};
+    glDeleteTextures(4, textures);
+    if (m_warm_caster_fbo) glDeleteFramebuffers(1, &m_warm_caster_fbo);
+    if (m_state_log) std::fclose(m_state_log);
     const GLuint sky_vaos[2] = {m_dome_vao, m_sun_vao};
     glDeleteVertexArrays(2, sky_vaos);
     const GLuint sky_buffers[3] = {m_dome_vbo, m_dome_ibo, m_sun_vbo};
@@ -201,6 +204,10 @@ bool GlBackend::init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindTexture(GL_TEXTURE_2D, 0);
+
+    if constexpr (!gl_api::kEs)
+        if (const char* path = std::getenv("SIREN_DRAW_STATES"); path && *path)
+            m_state_log = std::fopen(path, "a");
 
     if (glGetError() != GL_NO_ERROR) {
         error = "OpenGL reported an error while setting up the renderer";
@@ -528,8 +535,11 @@ void GlBackend::render_frame(const FrameData& frame) {
     gl_api::clear_depth(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    m_state_level = frame.quality_level;
     for (const ViewData& view : frame.views)
         draw_view(view, scene_fbo, scene_w, scene_h);
+    if (!frame.warm_up.empty() && frame.warm_up_microseconds >= 0)
+        warm_up(frame, scene_fbo, scene_w, scene_h);
     if (corner) {
         stretch_corner(scene_w, scene_h, width, height);
     } else if (!direct) {
@@ -624,6 +634,8 @@ void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int 
         m_current_mesh_program = nullptr;
         glUniformMatrix4fv(m_shadow_vp, 1, GL_FALSE, glm::value_ptr(view.view_projection));
         for (const DrawItem& item : m_depth_first) {
+            note_state(
+                draw_state_key(DrawStateKind::DepthFirst, item.double_sided ? kStateTwoSided : 0u));
             if (item.double_sided)
                 glDisable(GL_CULL_FACE);
             else
@@ -766,6 +778,7 @@ void GlBackend::draw_casters(const ViewData& view, bool still) {
         const int plan = planned ? m_caster_plan[i] : kAlone;
         if (plan == kInGroup) continue;
         const GpuMesh* gpu = mesh_for(*item.mesh);
+        note_state(draw_state_key(plan >= 0 ? DrawStateKind::CasterCopies : DrawStateKind::Caster));
         if (plan >= 0) {
             const DrawGroup& g = m_groups[static_cast<std::size_t>(plan)];
             glUseProgram(m_shadow_instanced_program);
@@ -845,10 +858,21 @@ void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
         const GLuint texture = texture_for(item.texture);
         const unsigned variant = item_variant(item, *gpu, texture);
         const bool per_vertex = variant & (1u << 6);
-        MeshProgram* p = mesh_program(plan >= 0 ? variant | kInstancedBit : variant);
+        const unsigned program = plan >= 0 ? variant | kInstancedBit : variant;
+        MeshProgram* p = mesh_program(program);
         if (!p) {
             ++m_stats.skipped;
             continue;
+        }
+        {
+            std::uint32_t state = program;
+            if (transparent)
+                state |= kStateBlended | (blend == BlendMode::Additive ? kStateAdditive : 0u);
+            if (item.double_sided) state |= kStateTwoSided;
+            if (texture != m_white) state |= texture_state(item.texture);
+            if ((variant & 6u) && (m_shadow.width & (m_shadow.width - 1)))
+                state |= kStateShadowNpot;
+            note_state(state);
         }
         if (p != m_current_mesh_program) {
             glUseProgram(p->id);

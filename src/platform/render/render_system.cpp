@@ -570,10 +570,18 @@ void RenderSystem::render() {
             if (!p.renderer->m_visible) m_prefetch.push_back(p.item.mesh);
         }
         frame.prefetch = {m_prefetch.data(), m_prefetch.size()};
+        frame.quality_level = level;
+        if (m_warm_up_microseconds >= 0 && m_warmed_level != level) {
+            frame.warm_up = warm_up_states(level);
+            frame.warm_up_microseconds = m_warm_up_microseconds;
+        }
         m_backend->render_frame(frame);
+        if (frame.warm_up_microseconds >= 0 && m_backend->stats().warm_up_left == 0)
+            m_warmed_level = level;
     } else {
         ++m_skipped_frames;
     }
+    m_warm_up_microseconds = -1; // asked again by the frames that want it
 
     m_stats = RenderStats{};
     m_stats.quality_level = level;
