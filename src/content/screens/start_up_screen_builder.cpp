@@ -11,9 +11,11 @@ namespace siren {
 void build_start_up_screen(Engine& e) {
     // The start-up picture holds still for seconds: its frames may be long, and the programs
     // the garage and the first levels draw with are built behind it (a frame stays well
-    // inside the engine's longest step, so the hold lasts no longer).
+    // inside the engine's longest step, so the hold lasts no longer), once its first picture
+    // shows.
     auto& warm_up = e.create_object("ProgramWarmUp").add<ProgramWarmUp>();
-    warm_up.microseconds = 150'000;
+    warm_up.microseconds = 100'000;
+    warm_up.after_seconds = 0.1f;
     warm_up.for_seconds = LoadController::kWaitSeconds - 0.3f;
     RenderSettings look;
     look.sky_top = {0.03f, 0.04f, 0.10f, 1.0f};

@@ -11,7 +11,9 @@ void ProgramWarmUp::on_start() {
 void ProgramWarmUp::on_update() {
     RenderSystem* rs = engine().find_service<RenderSystem>();
     if (!rs || (only_when_idle && !rs->idle())) return;
-    if (for_seconds > 0.0f && engine().time().time - m_started >= static_cast<double>(for_seconds))
+    const double since = engine().time().time - m_started;
+    if (since < static_cast<double>(after_seconds) ||
+        (for_seconds > 0.0f && since >= static_cast<double>(for_seconds)))
         return;
     rs->warm_up_programs(microseconds);
 }

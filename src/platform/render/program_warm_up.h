@@ -13,8 +13,10 @@ public:
     int microseconds = 0;
     /// Only while the player leaves the scene alone (RenderSystem::idle).
     bool only_when_idle = false;
-    /// Game seconds from the scene's start after which it stops (0: never): a hold that ends
-    /// in a scene change ends its warm-up a frame early, so the change is not held up.
+    /// Game seconds from the scene's start before it begins (the scene's first picture is
+    /// shown without delay) and after which it stops (0: never; a hold that ends in a scene
+    /// change ends its warm-up a frame early, so the change is not held up).
+    float after_seconds = 0.0f;
     float for_seconds = 0.0f;
 
     void on_start() override;
