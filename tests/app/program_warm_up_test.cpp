@@ -77,8 +77,11 @@ TEST_P(EveryDrawnState, IsInTheListBuiltAhead) {
     // ours is set again once the garage shows), then ramp level 3 of the first world.
     g.game.app->boot();
     g.play(3.5f);
-    const auto drawn = g.render->backend().drawn_states();
-    const std::vector<std::uint32_t> first_run(drawn.begin(), drawn.end()); // at its own level
+    std::vector<std::uint32_t> first_run; // drawn at the first run's own level
+    if (e.quality_level() != quality) {
+        const auto drawn = g.render->backend().drawn_states();
+        first_run.assign(drawn.begin(), drawn.end());
+    }
     e.set_quality_level(quality);
     g.play(2.0f);
     if (CareerManager::Instance) CareerManager::Instance->SetWorldData(0);
@@ -93,8 +96,9 @@ TEST_P(EveryDrawnState, IsInTheListBuiltAhead) {
     }
     EXPECT_EQ(e.quality_level(), quality);
     EXPECT_GT(g.render->backend().drawn_states().size(), 5u);
-    EXPECT_EQ(g.missing(quality, first_run), "") << "quality " << quality << ": draw states missing from "
-                                      << "warm_up_states (render_gl_warm_up.cpp)";
+    EXPECT_EQ(g.missing(quality, first_run), "")
+        << "quality " << quality << ": draw states missing from "
+        << "warm_up_states (render_gl_warm_up.cpp)";
 }
 
 INSTANTIATE_TEST_SUITE_P(QualityLevels, EveryDrawnState,

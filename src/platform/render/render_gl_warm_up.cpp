@@ -15,18 +15,19 @@ namespace siren {
 namespace {
 
 // Gathered by running every scene with SIREN_DRAW_STATES set (tools/perf.py over all scenes
-// at each quality level); the render tests fail when a scene draws a state missing here.
+// at each quality level); tests/app/program_warm_up_test.cpp fails when a scene draws a
+// state missing here.
 // Ordered by what a player meets first: the garage, then the first levels, then the rest.
 constexpr std::uint32_t kLowest[] = {
     0x00000041u, 0x000000d1u, 0x01000000u, 0x00000001u, 0x00000141u, 0x00000051u, 0x00000151u,
     0x02000000u, 0x00032a18u, 0x00032a08u, 0x00000011u, 0x000001d1u, 0x00000101u, 0x00000111u,
 };
 constexpr std::uint32_t kMiddle[] = {
-    0x04000000u, 0x00000043u, 0x000000d3u, 0x01000000u, 0x00040043u, 0x00040003u, 0x000400d3u,
-    0x00000041u, 0x05000000u, 0x00000143u, 0x00000003u, 0x000000d1u, 0x00000051u, 0x00000053u,
-    0x00000153u, 0x00000151u, 0x02000000u, 0x00032a18u, 0x00032a08u, 0x00000141u, 0x00000013u,
-    0x000001d3u, 0x00000011u, 0x000001d1u, 0x00000103u, 0x00000001u, 0x00000101u, 0x00000111u,
-    0x00000113u,
+    0x04000000u, 0x00000043u, 0x000000d3u, 0x01000000u, 0x00040043u, 0x00040003u,
+    0x000400d3u, 0x00000041u, 0x05000000u, 0x00000143u, 0x00000003u, 0x000000d1u,
+    0x00000051u, 0x00000053u, 0x00000153u, 0x00000151u, 0x02000000u, 0x00032a18u,
+    0x00032a08u, 0x00000141u, 0x00000013u, 0x000001d3u, 0x00000011u, 0x000001d1u,
+    0x00000103u, 0x00000001u, 0x00000101u, 0x00000111u, 0x00000113u,
 };
 constexpr std::uint32_t kHighest[] = {
     0x04000000u, 0x00040045u, 0x000400d5u, 0x01000000u, 0x00000045u, 0x00000005u, 0x000000d5u,
@@ -144,8 +145,8 @@ bool GlBackend::warm_state(std::uint32_t key, unsigned target, int scene_w, int 
             const int side = npot ? 3 : 4;
             glGenTextures(1, &id);
             glBindTexture(GL_TEXTURE_2D, id);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, side, side, 0,
-                         GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, side, side, 0, GL_DEPTH_COMPONENT,
+                         GL_UNSIGNED_SHORT, nullptr);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -213,10 +214,12 @@ bool GlBackend::warm_state(std::uint32_t key, unsigned target, int scene_w, int 
             std::shared_ptr<Texture> t;
             if (bits & 1u) {
                 const std::array<std::uint8_t, 16> alpha{};
-                t = Texture::create_alpha(w, h, std::span(alpha).first(static_cast<std::size_t>(w * h)));
+                t = Texture::create_alpha(w, h,
+                                          std::span(alpha).first(static_cast<std::size_t>(w * h)));
             } else {
                 const std::array<std::uint8_t, 64> rgba{};
-                t = Texture::create_rgba(w, h, std::span(rgba).first(static_cast<std::size_t>(w * h * 4)));
+                t = Texture::create_rgba(
+                    w, h, std::span(rgba).first(static_cast<std::size_t>(w * h * 4)));
             }
             if (!t) return false;
             const auto filter = static_cast<TextureFilter>((bits >> 1) & 3u);
@@ -266,8 +269,8 @@ bool GlBackend::warm_state(std::uint32_t key, unsigned target, int scene_w, int 
         glDisable(GL_CULL_FACE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.0f, 4.0f);
-        const bool copies = static_cast<DrawStateKind>(key >> kStateKindShift) ==
-                            DrawStateKind::CasterCopies;
+        const bool copies =
+            static_cast<DrawStateKind>(key >> kStateKindShift) == DrawStateKind::CasterCopies;
         glUseProgram(copies ? m_shadow_instanced_program : m_shadow_program);
         draw_mesh(copies);
         return true;
