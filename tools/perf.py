@@ -33,7 +33,7 @@ Usage:
 
   tools/perf.py [--binary build/release/src/app/siren-stunts] [--runs 1] [--cores 13,14]
                 [--quality 0 1 2] [--scenes city sunny ...] [--seconds 20] [--quick]
-                [--keep DIR] [--display-rate HZ]
+                [--keep DIR] [--display-rate HZ] [--shader-cache DIR]
 
 --quick measures the garage, the city level, the sunny highway and the snow map at quality 1
 for 8 s each (about a minute and a half); the whole table (every scene at every quality level,
@@ -43,6 +43,11 @@ runs N times and the table shows medians.
 The game paces itself to the display (Xvfb reports 60 Hz), so a scene shows at most 60 FPS;
 --display-rate 1000 lifts that to show how fast the frame really is (the garage keeps its own
 limit either way).
+
+Mesa keeps what llvmpipe compiled in a shader cache on disk, and a shader found there costs a
+few milliseconds at its first draw instead of tens: each game process starts with an empty cache
+of its own (what a player's first run pays), unless --shader-cache DIR names a folder that the
+runs share and keep (run twice to see a warm cache).
 """
 
 import argparse
@@ -257,12 +262,14 @@ def opening(frames, marks, begin, end):
     return {"worst": max(deltas), "over": sum(1 for d in deltas if d > LOAD_FRAME_MS)}
 
 
-def game_env(display, cores, lp_threads=None):
+def game_env(display, cores, shader_cache, lp_threads=None):
     env = dict(os.environ)
     env.update({
         "DISPLAY": display, "SDL_VIDEODRIVER": "x11", "LIBGL_ALWAYS_SOFTWARE": "1",
         "GALLIUM_DRIVER": "llvmpipe", "SDL_AUDIODRIVER": "dummy", "vblank_mode": "0",
+        "MESA_SHADER_CACHE_DIR": shader_cache,
     })
+    env.pop("MESA_SHADER_CACHE_DISABLE", None)
     env.pop("LP_NUM_THREADS", None)
     if lp_threads:
         env["LP_NUM_THREADS"] = str(lp_threads)
@@ -271,7 +278,11 @@ def game_env(display, cores, lp_threads=None):
 
 def run_once(args, display, cores, quality, scenes, work):
     data = tempfile.mkdtemp(prefix="data-", dir=work)
-    env = game_env(display, cores, args.lp_threads)
+    # Mesa keeps the shaders llvmpipe compiled in a cache on disk, so a game's first frames
+    # cost what earlier runs left there: each process gets an empty cache of its own (a
+    # player's first run) unless --shader-cache names one to share.
+    cache = args.shader_cache or tempfile.mkdtemp(prefix="shader-cache-", dir=work)
+    env = game_env(display, cores, cache, args.lp_threads)
     prepare = os.path.join(work, "prepare.siren")
     with open(prepare, "w") as f:
         f.write(PREPARE_SCRIPT.format(quality=quality))
@@ -307,6 +318,8 @@ def run_once(args, display, cores, quality, scenes, work):
     if not args.keep:
         shutil.rmtree(data, ignore_errors=True)
         os.remove(log)
+    if not args.shader_cache:
+        shutil.rmtree(cache, ignore_errors=True)
     return result
 
 
@@ -337,6 +350,8 @@ def main():
     p.add_argument("--display-rate", type=int, help="tell the game the display's rate (Hz)")
     p.add_argument("--lp-threads", type=int,
                    help="llvmpipe's rasteriser threads (default: the game's choice, cores + 1)")
+    p.add_argument("--shader-cache", help="Mesa's shader cache folder, kept and shared by the runs "
+                   "(default: an empty one for each game process, as on a first run)")
     args = p.parse_args()
     if args.quick:
         args.quality = args.quality or [1]
@@ -391,7 +406,9 @@ def main():
           + "/".join(f"{100 * busy_before.get(c, 0):.0f}%" for c in cores) +
           f" busy before, machine {100 * statistics.mean(busy_after.values()):.0f}% busy after; "
           f"{args.seconds:g} s a scene; medians of {args.runs} run(s)"
-          + (f"; display rate {args.display_rate} Hz" if args.display_rate else ""))
+          + (f"; display rate {args.display_rate} Hz" if args.display_rate else "")
+          + (f"; shader cache {args.shader_cache}" if args.shader_cache else
+             "; an empty shader cache each run"))
     print()
     print("| scene | quality | FPS | median / p95 ms (p95 ÷ median) | stalls > 100 ms | cores "
           "| RSS MiB | allocations a frame | opening: longest frame ms (frames > 33 ms) |")

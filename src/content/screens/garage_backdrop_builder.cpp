@@ -7,6 +7,7 @@
 #include "platform/physics/box_collider.h"
 #include "platform/render/mesh_builders.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/program_warm_up.h"
 #include "progress/saved_state.h"
 #include "race/spawn_level.h"
 
@@ -27,6 +28,8 @@ VehicleSelect& build_garage_backdrop(Engine& e) {
     look.idle_render_scale = 0.7f; // left alone: lights still pulse
     kit::look(e, look);
     kit::sun(e, {.pitch = 62.0f, .yaw = -30.0f, .intensity = 1.0f});
+    // Left alone at 10 FPS, a frame may build one program ahead unseen.
+    e.create_object("ProgramWarmUp").add<ProgramWarmUp>().only_when_idle = true;
 
     GameObject& floor =
         kit::mesh_object(e, {.name = "Floor",

@@ -2,11 +2,14 @@
 
 #include "content/scene_kit.h"
 #include "content/ui_kit.h"
+#include "platform/render/program_warm_up.h"
 #include "progress/loading_bar.h"
 
 namespace siren {
 
 void build_load_screen(Engine& e) {
+    // What the hold of the start-up picture left, a little each frame with the bar moving.
+    e.create_object("ProgramWarmUp").add<ProgramWarmUp>().microseconds = 25'000;
     RenderSettings look;
     look.sky_top = {0.04f, 0.05f, 0.09f, 1.0f};
     look.sky_horizon = {0.08f, 0.10f, 0.18f, 1.0f};

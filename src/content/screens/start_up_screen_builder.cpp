@@ -3,10 +3,20 @@
 #include "content/scene_kit.h"
 #include "content/ui_kit.h"
 #include "platform/render/mesh_builders.h"
+#include "platform/render/program_warm_up.h"
+#include "progress/load_controller.h"
 
 namespace siren {
 
 void build_start_up_screen(Engine& e) {
+    // The start-up picture holds still for seconds: its frames may be long, and the programs
+    // the garage and the first levels draw with are built behind it (a frame stays well
+    // inside the engine's longest step, so the hold lasts no longer), once its first picture
+    // shows.
+    auto& warm_up = e.create_object("ProgramWarmUp").add<ProgramWarmUp>();
+    warm_up.microseconds = 100'000;
+    warm_up.after_seconds = 0.1f;
+    warm_up.for_seconds = LoadController::kWaitSeconds - 0.3f;
     RenderSettings look;
     look.sky_top = {0.03f, 0.04f, 0.10f, 1.0f};
     look.sky_horizon = {0.16f, 0.12f, 0.24f, 1.0f};

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -86,6 +87,7 @@ public:
     void present() override;
     void finish() override;
     const BackendStats& stats() const override { return m_stats; }
+    std::span<const std::uint32_t> drawn_states() const override { return m_drawn_states; }
 
 private:
     struct GpuMesh {
@@ -198,7 +200,35 @@ private:
     std::ptrdiff_t m_instance_vbo_bytes = 0;
     bool m_planned = false; ///< m_opaque_plan / m_caster_plan belong to the view being drawn
     void resolve_scene();
+    /// Stretches a picture drawn into the window's corner (scene_w x scene_h) over the window
+    /// (width x height).
+    void stretch_corner(int scene_w, int scene_h, int width, int height);
     void draw_overlay(const DrawList2D& list);
+
+    // Programs built ahead (render_gl_warm_up.cpp). A software rasteriser compiles a program
+    // at its first draw in each new draw state (see draw_state_key); one hidden draw in that
+    // state, into the target the views draw into, builds it ahead of the scene that needs it.
+    /// Texture kind bits of a draw state (format, filter, wrap, sides powers of two).
+    static std::uint32_t texture_state(const Texture* texture);
+    /// Notes a draw state drawn (and logs it when asked to, see drawn_states).
+    void note_state(std::uint32_t key) {
+        const auto at = std::lower_bound(m_drawn_states.begin(), m_drawn_states.end(), key);
+        if (at == m_drawn_states.end() || *at != key) note_new_state(at, key);
+    }
+    void note_new_state(std::vector<std::uint32_t>::iterator at, std::uint32_t key);
+    /// Draws the frame's warm-up states not drawn yet, into `target`, within its time.
+    void warm_up(const FrameData& frame, unsigned target, int scene_w, int scene_h);
+    /// One hidden draw in state `key`; false when the state cannot be drawn here.
+    bool warm_state(std::uint32_t key, unsigned target, int scene_w, int scene_h);
+    std::vector<std::uint32_t> m_drawn_states; ///< sorted
+    std::vector<std::uint32_t> m_warmed;       ///< sorted: built ahead for m_warm_level
+    int m_warm_level = -1;
+    std::shared_ptr<Mesh> m_warm_mesh;
+    std::vector<std::shared_ptr<Texture>> m_warm_textures;
+    unsigned m_warm_shadow[2] = {}; ///< depth textures: sides powers of two, and not
+    unsigned m_warm_caster_fbo = 0;
+    std::FILE* m_state_log = nullptr; ///< SIREN_DRAW_STATES: every new draw state, a line each
+    int m_state_level = 0;            ///< the quality level of the frame being drawn
 
     Log& m_log;
     GlBackendSettings m_settings;
@@ -237,7 +267,7 @@ private:
     std::string m_mesh_error;
 
     Target m_scene;   // 3D views when they need a resolve: multisampled or at the render scale
-    Target m_resolve; // single-sample copy of m_scene when it must also be scaled
+    Target m_resolve; // single-sample copy of m_scene, or of the window's corner, to be scaled
     Target m_output;  // the finished frame at the output size (offscreen contexts only)
     unsigned m_output_fbo = 0; // where the finished frame is: 0 (the window) or m_output.fbo
     Target m_shadow;           // depth-only, m_shadow.depth is the shadow map texture
@@ -251,6 +281,7 @@ private:
     bool m_map_is_layered = false;
     TexelRect m_moving_rect;
     bool m_has_frame = false;
+    bool m_corner_ready = false; // the copies of stretch_corner were made once
     bool m_shadows_this_view = false;
 
     std::unordered_map<const Mesh*, GpuMesh> m_meshes;

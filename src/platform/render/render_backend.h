@@ -82,6 +82,9 @@ struct FrameData {
     int width = 0; ///< output size in pixels
     int height = 0;
     QualityLevelSettings quality;
+    /// The quality level's own render scale: quality.render_scale is lower while a scene is
+    /// left alone (RenderSettings::idle_render_scale), for a while.
+    float level_render_scale = 1.0f;
     std::span<const ViewData> views;      ///< in drawing order; none: the frame is black
     std::span<const DrawList2D> overlays; ///< drawn over the views in order
     /// Meshes of the scene that no view shows this frame, a few each frame in turn: a backend
@@ -90,7 +93,35 @@ struct FrameData {
     std::span<const Mesh* const> prefetch;
     /// The textures of those meshes' renderers (null where none): uploaded ahead likewise.
     std::span<const Texture* const> prefetch_textures;
+    /// The quality level (kQualityLowest..kQualityHighest) the frame is drawn at.
+    int quality_level = 0;
+    /// Draw states (see draw_state_key) to build ahead in this frame, hidden, where the player
+    /// waits (a still picture, a loading screen), and the time it may spend on them: at least
+    /// one state is built, more while the time lasts. Negative: none.
+    std::span<const std::uint32_t> warm_up;
+    int warm_up_microseconds = -1;
 };
+
+/// A draw state: what a software rasteriser (llvmpipe) compiles a draw's shaders for, beside
+/// the target's formats. Bits 0-8 are the mesh program's variant (the GL backend's key); then:
+inline constexpr std::uint32_t kStateBlended = 1u << 9;   ///< see-through: blended, no depth write
+inline constexpr std::uint32_t kStateAdditive = 1u << 10; ///< blended by adding
+inline constexpr std::uint32_t kStateTwoSided = 1u << 11; ///< no face culling
+/// A textured program's picture: bit 12 a coverage mask, 13-14 the filter, 15 repeated, 16-17
+/// sides that are powers of two (width, height).
+inline constexpr int kStateTextureShift = 12;
+inline constexpr std::uint32_t kStateShadowNpot =
+    1u << 18; ///< the shadow map's side is not a power of two
+/// What is drawn: a mesh program (0), the sky's dome (1) or sun (2), a see-through surface's
+/// depth (3), shadow casters (4) or copies of one (5).
+inline constexpr int kStateKindShift = 24;
+enum class DrawStateKind : std::uint32_t { Mesh, SkyDome, Sun, DepthFirst, Caster, CasterCopies };
+inline constexpr std::uint32_t draw_state_key(DrawStateKind kind, std::uint32_t bits = 0) {
+    return static_cast<std::uint32_t>(kind) << kStateKindShift | bits;
+}
+/// The draw states the game's scenes draw at a quality level, in the order a player meets
+/// them (the garage first, then the first levels): the list the GL backend builds ahead.
+std::span<const std::uint32_t> warm_up_states(int quality_level);
 
 /// What the backend did in the last frame.
 struct BackendStats {
@@ -109,6 +140,8 @@ struct BackendStats {
     int errors = 0;          ///< graphics API errors seen while drawing the frame
     int uploads = 0;         ///< meshes and textures uploaded (or uploaded again) for the frame
     int resident_meshes = 0; ///< meshes whose upload the backend keeps, after the frame
+    int warmed_up = 0;       ///< draw states built ahead in the frame (see FrameData::warm_up)
+    int warm_up_left = 0;    ///< of the frame's warm-up list, those still to build
 };
 
 class RenderBackend {
@@ -128,6 +161,10 @@ public:
     /// that present as they draw, or have no window, do nothing.
     virtual void present() {}
     virtual const BackendStats& stats() const = 0;
+    /// Every draw state (see draw_state_key) drawn so far, sorted; none for a backend that
+    /// compiles nothing per state (null). With SIREN_DRAW_STATES=FILE in the environment the GL
+    /// backend also appends each new one to FILE as "quality-level 0xKEY".
+    virtual std::span<const std::uint32_t> drawn_states() const { return {}; }
 };
 
 /// A backend that draws nothing and needs no graphics context. It still counts what it is

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -95,8 +96,10 @@ GlBackend::~GlBackend() {
     if (m_still_shadow.fbo) glDeleteFramebuffers(1, &m_still_shadow.fbo);
     if (m_still_shadow.depth) glDeleteRenderbuffers(1, &m_still_shadow.depth);
     if (m_shadow.depth) glDeleteTextures(1, &m_shadow.depth);
-    const GLuint textures[2] = {m_white, m_dummy_shadow};
-    glDeleteTextures(2, textures);
+    const GLuint textures[4] = {m_white, m_dummy_shadow, m_warm_shadow[0], m_warm_shadow[1]};
+    glDeleteTextures(4, textures);
+    if (m_warm_caster_fbo) glDeleteFramebuffers(1, &m_warm_caster_fbo);
+    if (m_state_log) std::fclose(m_state_log);
     const GLuint sky_vaos[2] = {m_dome_vao, m_sun_vao};
     glDeleteVertexArrays(2, sky_vaos);
     const GLuint sky_buffers[3] = {m_dome_vbo, m_dome_ibo, m_sun_vbo};
@@ -201,6 +204,10 @@ bool GlBackend::init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindTexture(GL_TEXTURE_2D, 0);
+
+    if constexpr (!gl_api::kEs)
+        if (const char* path = std::getenv("SIREN_DRAW_STATES"); path && *path)
+            m_state_log = std::fopen(path, "a");
 
     if (glGetError() != GL_NO_ERROR) {
         error = "OpenGL reported an error while setting up the renderer";
@@ -465,7 +472,17 @@ void GlBackend::render_frame(const FrameData& frame) {
     int samples = m_software ? 0 : std::min(frame.quality.msaa_samples, m_max_samples);
     if (samples < 2) samples = 0;
     const bool scaled = scene_w != width || scene_h != height;
-    const bool direct = samples == 0 && !scaled;
+    // A scene left alone draws at a lower scale where its quality level draws straight into
+    // the window: then it goes on drawing into the window's own buffers, in a corner, and is
+    // stretched from there (through m_resolve). A target of our own has other colour and depth
+    // formats than the window's, and a software rasteriser compiles every shader again for
+    // each new set of formats: a frame of 150-190 ms when the garage lowered its scale. (The
+    // copy out of the corner costs a fifth of a core at 60 FPS in llvmpipe: a level whose
+    // quality is scaled itself keeps its target.)
+    const bool corner_possible = samples == 0 && m_settings.present_to_default_framebuffer &&
+                                 frame.level_render_scale >= 1.0f;
+    const bool corner = corner_possible && scaled;
+    const bool direct = samples == 0 && (!scaled || corner);
     if (m_settings.present_to_default_framebuffer) {
         m_output.release();
         m_output.width = width;
@@ -478,13 +495,28 @@ void GlBackend::render_frame(const FrameData& frame) {
         }
         m_output_fbo = m_output.fbo;
     }
+    if (corner_possible && !m_corner_ready) {
+        // The two copies of a corner (see stretch_corner) build shaders of their own in a
+        // software rasteriser at their first use: that happens in the first frame that may
+        // need them (the start-up scene's, at once), not in the frame where the scale drops.
+        // (An odd size, like a scaled picture's: the rasteriser also keys its shaders on
+        // whether a picture's sides are powers of two.) The frame clears the window after.
+        m_corner_ready = true;
+        glDisable(GL_SCISSOR_TEST);
+        if (ensure_color_target(m_resolve, 3, 3, 0, false)) stretch_corner(3, 3, 6, 6);
+    }
     if (direct) {
         m_scene.release();
         if (m_scene.depth) { // the scaled views' depth buffer goes with them
             glDeleteRenderbuffers(1, &m_scene.depth);
             m_scene.depth = 0;
         }
-        m_resolve.release();
+        if (!corner) {
+            m_resolve.release();
+        } else if (!ensure_color_target(m_resolve, scene_w, scene_h, 0, false)) {
+            m_has_frame = false;
+            return;
+        }
     } else if (!ensure_color_target(m_scene, scene_w, scene_h, samples, true) ||
                (samples > 0 && scaled &&
                 !ensure_color_target(m_resolve, scene_w, scene_h, 0, false))) {
@@ -503,9 +535,16 @@ void GlBackend::render_frame(const FrameData& frame) {
     gl_api::clear_depth(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    m_state_level = frame.quality_level;
     for (const ViewData& view : frame.views)
         draw_view(view, scene_fbo, scene_w, scene_h);
-    if (!direct) resolve_scene();
+    if (!frame.warm_up.empty() && frame.warm_up_microseconds >= 0)
+        warm_up(frame, scene_fbo, scene_w, scene_h);
+    if (corner) {
+        stretch_corner(scene_w, scene_h, width, height);
+    } else if (!direct) {
+        resolve_scene();
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, m_output_fbo);
     glViewport(0, 0, width, height);
@@ -601,6 +640,8 @@ void GlBackend::draw_view(const ViewData& view, GLuint target, int scene_w, int 
         m_current_mesh_program = nullptr;
         glUniformMatrix4fv(m_shadow_vp, 1, GL_FALSE, glm::value_ptr(view.view_projection));
         for (const DrawItem& item : m_depth_first) {
+            note_state(
+                draw_state_key(DrawStateKind::DepthFirst, item.double_sided ? kStateTwoSided : 0u));
             if (item.double_sided)
                 glDisable(GL_CULL_FACE);
             else
@@ -806,6 +847,7 @@ void GlBackend::draw_casters(const ViewData& view, bool still) {
         const int plan = planned ? m_caster_plan[i] : kAlone;
         if (plan == kInGroup) continue;
         const GpuMesh* gpu = mesh_for(*item.mesh);
+        note_state(draw_state_key(plan >= 0 ? DrawStateKind::CasterCopies : DrawStateKind::Caster));
         if (plan >= 0) {
             const DrawGroup& g = m_groups[static_cast<std::size_t>(plan)];
             glUseProgram(m_shadow_instanced_program);
@@ -885,10 +927,21 @@ void GlBackend::draw_items(std::span<const DrawItem> items, bool transparent) {
         const GLuint texture = texture_for(item.texture);
         const unsigned variant = item_variant(item, *gpu, texture);
         const bool per_vertex = variant & (1u << 6);
-        MeshProgram* p = mesh_program(plan >= 0 ? variant | kInstancedBit : variant);
+        const unsigned program = plan >= 0 ? variant | kInstancedBit : variant;
+        MeshProgram* p = mesh_program(program);
         if (!p) {
             ++m_stats.skipped;
             continue;
+        }
+        {
+            std::uint32_t state = program;
+            if (transparent)
+                state |= kStateBlended | (blend == BlendMode::Additive ? kStateAdditive : 0u);
+            if (item.double_sided) state |= kStateTwoSided;
+            if (texture != m_white) state |= texture_state(item.texture);
+            if ((variant & 6u) && (m_shadow.width & (m_shadow.width - 1)))
+                state |= kStateShadowNpot;
+            note_state(state);
         }
         if (p != m_current_mesh_program) {
             glUseProgram(p->id);
@@ -936,6 +989,20 @@ void GlBackend::resolve_scene() {
     if (m_output_fbo == 0) gl_api::draw_buffer(GL_BACK);
     glBlitFramebuffer(0, 0, m_scene.width, m_scene.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                       scaled ? GL_LINEAR : GL_NEAREST);
+}
+
+void GlBackend::stretch_corner(int scene_w, int scene_h, int width, int height) {
+    // A framebuffer cannot be blitted onto itself where the two areas overlap: the corner goes
+    // out to m_resolve and comes back stretched over the whole window.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolve.fbo);
+    glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, scene_w, scene_h, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_resolve.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_api::draw_buffer(GL_BACK);
+    glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
 }
 
 void GlBackend::present() {

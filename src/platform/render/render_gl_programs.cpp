@@ -210,6 +210,7 @@ void GlBackend::draw_sky(const ViewData& view) {
         glUniform1f(p.haze, rs.fog_mode == FogMode::Off ? 0.0f : 1.0f);
         glUniform3fv(p.fog_color, 1, glm::value_ptr(to_linear(rs.fog_color)));
     }
+    note_state(draw_state_key(DrawStateKind::SkyDome));
     glUseProgram(m_sky[0].id);
     glBindVertexArray(m_dome_vao);
     glDrawElements(GL_TRIANGLES, m_dome_index_count, GL_UNSIGNED_INT, nullptr);
@@ -222,6 +223,7 @@ void GlBackend::draw_sky(const ViewData& view) {
         const float k = std::tan(25.0f * kDegToRad);
         const Vec3 corners[4] = {axis + (-t1 - t2) * k, axis + (t1 - t2) * k, axis + (-t1 + t2) * k,
                                  axis + (t1 + t2) * k};
+        note_state(draw_state_key(DrawStateKind::Sun));
         glUseProgram(m_sky[1].id);
         glBindVertexArray(m_sun_vao);
         glBindBuffer(GL_ARRAY_BUFFER, m_sun_vbo);

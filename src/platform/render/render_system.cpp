@@ -517,6 +517,7 @@ void RenderSystem::render() {
     const int level = std::clamp(m_engine.quality_level(), kQualityLowest, kQualityHighest);
     QualityLevelSettings quality =
         sanitized(m_system_settings.quality[static_cast<std::size_t>(level)]);
+    const float level_render_scale = quality.render_scale;
     // Left alone, a scene may draw its 3D views at a lower scale (the UI stays sharp).
     if (m_idle && m_settings.idle_render_scale > 0.0f &&
         std::isfinite(m_settings.idle_render_scale))
@@ -592,6 +593,7 @@ void RenderSystem::render() {
         frame.width = m_width;
         frame.height = m_height;
         frame.quality = quality;
+        frame.level_render_scale = level_render_scale;
         frame.views = {m_views.data(), m_view_count};
         frame.overlays = {m_overlays.data(), m_overlay_count};
         // The next few meshes out of sight, in turn through the scene.
@@ -611,10 +613,18 @@ void RenderSystem::render() {
         }
         frame.prefetch = {m_prefetch.data(), m_prefetch.size()};
         frame.prefetch_textures = {m_prefetch_textures.data(), m_prefetch_textures.size()};
+        frame.quality_level = level;
+        if (m_warm_up_microseconds >= 0 && m_warmed_level != level) {
+            frame.warm_up = warm_up_states(level);
+            frame.warm_up_microseconds = m_warm_up_microseconds;
+        }
         m_backend->render_frame(frame);
+        if (frame.warm_up_microseconds >= 0 && m_backend->stats().warm_up_left == 0)
+            m_warmed_level = level;
     } else {
         ++m_skipped_frames;
     }
+    m_warm_up_microseconds = -1; // asked again by the frames that want it
 
     m_stats = RenderStats{};
     m_stats.quality_level = level;

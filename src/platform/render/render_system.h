@@ -15,6 +15,7 @@
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
@@ -122,6 +123,14 @@ public:
         m_idle = idle;
     }
     bool idle() const { return m_idle; }
+    /// Asks the next frame to build draw states of the quality level's list (warm_up_states)
+    /// ahead, hidden, for up to `microseconds` (at least one state): for scenes where the
+    /// player waits and a long frame is not felt. Draws that frame even if nothing changed,
+    /// until the whole list is built. Never while driving.
+    void warm_up_programs(int microseconds) {
+        m_warm_up_microseconds = std::max(microseconds, 0);
+        if (m_warmed_level != m_engine.quality_level()) m_force_draw = true;
+    }
     /// The views handed to the backend in the last frame. The spans are valid until the next
     /// render; the meshes and materials they point at only while their owners live.
     std::span<const ViewData> last_views() const { return {m_views.data(), m_view_count}; }
@@ -200,6 +209,8 @@ private:
     RenderStats m_stats;
     FrameChange m_last_change = FrameChange::Scene;
     bool m_idle = false;
+    int m_warm_up_microseconds = -1; ///< asked for the next frame (see warm_up_programs)
+    int m_warmed_level = -1;         ///< the quality level whose whole list is built
     std::uint64_t m_skipped_frames = 0;
     std::uint64_t m_scene_hash = 0;
     std::uint64_t m_camera_hash = 0;

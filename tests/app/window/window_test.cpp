@@ -6,6 +6,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/mesh_builders.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/pixel_image.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
@@ -257,6 +258,45 @@ TEST_P(WindowOnDriver, WaitingForAnEventEndsWithTheEventAndLeavesItQueued) {
     for (int pump = 0; pump < 3 && events == before; ++pump)
         window->pump_events();
     EXPECT_EQ(events, before + 1);
+}
+
+// Left alone, a scene draws its views at a lower scale: in a window they go into a corner of
+// the window's own buffers and are stretched from there, so the picture is the scene's whole
+// view, as at the full scale, only softer. (Red box left, blue box right, on black.)
+TEST_P(WindowOnDriver, ALoweredRenderScaleStillShowsTheWholeView) {
+    build_red_box(engine);
+    engine.find("Box")->transform().set_position({-0.9f, 0, 4});
+    GameObject& blue = engine.create_object("Blue");
+    blue.transform().set_position({0.9f, 0, 4});
+    blue.add<MeshRenderer>(make_box({1, 1, 1}), Material::create(ShaderKind::Unlit, {0, 0, 1, 1}));
+    render->settings().idle_render_scale = 0.5f;
+    PixelImage full, scaled;
+    frame();
+    ASSERT_TRUE(render->read_pixels(full));
+    render->set_idle(true);
+    frame();
+    ASSERT_TRUE(render->read_pixels(scaled));
+    ASSERT_EQ(scaled.width, full.width);
+    ASSERT_EQ(scaled.height, full.height);
+    int differ = 0;
+    for (int y = 0; y < full.height; ++y)
+        for (int x = 0; x < full.width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * full.width + x) * 4;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(full.rgba[i + c]) - int(scaled.rgba[i + c])) > 40) {
+                    ++differ;
+                    break;
+                }
+        }
+    // Only the boxes' edges may differ (a pixel or two of softening along each).
+    EXPECT_LT(differ, full.width * full.height / 20) << "of " << full.width * full.height;
+    EXPECT_GT(differ, 0) << "the lowered scale was not used";
+    render->set_idle(false);
+    frame();
+    PixelImage again;
+    ASSERT_TRUE(render->read_pixels(again));
+    EXPECT_EQ(again.rgba, full.rgba) << "back at the full scale, the picture is the first one";
+    EXPECT_EQ(render->backend().stats().errors, 0);
 }
 
 TEST_P(WindowOnDriver, SceneScreenshotUsesTheWindowContext) {
