@@ -7,7 +7,8 @@
 //                      driving re-simulated per second
 // and BM_RunFileSizes: the file of every shipped level's autopilot run and of a drifting run
 // driven with the keys (handbrake pulled 0.3 s every 2 s, its rear grip lowered to 0.3), in
-// KB (1000 bytes) a minute of driving (goal: at most 20).
+// KB (1000 bytes) a minute of driving (goal: at most 20), and the same runs in the first file
+// format (the v1_ counters).
 
 #include "app/game_app.h"
 #include "bench_game.h"
@@ -138,14 +139,15 @@ std::shared_ptr<const replay::RunFile> drive_level(BenchGame& game, int world, i
     return e.service<replay::ReplaySystem>().last_run();
 }
 
-double kb_per_minute(const replay::RunFile& run) {
+double kb_per_minute(const replay::RunFile& run, std::uint32_t version = replay::kFormatVersion) {
     const double minutes = static_cast<double>(run.steps.size()) / run.step_rate / 60.0;
-    return static_cast<double>(replay::write_run_file(run).size()) / 1000.0 / minutes;
+    return static_cast<double>(replay::write_run_file(run, version).size()) / 1000.0 / minutes;
 }
 
 void BM_RunFileSizes(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> sizes;
+        std::vector<double> first_format; // the same runs in format version 1
         double minutes = 0.0;
         int finished = 0;
         {
@@ -163,6 +165,7 @@ void BM_RunFileSizes(benchmark::State& state) {
                         previous = run;
                         finished += run->result.finished ? 1 : 0;
                         sizes.push_back(kb_per_minute(*run));
+                        first_format.push_back(kb_per_minute(*run, 1));
                         minutes += static_cast<double>(run->steps.size()) / run->step_rate / 60.0;
                     }
         }
@@ -170,6 +173,7 @@ void BM_RunFileSizes(benchmark::State& state) {
         const auto drift = drive_level(keys, 0, 0, 1, true);
         if (sizes.empty() || !drift) return state.SkipWithError("no run ended");
         std::sort(sizes.begin(), sizes.end());
+        std::sort(first_format.begin(), first_format.end());
         state.counters["levels"] = static_cast<double>(sizes.size());
         state.counters["finished"] = finished;
         state.counters["minutes"] = minutes;
@@ -177,6 +181,10 @@ void BM_RunFileSizes(benchmark::State& state) {
         state.counters["max_KB_per_min"] = sizes.back();
         state.counters["min_KB_per_min"] = sizes.front();
         state.counters["drift_KB_per_min"] = kb_per_minute(*drift);
+        state.counters["v1_median_KB_per_min"] = first_format[first_format.size() / 2];
+        state.counters["v1_max_KB_per_min"] = first_format.back();
+        state.counters["v1_min_KB_per_min"] = first_format.front();
+        state.counters["v1_drift_KB_per_min"] = kb_per_minute(*drift, 1);
         state.counters["drift_seconds"] =
             static_cast<double>(drift->steps.size()) / drift->step_rate;
     }

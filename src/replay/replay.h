@@ -84,8 +84,10 @@ class EndLevelScript;
 
 namespace siren::replay {
 
-/// The file format's version, the first field after the magic.
-inline constexpr std::uint32_t kFormatVersion = 1;
+/// The file format's version, the first field after the magic: the version new files are
+/// written in. Files of every version from kOldestFormatVersion on are read.
+inline constexpr std::uint32_t kFormatVersion = 2;
+inline constexpr std::uint32_t kOldestFormatVersion = 1;
 /// The simulation's version: raised whenever a change to physics, the car, the level builder or
 /// the race rules can change how a recorded input plays out. A file of another physics version
 /// is refused rather than replayed to a different end.
@@ -184,7 +186,7 @@ struct RunFileLimits {
 };
 
 /// A file read, or why it is refused ("truncated: ...", "damaged: checksum ...", "not a Siren
-/// Stunts replay", "format version 9 is newer than this game's (1)", ...).
+/// Stunts replay", "format version 9 is not one this game reads (1 to 2)", ...).
 struct ReadResult {
     std::optional<RunFile> file;
     std::string error;
@@ -192,7 +194,9 @@ struct ReadResult {
 };
 
 ReadResult read_run_file(std::string_view bytes, const RunFileLimits& limits = {});
-std::string write_run_file(const RunFile& run);
+/// The file of `run` in format `version` (kFormatVersion unless a test or tool asks for an
+/// older one it keeps files of; one this game does not know is kFormatVersion).
+std::string write_run_file(const RunFile& run, std::uint32_t version = kFormatVersion);
 
 /// FNV-1a (64 bit) of a level file's bytes, as the file's level_hash.
 std::uint64_t level_file_hash(std::string_view bytes);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -209,6 +210,400 @@ bool in_unit(float v, float lo, float hi) {
     return std::isfinite(v) && v >= lo && v <= hi;
 }
 
+// --- the coded block ---------------------------------------------------------------------------
+//
+// From format version 2 the input runs and the ghost track are one block written with a binary
+// range coder and adaptive bit models: a run's flags are coded bit by bit in the light of the
+// run before's flags (a car that steers at every step makes the same flags again and again, a
+// fraction of a bit each), and each number as its bit width (a model per kind of number and
+// the width that kind had last time) followed by the bits below its top bit as they are. The
+// numbers are those of version 1 (the same differences and trends), only stored tighter.
+
+constexpr int kProbBits = 11;
+constexpr std::uint32_t kProbOne = 1u << kProbBits;
+constexpr int kAdaptShift = 5;
+constexpr std::uint32_t kRangeTop = 1u << 24;
+constexpr std::uint32_t kMaxWidth = 36; // the widest number either layout allows
+constexpr std::size_t kWidthTree = 64;  // six bits of width
+
+// What a number is, for its width model: the four input values, a run's length, the three
+// ghost position coordinates and the four rotation components.
+constexpr std::size_t kLengthKind = 4;
+constexpr std::size_t kPositionKind = 5;
+constexpr std::size_t kRotationKind = 8;
+constexpr std::size_t kKinds = 12;
+
+struct Models {
+    std::vector<std::uint16_t> flags = std::vector<std::uint16_t>(128 * 128, kProbOne / 2);
+    std::vector<std::uint16_t> widths =
+        std::vector<std::uint16_t>(kKinds * (kMaxWidth + 1) * kWidthTree, kProbOne / 2);
+    std::array<std::uint32_t, kKinds> last_width{};
+    std::uint32_t last_flags = 0;
+    std::uint16_t* width_tree(std::size_t kind) {
+        return &widths[(kind * (kMaxWidth + 1) + last_width[kind]) * kWidthTree];
+    }
+    std::uint16_t* flag_tree() { return &flags[last_flags * 128]; }
+};
+
+void adapt(std::uint16_t& p, std::uint32_t bit) {
+    if (bit)
+        p = static_cast<std::uint16_t>(p - (p >> kAdaptShift));
+    else
+        p = static_cast<std::uint16_t>(p + ((kProbOne - p) >> kAdaptShift));
+}
+
+std::uint64_t zigzag(std::int64_t v) {
+    return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+std::int64_t unzigzag(std::uint64_t z) {
+    return static_cast<std::int64_t>(z >> 1) ^ -static_cast<std::int64_t>(z & 1u);
+}
+
+struct RangeEncoder {
+    std::string out;
+    std::uint64_t low = 0;
+    std::uint32_t range = 0xFFFFFFFFu;
+    std::uint8_t cache = 0;
+    std::uint64_t pending = 1; // the cache byte and the 0xFF bytes a carry may still change
+
+    void shift_low() {
+        if (static_cast<std::uint32_t>(low) < 0xFF000000u || (low >> 32) != 0) {
+            const auto carry = static_cast<std::uint8_t>(low >> 32);
+            std::uint8_t byte = cache;
+            do {
+                out.push_back(static_cast<char>(static_cast<std::uint8_t>(byte + carry)));
+                byte = 0xFF;
+            } while (--pending != 0);
+            cache = static_cast<std::uint8_t>(low >> 24);
+        }
+        ++pending;
+        low = (low & 0x00FFFFFFu) << 8;
+    }
+    void normalise() {
+        while (range < kRangeTop) {
+            range <<= 8;
+            shift_low();
+        }
+    }
+    void bit(std::uint16_t& p, std::uint32_t b) {
+        const std::uint32_t bound = (range >> kProbBits) * p;
+        if (b) {
+            low += bound;
+            range -= bound;
+        } else {
+            range = bound;
+        }
+        adapt(p, b);
+        normalise();
+    }
+    void direct(std::uint32_t b) {
+        range >>= 1;
+        if (b) low += range;
+        normalise();
+    }
+    std::string finish() {
+        for (int i = 0; i < 5; ++i)
+            shift_low();
+        return std::move(out);
+    }
+};
+
+// Reads what RangeEncoder wrote: five bytes to start (the first always 0), then a byte whenever
+// the range narrows below 2^24, so a block is read to exactly its last byte. Past the end the
+// read fails; every number is a bounded number of bits, so a crafted block costs no more than
+// a real one.
+struct RangeDecoder {
+    std::string_view in;
+    std::size_t at = 0;
+    std::uint32_t range = 0xFFFFFFFFu;
+    std::uint32_t code = 0;
+    bool failed = false;
+
+    explicit RangeDecoder(std::string_view bytes) : in(bytes) {
+        if (next() != 0) failed = true;
+        for (int i = 0; i < 4; ++i)
+            code = (code << 8) | next();
+        if (code == range) failed = true; // no encoder writes it; code < range from here on
+    }
+    std::uint32_t next() {
+        if (at >= in.size()) {
+            failed = true;
+            return 0;
+        }
+        return static_cast<unsigned char>(in[at++]);
+    }
+    void normalise() {
+        while (range < kRangeTop) {
+            range <<= 8;
+            code = (code << 8) | next();
+        }
+    }
+    std::uint32_t bit(std::uint16_t& p) {
+        const std::uint32_t bound = (range >> kProbBits) * p;
+        std::uint32_t b = 0;
+        if (code < bound) {
+            range = bound;
+        } else {
+            code -= bound;
+            range -= bound;
+            b = 1;
+        }
+        adapt(p, b);
+        normalise();
+        return b;
+    }
+    std::uint32_t direct() {
+        range >>= 1;
+        std::uint32_t b = 0;
+        if (code >= range) {
+            code -= range;
+            b = 1;
+        }
+        normalise();
+        return b;
+    }
+    bool whole() const { return !failed && at == in.size(); }
+};
+
+// The layouts' numbers, written: version 1 as bytes of their own, version 2 coded.
+struct ByteSink {
+    Writer& w;
+    void flags(std::uint32_t f) { w.u8(f); }
+    void length(std::uint64_t n) { w.varint(n); }
+    void number(std::size_t, std::int64_t v) { w.svarint(v); }
+};
+
+struct CodedSink {
+    RangeEncoder e;
+    Models m;
+    void flags(std::uint32_t f) {
+        std::uint16_t* tree = m.flag_tree();
+        std::uint32_t node = 1;
+        for (int i = 6; i >= 0; --i) {
+            const std::uint32_t b = (f >> i) & 1u;
+            e.bit(tree[node], b);
+            node = node * 2 + b;
+        }
+        m.last_flags = f & 127u;
+    }
+    void unsigned_number(std::size_t kind, std::uint64_t z) {
+        const auto width = static_cast<std::uint32_t>(std::bit_width(z));
+        std::uint16_t* tree = m.width_tree(kind);
+        std::uint32_t node = 1;
+        for (int i = 5; i >= 0; --i) {
+            const std::uint32_t b = (width >> i) & 1u;
+            e.bit(tree[node], b);
+            node = node * 2 + b;
+        }
+        for (int i = static_cast<int>(width) - 2; i >= 0; --i)
+            e.direct(static_cast<std::uint32_t>(z >> i) & 1u);
+        m.last_width[kind] = std::min(width, kMaxWidth);
+    }
+    void length(std::uint64_t n) { unsigned_number(kLengthKind, n); }
+    void number(std::size_t kind, std::int64_t v) { unsigned_number(kind, zigzag(v)); }
+};
+
+// ... and read back.
+struct ByteSource {
+    Reader& r;
+    std::uint32_t flags() { return r.u8(); }
+    std::uint64_t length() { return r.varint(); }
+    std::int64_t number(std::size_t, std::int64_t limit) { return r.svarint(limit); }
+    bool failed() const { return r.failed; }
+};
+
+struct CodedSource {
+    RangeDecoder d;
+    Models m;
+    std::uint32_t flags() {
+        std::uint16_t* tree = m.flag_tree();
+        std::uint32_t node = 1;
+        for (int i = 0; i < 7; ++i)
+            node = node * 2 + d.bit(tree[node]);
+        m.last_flags = node - 128;
+        return m.last_flags;
+    }
+    std::uint64_t unsigned_number(std::size_t kind) {
+        std::uint16_t* tree = m.width_tree(kind);
+        std::uint32_t node = 1;
+        for (int i = 0; i < 6; ++i)
+            node = node * 2 + d.bit(tree[node]);
+        const std::uint32_t width = node - static_cast<std::uint32_t>(kWidthTree);
+        if (width > kMaxWidth) {
+            d.failed = true;
+            return 0;
+        }
+        std::uint64_t z = width ? 1u : 0u;
+        for (std::uint32_t i = 1; i < width; ++i)
+            z = (z << 1) | d.direct();
+        m.last_width[kind] = width;
+        return z;
+    }
+    std::uint64_t length() { return unsigned_number(kLengthKind); }
+    std::int64_t number(std::size_t kind, std::int64_t limit) {
+        const std::int64_t v = unzigzag(unsigned_number(kind));
+        if (v < -limit || v > limit) {
+            d.failed = true;
+            return 0;
+        }
+        return v;
+    }
+    bool failed() const { return d.failed; }
+};
+
+std::size_t count_runs(const std::vector<StepInput>& steps) {
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < steps.size(); ++runs) {
+        std::size_t n = 1;
+        while (i + n < steps.size() && steps[i + n] == steps[i])
+            ++n;
+        i += n;
+    }
+    return runs;
+}
+
+// The input, run-length encoded: each run is its flags (which of the four values change, the
+// handbrake and respawn bits, a run of one step), its length unless one, and the changed values,
+// each as the difference of its ordered bits from the value before.
+template <class Sink> void put_steps(Sink& out, const std::vector<StepInput>& steps) {
+    StepInput previous;
+    // A value that changed in the run before, a run of one step, is expected to change again by
+    // as much (a steering ramp): what is stored is the change from that.
+    std::array<std::int64_t, 4> trend{};
+    for (std::size_t i = 0; i < steps.size();) {
+        const StepInput& s = steps[i];
+        std::size_t n = 1;
+        while (i + n < steps.size() && steps[i + n] == s)
+            ++n;
+        std::uint32_t flags = 0;
+        if (!StepInput::same_bits(s.throttle, previous.throttle)) flags |= 1u;
+        if (!StepInput::same_bits(s.brake, previous.brake)) flags |= 2u;
+        if (!StepInput::same_bits(s.steer, previous.steer)) flags |= 4u;
+        if (!StepInput::same_bits(s.steer_intent, previous.steer_intent)) flags |= 8u;
+        if (s.handbrake) flags |= 16u;
+        if (s.respawn) flags |= 32u;
+        if (n == 1) flags |= 64u;
+        out.flags(flags);
+        if (n != 1) out.length(n);
+        const float now[4] = {s.throttle, s.brake, s.steer, s.steer_intent};
+        const float before[4] = {previous.throttle, previous.brake, previous.steer,
+                                 previous.steer_intent};
+        for (std::size_t k = 0; k < 4; ++k) {
+            const bool changed = (flags >> k) & 1u;
+            const std::int64_t delta = changed ? ordered_bits(now[k]) - ordered_bits(before[k]) : 0;
+            if (changed) out.number(k, delta - trend[k]);
+            trend[k] = n == 1 ? delta : 0;
+        }
+        previous = s;
+        i += n;
+    }
+}
+
+// The ghost: the first sample whole, then positions as the change of the car's move from the
+// move before (it moves on much as it moved) and rotations as the change from the sample before.
+template <class Sink> void put_ghost(Sink& out, const std::vector<GhostPose>& ghost) {
+    QuantPose last;
+    std::array<std::int64_t, 3> moved_before{};
+    for (std::size_t i = 0; i < ghost.size(); ++i) {
+        const QuantPose q = quantise(ghost[i], i ? &last : nullptr);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::int64_t moved = static_cast<std::int64_t>(q.p[k]) - (i ? last.p[k] : 0);
+            out.number(kPositionKind + k, moved - moved_before[k]);
+            moved_before[k] = i ? moved : 0;
+        }
+        for (std::size_t k = 0; k < 4; ++k)
+            out.number(kRotationKind + k, static_cast<std::int64_t>(q.q[k]) - (i ? last.q[k] : 0));
+        last = q;
+    }
+}
+
+// Reads `runs` input runs into run.steps (`steps` in all); an empty text when they are whole.
+template <class Source>
+std::string get_steps(Source& in, RunFile& run, std::uint32_t steps, std::uint32_t runs) {
+    run.steps.reserve(steps);
+    StepInput current;
+    std::array<std::int64_t, 4> trend{};
+    for (std::uint32_t i = 0; i < runs; ++i) {
+        const std::uint32_t flags = in.flags();
+        const std::uint64_t n = (flags & 64u) ? 1u : in.length();
+        bool in_range = true;
+        float* values[4] = {&current.throttle, &current.brake, &current.steer,
+                            &current.steer_intent};
+        for (std::size_t k = 0; k < 4; ++k) {
+            const bool changed = (flags >> k) & 1u;
+            std::int64_t delta = 0;
+            if (changed) {
+                delta = trend[k] + in.number(k, std::int64_t{1} << 34);
+                const std::int64_t next = ordered_bits(*values[k]) + delta;
+                if (next < -kMaxOrdered - 1 || next > kMaxOrdered)
+                    in_range = false;
+                else
+                    *values[k] = from_ordered_bits(next);
+            }
+            trend[k] = n == 1 ? delta : 0;
+        }
+        current.handbrake = (flags & 16u) != 0;
+        current.respawn = (flags & 32u) != 0;
+        if (in.failed()) return "damaged: the input ends early";
+        if (flags > 127u) return "damaged: unknown input flags";
+        if (!in_range)
+            return "damaged: an input value is out of range at step " +
+                   std::to_string(run.steps.size());
+        if (n == 0 || n > steps - run.steps.size())
+            return "damaged: the input runs do not add up to " + std::to_string(steps) + " steps";
+        if (!in_unit(current.throttle, 0.0f, 1.0f) || !in_unit(current.brake, 0.0f, 1.0f) ||
+            !in_unit(current.steer, -1.0f, 1.0f) || !in_unit(current.steer_intent, -1.0f, 1.0f))
+            return "damaged: an input value is out of range at step " +
+                   std::to_string(run.steps.size());
+        run.steps.insert(run.steps.end(), static_cast<std::size_t>(n), current);
+    }
+    if (run.steps.size() != steps)
+        return "damaged: the input runs cover " + std::to_string(run.steps.size()) +
+               " steps, the file says " + std::to_string(steps);
+    return {};
+}
+
+// Reads `samples` ghost samples into run.ghost; an empty text when they are whole.
+template <class Source> std::string get_ghost(Source& in, RunFile& run, std::uint32_t samples) {
+    run.ghost.reserve(samples);
+    QuantPose q;
+    std::array<std::int64_t, 3> moved_before{};
+    const std::int64_t pos_limit = static_cast<std::int64_t>(kMaxCoordinate * kPositionScale);
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::int64_t change = in.number(kPositionKind + k, std::int64_t{1} << 34);
+            if (change < -4 * pos_limit || change > 4 * pos_limit)
+                return "damaged: a ghost position is out of range";
+            const std::int64_t moved = moved_before[k] + change;
+            const std::int64_t v = q.p[k] + moved;
+            if (v < -pos_limit || v > pos_limit) return "damaged: a ghost position is out of range";
+            q.p[k] = static_cast<std::int32_t>(v);
+            moved_before[k] = i ? moved : 0;
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::int64_t v = q.q[k] + in.number(kRotationKind + k, std::int64_t{1} << 34);
+            if (v < -32767 || v > 32767) return "damaged: a ghost rotation is out of range";
+            q.q[k] = static_cast<std::int32_t>(v);
+        }
+        if (in.failed()) return "damaged: the ghost track ends early";
+        GhostPose g;
+        g.position = Vec3{static_cast<float>(q.p[0]), static_cast<float>(q.p[1]),
+                          static_cast<float>(q.p[2])} /
+                     kPositionScale;
+        Quat rot{static_cast<float>(q.q[3]) / kRotationScale,
+                 static_cast<float>(q.q[0]) / kRotationScale,
+                 static_cast<float>(q.q[1]) / kRotationScale,
+                 static_cast<float>(q.q[2]) / kRotationScale};
+        // Kept as stored (a unit quaternion to within the rounding), so that a file read and
+        // written again has the same bytes; one far from unit length is no rotation.
+        const float len = std::sqrt(rot.w * rot.w + rot.x * rot.x + rot.y * rot.y + rot.z * rot.z);
+        if (std::fabs(len - 1.0f) > 0.01f) return "damaged: a ghost rotation is not a rotation";
+        g.rotation = rot;
+        run.ghost.push_back(g);
+    }
+    return {};
+}
+
 } // namespace
 
 std::uint64_t level_file_hash(std::string_view bytes) {
@@ -222,10 +617,11 @@ bool valid_world_id(std::string_view id) {
     });
 }
 
-std::string write_run_file(const RunFile& run) {
+std::string write_run_file(const RunFile& run, std::uint32_t version) {
+    if (version < kOldestFormatVersion || version > kFormatVersion) version = kFormatVersion;
     Writer w;
     w.out.append(kMagic, sizeof kMagic);
-    w.u32(kFormatVersion);
+    w.u32(version);
     w.u32(0); // total length, filled in below
     w.u32(run.physics_version);
     w.u32(run.step_rate);
@@ -253,64 +649,21 @@ std::string write_run_file(const RunFile& run) {
     for (std::size_t i = 0; i < run.split_ms.size() && i < 0xFFFF; ++i)
         w.u32(run.split_ms[i]);
 
-    // The input, run-length encoded: each run is a byte of flags (which of the four values
-    // change, the handbrake and respawn bits, a run of one step), its length unless one, and the
-    // changed values, each as the difference of its ordered bits from the value before.
     w.u32(static_cast<std::uint32_t>(run.steps.size()));
-    std::size_t runs = 0;
-    const std::size_t runs_at = w.out.size();
-    w.u32(0);
-    StepInput previous;
-    // A value that changed in the run before, a run of one step, is expected to change again by
-    // as much (a steering ramp): what is stored is the change from that.
-    std::array<std::int64_t, 4> trend{};
-    for (std::size_t i = 0; i < run.steps.size();) {
-        const StepInput& s = run.steps[i];
-        std::size_t n = 1;
-        while (i + n < run.steps.size() && run.steps[i + n] == s)
-            ++n;
-        std::uint32_t flags = 0;
-        if (!StepInput::same_bits(s.throttle, previous.throttle)) flags |= 1u;
-        if (!StepInput::same_bits(s.brake, previous.brake)) flags |= 2u;
-        if (!StepInput::same_bits(s.steer, previous.steer)) flags |= 4u;
-        if (!StepInput::same_bits(s.steer_intent, previous.steer_intent)) flags |= 8u;
-        if (s.handbrake) flags |= 16u;
-        if (s.respawn) flags |= 32u;
-        if (n == 1) flags |= 64u;
-        w.u8(flags);
-        if (n != 1) w.varint(n);
-        const float now[4] = {s.throttle, s.brake, s.steer, s.steer_intent};
-        const float before[4] = {previous.throttle, previous.brake, previous.steer,
-                                 previous.steer_intent};
-        for (std::size_t k = 0; k < 4; ++k) {
-            const bool changed = (flags >> k) & 1u;
-            const std::int64_t delta = changed ? ordered_bits(now[k]) - ordered_bits(before[k]) : 0;
-            if (changed) w.svarint(delta - trend[k]);
-            trend[k] = n == 1 ? delta : 0;
-        }
-        previous = s;
-        i += n;
-        ++runs;
-    }
-    for (int k = 0; k < 4; ++k)
-        w.out[runs_at + static_cast<std::size_t>(k)] = static_cast<char>((runs >> (8 * k)) & 0xFFu);
-
-    // The ghost: the first sample whole, then positions as the change of the car's move from the
-    // move before (it moves on much as it moved) and rotations as the change from the sample
-    // before.
-    w.u32(static_cast<std::uint32_t>(run.ghost.size()));
-    QuantPose last;
-    std::array<std::int64_t, 3> moved_before{};
-    for (std::size_t i = 0; i < run.ghost.size(); ++i) {
-        const QuantPose q = quantise(run.ghost[i], i ? &last : nullptr);
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::int64_t moved = static_cast<std::int64_t>(q.p[k]) - (i ? last.p[k] : 0);
-            w.svarint(moved - moved_before[k]);
-            moved_before[k] = i ? moved : 0;
-        }
-        for (std::size_t k = 0; k < 4; ++k)
-            w.svarint(static_cast<std::int64_t>(q.q[k]) - (i ? last.q[k] : 0));
-        last = q;
+    w.u32(static_cast<std::uint32_t>(count_runs(run.steps)));
+    if (version == 1) {
+        ByteSink out{w};
+        put_steps(out, run.steps);
+        w.u32(static_cast<std::uint32_t>(run.ghost.size()));
+        put_ghost(out, run.ghost);
+    } else {
+        w.u32(static_cast<std::uint32_t>(run.ghost.size()));
+        CodedSink out;
+        put_steps(out, run.steps);
+        put_ghost(out, run.ghost);
+        const std::string block = out.e.finish();
+        w.u32(static_cast<std::uint32_t>(block.size()));
+        w.out += block;
     }
     const std::uint32_t total = static_cast<std::uint32_t>(w.out.size() + kCheckBytes);
     for (int k = 0; k < 4; ++k)
@@ -334,9 +687,10 @@ ReadResult read_run_file(std::string_view bytes, const RunFileLimits& limits) {
     Reader head{bytes, sizeof kMagic};
     const std::uint32_t version = head.u32();
     const std::uint32_t total = head.u32();
-    if (version != kFormatVersion)
+    if (version < kOldestFormatVersion || version > kFormatVersion)
         return refuse("format version " + std::to_string(version) +
-                      " is not one this game reads (" + std::to_string(kFormatVersion) + ")");
+                      " is not one this game reads (" + std::to_string(kOldestFormatVersion) +
+                      " to " + std::to_string(kFormatVersion) + ")");
     if (bytes.size() < total)
         return refuse("truncated: " + std::to_string(bytes.size()) + " of " +
                       std::to_string(total) + " bytes");
@@ -415,89 +769,32 @@ ReadResult read_run_file(std::string_view bytes, const RunFileLimits& limits) {
     if (run.result.end_step > steps)
         return refuse("damaged: the run ends at step " + std::to_string(run.result.end_step) +
                       " of " + std::to_string(steps));
-    run.steps.reserve(steps);
-    StepInput current;
-    std::array<std::int64_t, 4> trend{};
-    for (std::uint32_t i = 0; i < runs; ++i) {
-        const std::uint32_t flags = r.u8();
-        const std::uint64_t n = (flags & 64u) ? 1u : r.varint();
-        bool in_range = true;
-        float* values[4] = {&current.throttle, &current.brake, &current.steer,
-                            &current.steer_intent};
-        for (std::size_t k = 0; k < 4; ++k) {
-            const bool changed = (flags >> k) & 1u;
-            std::int64_t delta = 0;
-            if (changed) {
-                delta = trend[k] + r.svarint(std::int64_t{1} << 34);
-                const std::int64_t next = ordered_bits(*values[k]) + delta;
-                if (next < -kMaxOrdered - 1 || next > kMaxOrdered)
-                    in_range = false;
-                else
-                    *values[k] = from_ordered_bits(next);
-            }
-            trend[k] = n == 1 ? delta : 0;
-        }
-        current.handbrake = (flags & 16u) != 0;
-        current.respawn = (flags & 32u) != 0;
-        if (r.failed) return refuse("damaged: the input ends early");
-        if (flags > 127u) return refuse("damaged: unknown input flags");
-        if (!in_range)
-            return refuse("damaged: an input value is out of range at step " +
-                          std::to_string(run.steps.size()));
-        if (n == 0 || n > steps - run.steps.size())
-            return refuse("damaged: the input runs do not add up to " + std::to_string(steps) +
-                          " steps");
-        if (!in_unit(current.throttle, 0.0f, 1.0f) || !in_unit(current.brake, 0.0f, 1.0f) ||
-            !in_unit(current.steer, -1.0f, 1.0f) || !in_unit(current.steer_intent, -1.0f, 1.0f))
-            return refuse("damaged: an input value is out of range at step " +
-                          std::to_string(run.steps.size()));
-        run.steps.insert(run.steps.end(), static_cast<std::size_t>(n), current);
-    }
-    if (run.steps.size() != steps)
-        return refuse("damaged: the input runs cover " + std::to_string(run.steps.size()) +
-                      " steps, the file says " + std::to_string(steps));
-    const std::uint32_t samples = r.u32();
-    if (r.failed) return refuse("damaged: the ghost track is missing");
-    if (samples > steps / kStepsPerGhostSample + 2)
-        return refuse("damaged: " + std::to_string(samples) + " ghost samples for " +
-                      std::to_string(steps) + " steps");
-    run.ghost.reserve(samples);
-    QuantPose q;
-    std::array<std::int64_t, 3> moved_before{};
-    const std::int64_t pos_limit = static_cast<std::int64_t>(kMaxCoordinate * kPositionScale);
-    for (std::uint32_t i = 0; i < samples; ++i) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::int64_t change = r.svarint(std::int64_t{1} << 34);
-            if (change < -4 * pos_limit || change > 4 * pos_limit)
-                return refuse("damaged: a ghost position is out of range");
-            const std::int64_t moved = moved_before[k] + change;
-            const std::int64_t v = q.p[k] + moved;
-            if (v < -pos_limit || v > pos_limit)
-                return refuse("damaged: a ghost position is out of range");
-            q.p[k] = static_cast<std::int32_t>(v);
-            moved_before[k] = i ? moved : 0;
-        }
-        for (std::size_t k = 0; k < 4; ++k) {
-            const std::int64_t v = q.q[k] + r.svarint(std::int64_t{1} << 34);
-            if (v < -32767 || v > 32767) return refuse("damaged: a ghost rotation is out of range");
-            q.q[k] = static_cast<std::int32_t>(v);
-        }
-        if (r.failed) return refuse("damaged: the ghost track ends early");
-        GhostPose g;
-        g.position = Vec3{static_cast<float>(q.p[0]), static_cast<float>(q.p[1]),
-                          static_cast<float>(q.p[2])} /
-                     kPositionScale;
-        Quat rot{static_cast<float>(q.q[3]) / kRotationScale,
-                 static_cast<float>(q.q[0]) / kRotationScale,
-                 static_cast<float>(q.q[1]) / kRotationScale,
-                 static_cast<float>(q.q[2]) / kRotationScale};
-        // Kept as stored (a unit quaternion to within the rounding), so that a file read and
-        // written again has the same bytes; one far from unit length is no rotation.
-        const float len = std::sqrt(rot.w * rot.w + rot.x * rot.x + rot.y * rot.y + rot.z * rot.z);
-        if (std::fabs(len - 1.0f) > 0.01f)
-            return refuse("damaged: a ghost rotation is not a rotation");
-        g.rotation = rot;
-        run.ghost.push_back(g);
+    if (version == 1) {
+        ByteSource in{r};
+        if (std::string why = get_steps(in, run, steps, runs); !why.empty()) return refuse(why);
+        const std::uint32_t samples = r.u32();
+        if (r.failed) return refuse("damaged: the ghost track is missing");
+        if (samples > steps / kStepsPerGhostSample + 2)
+            return refuse("damaged: " + std::to_string(samples) + " ghost samples for " +
+                          std::to_string(steps) + " steps");
+        if (std::string why = get_ghost(in, run, samples); !why.empty()) return refuse(why);
+    } else {
+        const std::uint32_t samples = r.u32();
+        const std::uint32_t coded = r.u32();
+        if (r.failed) return refuse("damaged: the ghost track is missing");
+        if (samples > steps / kStepsPerGhostSample + 2)
+            return refuse("damaged: " + std::to_string(samples) + " ghost samples for " +
+                          std::to_string(steps) + " steps");
+        if (coded > body.size() - r.at)
+            return refuse("damaged: the coded input of " + std::to_string(coded) +
+                          " bytes runs past the end");
+        CodedSource in{RangeDecoder(body.substr(r.at, coded)), Models{}};
+        r.at += coded;
+        if (in.failed()) return refuse("damaged: the coded input does not start as it must");
+        if (std::string why = get_steps(in, run, steps, runs); !why.empty()) return refuse(why);
+        if (std::string why = get_ghost(in, run, samples); !why.empty()) return refuse(why);
+        if (!in.d.whole())
+            return refuse("damaged: the coded input does not end where its length says");
     }
     if (r.at != body.size())
         return refuse("damaged: " + std::to_string(body.size() - r.at) +

@@ -152,12 +152,17 @@ TEST_P(ReplayDeterminism, ARecordedRunReplaysToTheSameStepAt30_60And144Fps) {
     std::printf("world %d type %d level %d: %.3f s, %u hits, %zu steps, %zu bytes\n", d.world,
                 d.type, d.level + 1, run->result.time_ms / 1000.0, run->result.hits,
                 run->steps.size(), replay::write_run_file(*run).size());
-    // The file holds the run exactly.
-    const replay::ReadResult back = replay::read_run_file(replay::write_run_file(*run));
-    ASSERT_TRUE(back.ok()) << back.error;
-    EXPECT_TRUE(back.file->steps == run->steps);
-    EXPECT_EQ(back.file->split_ms, run->split_ms);
-    EXPECT_EQ(back.file->level_hash, run->level_hash);
+    // The file holds the run exactly, in the current layout and in the first (the files players
+    // already have), so either verifies as the run itself does below.
+    for (const std::uint32_t version : {replay::kFormatVersion, replay::kOldestFormatVersion}) {
+        const replay::ReadResult back =
+            replay::read_run_file(replay::write_run_file(*run, version));
+        ASSERT_TRUE(back.ok()) << version << ": " << back.error;
+        EXPECT_EQ(back.file->format_version, version);
+        EXPECT_TRUE(back.file->steps == run->steps) << version;
+        EXPECT_EQ(back.file->split_ms, run->split_ms) << version;
+        EXPECT_EQ(back.file->level_hash, run->level_hash) << version;
+    }
     for (const float fps : {30.0f, 60.0f, 144.0f}) {
         HeadlessGame game("replay-verify");
         VerifyOutcome v;

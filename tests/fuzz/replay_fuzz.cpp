@@ -4,8 +4,8 @@
 // same run.
 //
 // Without libFuzzer (GCC), `replay_fuzz [--runs N] [--seed S]` is its own driver: it writes a
-// few real-looking runs and feeds their byte-wise mutations (flips, cuts, copies, extreme
-// values) and random bytes.
+// few real-looking runs (in the current layout and the first) and feeds their byte-wise mutations
+// (flips, cuts, copies, extreme values) and random bytes.
 
 #include "platform/core/random.h"
 #include "replay/replay.h"
@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #ifndef SIREN_LIBFUZZER_MAIN
 namespace {
 
+int seeds_made = 0;
+
 std::string seed_file(Random& random) {
     RunFile run;
     run.game_version = "siren-stunts 0.1.0";
@@ -87,7 +89,8 @@ std::string seed_file(Random& random) {
         run.ghost.push_back({Vec3{random.range(-500.0f, 500.0f), random.range(-10.0f, 50.0f),
                                   random.range(-500.0f, 500.0f)},
                              angle_axis(random.range(0.0f, 360.0f), Vec3{0.0f, 1.0f, 0.1f})});
-    return write_run_file(run);
+    // Both layouts: files of the first version are still read.
+    return write_run_file(run, seeds_made++ % 2 == 0 ? kFormatVersion : 1u);
 }
 
 std::string mutate(Random& random, std::string bytes) {

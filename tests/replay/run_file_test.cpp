@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -151,8 +152,10 @@ TEST(RunFile, DamagedFilesAreRefusedWithTheirReason) {
         {"bytes after the end", good + "x",
          "damaged: the length field says " + std::to_string(good.size()) + " bytes, the file has " +
              std::to_string(good.size() + 1)},
-        {"a newer format", with(8, {2, 0, 0, 0}),
-         "format version 2 is not one this game reads (1)"},
+        {"a newer format", with(8, {3, 0, 0, 0}),
+         "format version 3 is not one this game reads (1 to 2)"},
+        {"format version 0", with(8, {0, 0, 0, 0}),
+         "format version 0 is not one this game reads (1 to 2)"},
         {"a world id with a path in it", write_run_file(bad_world),
          "damaged: the world id is not 1 to 32 of a-z, 0-9, _ and -"},
         {"another family", with(family, {5}), "damaged: level family 5 (0 ramps, 1 bumps)"},
@@ -168,6 +171,47 @@ TEST(RunFile, DamagedFilesAreRefusedWithTheirReason) {
          }()),
          "damaged: the input runs cover 3000 steps, the file says 3001"},
     };
+    // The coded input: its length field lies after the step, run and ghost counts.
+    const std::size_t coded_at = family + 1 + 2 + 8 + 2 + 16 + 16 + 4 + 1 + 12 + 2 + 12 + 12;
+    auto coded_length = [&](const std::string& b) {
+        std::uint32_t n = 0;
+        for (int k = 0; k < 4; ++k)
+            n |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[coded_at + k])) << (8 * k);
+        return n;
+    };
+    auto with_coded_length = [&](std::string b, std::uint32_t n) {
+        for (int k = 0; k < 4; ++k)
+            b[coded_at + static_cast<std::size_t>(k)] = static_cast<char>((n >> (8 * k)) & 0xFF);
+        return resealed(b);
+    };
+    const std::uint32_t coded = coded_length(good);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string error;
+    } coded_cases[] = {
+        {"a coded input cut short",
+         with_coded_length(good.substr(0, coded_at + 4 + coded / 2) +
+                               good.substr(coded_at + 4 + coded),
+                           coded / 2),
+         "damaged: the input ends early"},
+        {"a coded input longer than the file", with_coded_length(good, 0x7FFFFFFF),
+         "damaged: the coded input of 2147483647 bytes runs past the end"},
+        {"a coded input with a byte more",
+         with_coded_length(good.substr(0, coded_at + 4 + coded) + std::string(1, '\0') +
+                               good.substr(coded_at + 4 + coded),
+                           coded + 1),
+         "damaged: the coded input does not end where its length says"},
+        {"a coded input not starting with 0", with(coded_at + 4, {1}),
+         "damaged: the coded input does not start as it must"},
+        {"a coded length a byte short", with_coded_length(good, coded - 1),
+         "damaged: the ghost track ends early"},
+    };
+    for (const auto& c : coded_cases) {
+        const ReadResult r = read_run_file(c.bytes);
+        EXPECT_FALSE(r.ok()) << c.what;
+        EXPECT_EQ(r.error, c.error) << c.what;
+    }
     for (const auto& c : cases) {
         const ReadResult r = read_run_file(c.bytes);
         EXPECT_FALSE(r.ok()) << c.what;
@@ -178,6 +222,36 @@ TEST(RunFile, DamagedFilesAreRefusedWithTheirReason) {
     small.max_bytes = 1000;
     EXPECT_EQ(read_run_file(good, small).error, "larger than 1000 bytes");
     EXPECT_TRUE(read_run_file(resealed(good)).ok()) << "the resealing itself changes nothing";
+}
+
+// Files players already have: a version 1 file written by an earlier game reads to the same run,
+// verifies the same (its steps are the run's, bit for bit), and is written again in the current
+// version, smaller.
+TEST(RunFile, AVersionOneFileReadsAsBeforeAndIsWrittenAgainInTheCurrentVersion) {
+    const char* source = std::getenv("SIREN_SOURCE_DIR");
+    const std::string old = read_bytes(std::filesystem::path(source ? source : ".") / "tests" /
+                                       "replay" / "data" / "sample-v1.siren-run");
+    ASSERT_FALSE(old.empty());
+    const ReadResult r = read_run_file(old);
+    ASSERT_TRUE(r.ok()) << r.error;
+    const RunFile& back = *r.file;
+    EXPECT_EQ(back.format_version, 1u);
+    const RunFile run = sample_run();
+    EXPECT_EQ(back.steps, run.steps);
+    EXPECT_EQ(back.split_ms, run.split_ms);
+    EXPECT_EQ(back.result.end_step, run.result.end_step);
+    ASSERT_EQ(back.ghost.size(), run.ghost.size());
+    for (std::size_t i = 0; i < run.ghost.size(); ++i)
+        EXPECT_LE(glm::length(back.ghost[i].position - run.ghost[i].position), 0.01f) << i;
+    // The old layout is still written byte for byte as it was.
+    EXPECT_EQ(write_run_file(back, 1), old);
+    const std::string now = write_run_file(back);
+    const ReadResult again = read_run_file(now);
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(again.file->format_version, kFormatVersion);
+    EXPECT_EQ(again.file->steps, run.steps);
+    EXPECT_EQ(write_run_file(*again.file, 1), old);
+    EXPECT_LT(now.size(), old.size());
 }
 
 TEST(RunFile, PathsComeFromValidIdsOnly) {
