@@ -23,6 +23,11 @@
 
 namespace siren::gl_backend {
 
+/// A depth texture of the shadow map's kind, `side` texels a side, bound to GL_TEXTURE_2D: 16-bit
+/// depth, filtered comparisons, clamped. The shadow map and the programs built ahead share it, so
+/// that a program built ahead samples the same kind of texture as the real draw.
+unsigned make_shadow_depth_texture(int side);
+
 inline const void* gl_offset(std::size_t bytes) {
     return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes));
 }

@@ -69,6 +69,23 @@ float vertex_fog_edge(const RenderSettings& settings, FogMode fog) {
 
 } // namespace
 
+GLuint make_shadow_depth_texture(int side) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    // 16 bits of depth: a step is a few millimetres of the light's range, far below the
+    // lookup's bias, at half the memory of a 32-bit texel (12.8 MB at 1792 pixels a side).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, side, side, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    return id;
+}
+
 void Target::release() {
     if (fbo) glDeleteFramebuffers(1, &fbo);
     if (color) glDeleteRenderbuffers(1, &color);
@@ -267,18 +284,7 @@ bool GlBackend::ensure_shadow_map(int resolution) {
     if (m_shadow.fbo && m_shadow.width == resolution) return true;
     if (!m_shadow.fbo) glGenFramebuffers(1, &m_shadow.fbo);
     if (m_shadow.depth) glDeleteTextures(1, &m_shadow.depth);
-    glGenTextures(1, &m_shadow.depth);
-    glBindTexture(GL_TEXTURE_2D, m_shadow.depth);
-    // 16 bits of depth: a step is a few millimetres of the light's range, far below the
-    // lookup's bias, at half the memory of a 32-bit texel (12.8 MB at 1792 pixels a side).
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, resolution, resolution, 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    m_shadow.depth = make_shadow_depth_texture(resolution);
     glBindFramebuffer(GL_FRAMEBUFFER, m_shadow.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadow.depth, 0);
     gl_api::draw_buffer(GL_NONE);
